@@ -1,0 +1,15 @@
+include(GoogleTest)
+
+# tester_add_test(NAME <target> SOURCES <files...> LIBS <libs...>)
+# One GoogleTest executable; every case becomes a CTest test. Widgets need a platform plugin,
+# and CI has no display, so every test runs offscreen.
+function(tester_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESTER_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+               TIMEOUT 300)
+endfunction()
