@@ -13,8 +13,7 @@ class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw AppError(ErrorNumber::EncodingFailed,
-                           QStringLiteral("无法使用代码页 936 转换"));
+            throw AppError(ErrorNumber::EncodingFailed, QStringLiteral("无法使用代码页 936 转换"));
         }
     }
     ~Converter() { iconv_close(cd_); }

@@ -11,8 +11,8 @@ QString FixedWidthText::fit(const QString& text, int width) {
     if (points.size() > width) {
         points.resize(width);
     }
-    QString result = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()),
-                                       points.size());
+    QString result =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
     const auto missing = width - points.size();
     return missing > 0 ? result + QString(missing, QLatin1Char(' ')) : result;
 }

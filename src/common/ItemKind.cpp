@@ -4,7 +4,7 @@
 
 QString itemKindName(ItemKind kind) {
     static const std::array<const char*, kItemKindCodes> names = {"",     "接地", "绝缘", "耐压",
-                                                                 "泄漏", "功率", "启动"};
+                                                                  "泄漏", "功率", "启动"};
     return QString::fromUtf8(names.at(static_cast<size_t>(kind)));
 }
 

@@ -16,4 +16,6 @@ QString itemKindName(ItemKind kind);
 // The kind of a code 0 to 6; anything else has no kind.
 std::optional<ItemKind> itemKindFromCode(int code);
 
-inline int itemKindCode(ItemKind kind) { return static_cast<int>(kind); }
+inline int itemKindCode(ItemKind kind) {
+    return static_cast<int>(kind);
+}
