@@ -1,0 +1,106 @@
+#include "SimOptions.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+constexpr int kHighestGroup = 99;
+
+[[noreturn]] void refuse(const QString& message) {
+    throw std::invalid_argument(message.toStdString());
+}
+
+double positiveNumber(const QString& option, const QString& text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0) {
+        refuse(option + " needs a number above 0, not \"" + text + "\"");
+    }
+    return value;
+}
+
+int groupNumberFrom(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > kHighestGroup) {
+        refuse("--group needs a group number 1 to 99, not \"" + text + "\"");
+    }
+    return value;
+}
+
+// Cross-option rules, checked once every option has been read.
+void checkCombination(const SimOptions& options) {
+    if (options.helpWanted) {
+        return;
+    }
+    if (options.linkPath.isEmpty()) {
+        refuse("--link PATH is required");
+    }
+    if (!options.groupFile.isEmpty() && !options.syssetPath.isEmpty()) {
+        refuse("--group-file and --sysset choose the group in two ways; give one");
+    }
+    if (options.groupNumber && options.syssetPath.isEmpty()) {
+        refuse("--group needs --sysset");
+    }
+}
+} // namespace
+
+SimOptions SimOptions::parse(const QStringList& arguments) {
+    SimOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& option = arguments.at(i);
+        if (option == u"--help" || option == u"-h") {
+            options.helpWanted = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            refuse(option.startsWith(u"--") ? option + " needs a value"
+                                            : "unknown argument \"" + option + "\"");
+        }
+        const QString& value = arguments.at(++i);
+        if (option == u"--link") {
+            options.linkPath = value;
+        } else if (option == u"--fail") {
+            try {
+                options.failures = FailurePlan::parse(value);
+            } catch (const std::invalid_argument& error) {
+                refuse("--fail: " + QString::fromStdString(error.what()));
+            }
+        } else if (option == u"--speed") {
+            options.speed = positiveNumber(option, value);
+        } else if (option == u"--auto-start") {
+            options.autoStartSeconds = positiveNumber(option, value);
+        } else if (option == u"--group-file") {
+            options.groupFile = value;
+        } else if (option == u"--sysset") {
+            options.syssetPath = value;
+        } else if (option == u"--group") {
+            options.groupNumber = groupNumberFrom(value);
+        } else {
+            refuse("unknown option \"" + option + "\"");
+        }
+    }
+    checkCombination(options);
+    return options;
+}
+
+QString SimOptions::usage() {
+    return QStringLiteral(
+        "Usage: tester-sim --link PATH [options]\n"
+        "Simulates the safety tester on a pseudo-terminal; PATH becomes a symbolic link to it.\n"
+        "Every command and frame received (<) and sent (>) is printed as a line of hex.\n"
+        "\n"
+        "  --link PATH         where to put the link to the serial device (a stale link is\n"
+        "                      replaced; the link is removed on exit)\n"
+        "  --fail LIST         items that fail: slots 1-6 and kind names (ground, insulation,\n"
+        "                      withstand, leakage, power, startup), e.g. --fail 2,4 or\n"
+        "                      --fail leakage\n"
+        "  --speed X           simulated time runs X times as fast (default 1)\n"
+        "  --auto-start N      start a test at the tester itself every N real seconds\n"
+        "  --group-file PATH   initial group from a 51-byte parameter frame, raw or as hex text\n"
+        "  --sysset PATH       initial group from this settings database (its active group)\n"
+        "  --group N           with --sysset: take group N (1-99) instead of the active one\n"
+        "  --help              show this text\n"
+        "\n"
+        "Without --group-file or --sysset the tester starts with the built-in default group 1.\n");
+}

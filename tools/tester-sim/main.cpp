@@ -1,0 +1,140 @@
+#include "GroupFile.h"
+#include "PtyLink.h"
+#include "SimOptions.h"
+#include "TerminationSignals.h"
+#include "TesterEngine.h"
+
+#include <QStringList>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <poll.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+using Millis = TesterEngine::Millis;
+using SteadyClock = std::chrono::steady_clock;
+
+void printLine(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+Millis since(SteadyClock::time_point origin) {
+    return std::chrono::duration_cast<Millis>(SteadyClock::now() - origin);
+}
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+SimGroup initialGroup(const SimOptions& options) {
+    if (!options.groupFile.isEmpty()) {
+        printLine("# group from " + options.groupFile.toStdString());
+        return GroupFile::load(options.groupFile);
+    }
+    printLine("# built-in default group 1 (no sysset.mdb given)");
+    return SimGroup::builtInDefault();
+}
+
+TesterEngine::Settings engineSettings(const SimOptions& options) {
+    TesterEngine::Settings settings;
+    settings.group = initialGroup(options);
+    settings.failures = options.failures;
+    settings.speed = options.speed;
+    if (options.autoStartSeconds) {
+        settings.autoStartEvery = Millis(std::llround(*options.autoStartSeconds * 1000));
+    }
+    return settings;
+}
+
+// Writes what the line takes; a frame that does not fit because nobody reads the line is lost,
+// as it would be on a real serial line.
+void send(int fd, const QByteArray& frame) {
+    qsizetype written = 0;
+    while (written < frame.size()) {
+        const ssize_t n =
+            ::write(fd, frame.constData() + written, static_cast<size_t>(frame.size() - written));
+        if (n > 0) {
+            written += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            printLine("# line full: " + std::to_string(frame.size() - written) + " byte(s) lost");
+            return;
+        }
+    }
+}
+
+void receiveFrom(int fd, TesterEngine& engine) {
+    std::array<char, 4096> buffer{};
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n > 0) {
+        engine.receive(QByteArray(buffer.data(), n));
+    }
+}
+
+int pollTimeout(const TesterEngine& engine, Millis now) {
+    const auto wake = engine.nextWake();
+    if (!wake) {
+        return -1;
+    }
+    return static_cast<int>(std::max<Millis::rep>(0, (*wake - now).count()));
+}
+
+int runUntilSignal(const PtyLink& link, const TerminationSignals& termination, TesterEngine& engine,
+                   SteadyClock::time_point origin) {
+    std::array<pollfd, 2> watched{{{link.masterFd(), POLLIN, 0}, {termination.fd(), POLLIN, 0}}};
+    for (;;) {
+        if (::poll(watched.data(), watched.size(), pollTimeout(engine, since(origin))) < 0 &&
+            errno != EINTR) {
+            throw std::runtime_error("poll failed");
+        }
+        if ((watched[1].revents & POLLIN) != 0) {
+            return termination.take();
+        }
+        if ((watched[0].revents & POLLIN) != 0) {
+            receiveFrom(link.masterFd(), engine);
+        }
+        while (const auto frame = engine.takeDueFrame(since(origin))) {
+            send(link.masterFd(), *frame);
+        }
+    }
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    try {
+        options = SimOptions::parse(argumentsOf(argc, argv));
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "tester-sim: %s\n\n%s", error.what(),
+                     SimOptions::usage().toLocal8Bit().constData());
+        return 2;
+    }
+    if (options.helpWanted) {
+        std::fputs(SimOptions::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    try {
+        const auto origin = SteadyClock::now();
+        const TerminationSignals termination;
+        TesterEngine engine(engineSettings(options), printLine, since(origin));
+        const PtyLink link(options.linkPath.toStdString());
+        printLine("# " + link.linkPath() + " -> " + link.devicePath());
+        const int signal = runUntilSignal(link, termination, engine, origin);
+        printLine("# signal " + std::to_string(signal) + ", leaving");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tester-sim: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
