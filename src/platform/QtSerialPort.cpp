@@ -230,6 +230,10 @@ void QtSerialPort::onPortError(QSerialPort::SerialPortError error) {
         &port_, [this] { closeLostLine(); }, Qt::QueuedConnection);
 }
 
+bool QtSerialPort::LineLost() const {
+    return lineLost_;
+}
+
 void QtSerialPort::closeLostLine() {
     if (lineLost_) {
         port_.close();

@@ -35,6 +35,7 @@ public:
     int RThreshold() const override;
     void PortOpen(bool open) override;
     bool PortOpen() const override;
+    bool LineLost() const override;
     int InBufferCount() const override;
     QByteArray Input() override;
     using SerialPort::Output;

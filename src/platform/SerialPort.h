@@ -36,6 +36,9 @@ public:
     virtual void PortOpen(bool open) = 0;
     virtual bool PortOpen() const = 0;
 
+    // The line failed under an open port (device unplugged, peer gone): the port reads as closed
+    // from then on, until it is opened again.
+    virtual bool LineLost() const = 0;
     // Received bytes not yet taken; 0 while the port is closed.
     virtual int InBufferCount() const = 0;
 

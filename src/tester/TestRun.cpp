@@ -1,0 +1,149 @@
+#include "tester/TestRun.h"
+
+#include "common/AppError.h"
+#include "common/AppState.h"
+#include "common/CodePage936.h"
+#include "platform/SerialPort.h"
+
+#include <QTimer>
+
+TestRun::TestRun(AppState& app, ResultBoard& board, SerialPort& comTest, SerialPort& comSNo,
+                 QObject* parent)
+    : QObject(parent), app_(app), board_(board), comTest_(comTest), comSNo_(comSNo) {}
+
+bool TestRun::send(const char* command) {
+    try {
+        comTest_.Output(QString::fromLatin1(command));
+        return true;
+    } catch (const AppError& error) {
+        emit lineFailed(error.description());
+        return false;
+    }
+}
+
+void TestRun::Start() {
+    board_.markAllPassed();
+    // A start that never reached the tester is no running test: exit must not be refused for it.
+    if (!send("#G")) {
+        return;
+    }
+    emit testDateChanged(QDate::currentDate());
+    testing_ = true;
+    emit barcodeFocusWanted();
+}
+
+void TestRun::Stop() {
+    send("#U");
+    testing_ = false;
+    emit barcodeFocusWanted();
+}
+
+void TestRun::tick() {
+    reportLostLines();
+    testerStep();
+    scannerStep();
+}
+
+// Each loss is told once; the poll goes on, and a reopened port is watched afresh.
+void TestRun::reportLostLines() {
+    const bool testerLost = comTest_.LineLost();
+    if (testerLost && !testerLossReported_) {
+        emit lineFailed(QStringLiteral("与测试仪的串口连接已断开，请检查连线后重新打开端口。"));
+    }
+    testerLossReported_ = testerLost;
+    const bool scannerLost = comSNo_.LineLost();
+    if (scannerLost && !scannerLossReported_) {
+        emit lineFailed(QStringLiteral("与条形码扫描器的串口连接已断开，请检查连线。"));
+    }
+    scannerLossReported_ = scannerLost;
+}
+
+void TestRun::testerStep() {
+    const auto read = framer_.poll(comTest_);
+    if (!read) {
+        return;
+    }
+    switch (*read) {
+    case TesterReadKind::TestStarted:
+        onTestStarted();
+        break;
+    case TesterReadKind::ResultFrame:
+        onResultFrame();
+        break;
+    case TesterReadKind::TestEnded:
+        onTestEnded();
+        break;
+    case TesterReadKind::TestStopped:
+        testing_ = false;
+        break;
+    case TesterReadKind::Dropped:
+    case TesterReadKind::ShortFrame:
+    case TesterReadKind::OtherEvent:
+        break;
+    }
+}
+
+void TestRun::onTestStarted() {
+    emit resultLinesCleared();
+    if (newProductPending_) {
+        emit newProductStarted();
+        newProductPending_ = false;
+    }
+}
+
+void TestRun::onResultFrame() {
+    newProductPending_ = true;
+    if (!board_.DecodeResult(framer_.lastFrame())) {
+        return;
+    }
+    if (const auto line = board_.BuildResultText()) {
+        emit resultLineChanged(*line);
+    }
+}
+
+void TestRun::onTestEnded() {
+    testing_ = false;
+    emit testEnded();
+}
+
+void TestRun::scannerStep() {
+    const qint64 count = comSNo_.InBufferCount();
+    if (count == 0) {
+        return;
+    }
+    if (count != lastScanCount_) {
+        lastScanCount_ = count;
+        return;
+    }
+    const QString text = CodePage936::decode(comSNo_.Input());
+    lastScanCount_ = 0;
+    if (!text.endsWith(QLatin1Char('\n'))) {
+        return;
+    }
+    onScannedCode(text.left(qMax<qsizetype>(0, text.size() - 2)));
+}
+
+void TestRun::onScannedCode(const QString& code) {
+    emit barcodeScanned(code);
+    if (app_.QueryWindowOpen) {
+        emit barcodeForQuery(code);
+        return;
+    }
+    if (startsByBarcode()) {
+        Start();
+    }
+}
+
+void TestRun::usbScannerEnter() {
+    if (!app_.BarCode || app_.ScannersType != 1) {
+        return;
+    }
+    if (startsByBarcode()) {
+        QTimer::singleShot(kUsbStartDelayMs, this, &TestRun::Start);
+    }
+    emit barcodeSelectWanted();
+}
+
+bool TestRun::startsByBarcode() const {
+    return app_.STARTway == 2 || app_.STARTway == 3;
+}

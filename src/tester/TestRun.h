@@ -1,0 +1,77 @@
+#pragma once
+
+#include "tester/ResultBoard.h"
+#include "tester/ResultLine.h"
+#include "tester/TesterFramer.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+struct AppState;
+class SerialPort;
+
+// Starts and stops tests and follows the tester's events and the serial scanner, polled from the
+// main window's 20 ms tick. It holds no widget: what the window must show is announced by signals,
+// and the numbering and end-of-test work of other subsystems hang on its events.
+class TestRun : public QObject {
+    Q_OBJECT
+public:
+    // The wait before a start by a USB scanner lets the scanner finish typing.
+    static constexpr int kUsbStartDelayMs = 100;
+
+    TestRun(AppState& app, ResultBoard& board, SerialPort& comTest, SerialPort& comSNo,
+            QObject* parent = nullptr);
+
+    void Start();
+    void Stop();
+    // One poll tick: the tester line, then the scanner line.
+    void tick();
+    // Enter pressed in the barcode box.
+    void usbScannerEnter();
+
+    bool Testing() const { return testing_; }
+    bool NewProductPending() const { return newProductPending_; }
+    void setNewProductPending(bool pending) { newProductPending_ = pending; }
+    const TesterFramer& framer() const { return framer_; }
+
+signals:
+    void resultLineChanged(const ResultLine& line);
+    void resultLinesCleared();
+    void testDateChanged(const QDate& date);
+    void barcodeFocusWanted();
+    void barcodeSelectWanted();
+    // A code read from the serial scanner, for the barcode box.
+    void barcodeScanned(const QString& code);
+    // The query window is open: the code goes to its barcode query instead of starting a test.
+    void barcodeForQuery(const QString& code);
+    // The "S" event of a new product: the product number is due to advance.
+    void newProductStarted();
+    // The "E" event: the finished test is to be stored and sent. Handlers take what they need of
+    // the current test before returning, since the next test may begin right after.
+    void testEnded();
+    // A command could not be sent, or a line failed; the description is for the operator.
+    void lineFailed(const QString& description);
+
+private:
+    void reportLostLines();
+    void testerStep();
+    void scannerStep();
+    void onResultFrame();
+    void onTestStarted();
+    void onTestEnded();
+    void onScannedCode(const QString& code);
+    bool send(const char* command);
+    bool startsByBarcode() const;
+
+    AppState& app_;
+    ResultBoard& board_;
+    SerialPort& comTest_;
+    SerialPort& comSNo_;
+    TesterFramer framer_;
+    bool testing_ = false;
+    bool newProductPending_ = false;
+    qint64 lastScanCount_ = 0;
+    bool testerLossReported_ = false;
+    bool scannerLossReported_ = false;
+};
