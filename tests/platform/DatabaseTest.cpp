@@ -1,0 +1,133 @@
+#include "platform/Database.h"
+#include "common/AppError.h"
+#include "platform/RecordSet.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+const QString Password = QStringLiteral("pässwörd-1");
+const QString Schema = QStringLiteral("CREATE TABLE t (name TEXT DEFAULT '');");
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QString made(const QString& name) const {
+        Database::create(path(name), Password, Schema);
+        return path(name);
+    }
+
+    void writeFile(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    int openError(const QString& file, const QString& password = Password) const {
+        Database database;
+        try {
+            database.open(file, password);
+        } catch (const AppError& error) {
+            EXPECT_FALSE(database.isOpen());
+            EXPECT_FALSE(error.description().isEmpty());
+            return error.number();
+        }
+        return 0;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DatabaseTest, OpensWithItsPasswordAndCloses) {
+    Database database;
+    database.open(made(QStringLiteral("a.mdb")), Password);
+    EXPECT_TRUE(database.isOpen());
+    database.close();
+    EXPECT_FALSE(database.isOpen());
+}
+
+TEST_F(DatabaseTest, BadFilesAndPasswordsRaiseTheirOwnErrors) {
+    const QString good = made(QStringLiteral("good.mdb"));
+    writeFile(QStringLiteral("text.mdb"), "This is a text file, not a database.\n");
+    writeFile(QStringLiteral("empty.mdb"), {});
+    sqlite3* raw = nullptr;
+    sqlite3_open(path(QStringLiteral("plain.mdb")).toUtf8().constData(), &raw);
+    sqlite3_exec(raw, "CREATE TABLE record (a TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+
+    struct Case {
+        QString file;
+        QString password;
+        int error;
+    };
+    const Case cases[] = {
+        {path(QStringLiteral("missing.mdb")), Password, ErrorNumber::FileNotFound},
+        {dir.path(), Password, ErrorNumber::FileNotFound},
+        {path(QStringLiteral("text.mdb")), Password, ErrorNumber::NotADatabase},
+        {path(QStringLiteral("empty.mdb")), Password, ErrorNumber::NotADatabase},
+        {good, QStringLiteral("pässwörd-2"), ErrorNumber::WrongPassword},
+        {good, QString(), ErrorNumber::WrongPassword},
+        {path(QStringLiteral("plain.mdb")), Password, ErrorNumber::WrongPassword},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(openError(c.file, c.password), c.error) << c.file.toStdString();
+    }
+}
+
+TEST_F(DatabaseTest, ErrorReadsAsTheSystemErrorText) {
+    try {
+        Database().open(path(QStringLiteral("missing.mdb")), Password);
+        FAIL() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.systemErrorText().startsWith(QStringLiteral("系统错误：3024")));
+        EXPECT_TRUE(error.systemErrorText().endsWith(error.description()));
+    }
+}
+
+TEST_F(DatabaseTest, FileNeverHoldsThePasswordInTheClear) {
+    QFile file(made(QStringLiteral("a.mdb")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(Password.toUtf8()));
+    EXPECT_FALSE(bytes.contains(Password.toLatin1()));
+}
+
+TEST_F(DatabaseTest, CreateRefusesAnExistingFileAndLeavesNothingAfterBadSchema) {
+    const QString existing = made(QStringLiteral("a.mdb"));
+    EXPECT_THROW(Database::create(existing, Password, Schema), AppError);
+    EXPECT_EQ(openError(existing), 0);
+
+    const QString broken = path(QStringLiteral("broken.mdb"));
+    EXPECT_THROW(Database::create(broken, Password, QStringLiteral("CREATE TABLE (")), AppError);
+    EXPECT_FALSE(QFile::exists(broken));
+}
+
+TEST_F(DatabaseTest, StoredRowSurvivesTheProcessDyingRightAfterUpdate) {
+    const QString file = made(QStringLiteral("a.mdb"));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        Database database;
+        database.open(file, Password);
+        RecordSet rows(database, QStringLiteral("t"));
+        rows.AddNew();
+        rows.setField(0, QStringLiteral("kept"));
+        rows.Update();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+
+    Database database;
+    database.open(file, Password);
+    RecordSet rows(database, QStringLiteral("t"));
+    EXPECT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.Fields(0).toString(), QStringLiteral("kept"));
+}
+} // namespace
