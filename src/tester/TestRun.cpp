@@ -46,16 +46,21 @@ void TestRun::tick() {
 
 // Each loss is told once; the poll goes on, and a reopened port is watched afresh.
 void TestRun::reportLostLines() {
-    const bool testerLost = comTest_.LineLost();
-    if (testerLost && !testerLossReported_) {
-        emit lineFailed(QStringLiteral("与测试仪的串口连接已断开，请检查连线后重新打开端口。"));
+    reportLoss(comTest_, testerLossReported_,
+               QStringLiteral("与测试仪的串口连接已断开，请检查连线后重新打开端口。"));
+    reportLoss(comSNo_, scannerLossReported_,
+               QStringLiteral("与条形码扫描器的串口连接已断开，请检查连线。"));
+}
+
+// The flag is set before the signal goes out: a handler that shows a message runs a nested
+// event loop in which the next tick must not tell the same loss again.
+void TestRun::reportLoss(const SerialPort& port, bool& reported, const QString& description) {
+    const bool lost = port.LineLost();
+    const bool isNew = lost && !reported;
+    reported = lost;
+    if (isNew) {
+        emit lineFailed(description);
     }
-    testerLossReported_ = testerLost;
-    const bool scannerLost = comSNo_.LineLost();
-    if (scannerLost && !scannerLossReported_) {
-        emit lineFailed(QStringLiteral("与条形码扫描器的串口连接已断开，请检查连线。"));
-    }
-    scannerLossReported_ = scannerLost;
 }
 
 void TestRun::testerStep() {

@@ -55,6 +55,7 @@ signals:
 
 private:
     void reportLostLines();
+    void reportLoss(const SerialPort& port, bool& reported, const QString& description);
     void testerStep();
     void scannerStep();
     void onResultFrame();

@@ -1,0 +1,43 @@
+#include "platform/WidgetStyle.h"
+
+#include "common/BgrColour.h"
+#include "common/Twips.h"
+
+#include <QLabel>
+#include <QPalette>
+
+void WidgetStyle::place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(Twips::rect(left, top, width, height));
+}
+
+void WidgetStyle::setBackground(QWidget* widget, std::uint32_t bgr) {
+    QPalette palette = widget->palette();
+    const QColor colour = BgrColour::toColor(bgr);
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Button, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void WidgetStyle::setTextColour(QWidget* widget, std::uint32_t bgr) {
+    QPalette palette = widget->palette();
+    const QColor colour = BgrColour::toColor(bgr);
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+std::uint32_t WidgetStyle::background(const QWidget* widget) {
+    return BgrColour::fromColor(widget->palette().color(QPalette::Window));
+}
+
+QLabel* WidgetStyle::label(QWidget* parent, const QString& objectName, const QString& text,
+                           const QFont& font, QRect twips) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setFont(font);
+    place(label, twips.x(), twips.y(), twips.width(), twips.height());
+    return label;
+}

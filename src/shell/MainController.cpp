@@ -1,0 +1,189 @@
+#include "shell/MainController.h"
+
+#include "common/AppError.h"
+#include "platform/Prompter.h"
+#include "platform/WidgetStyle.h"
+#include "settings/CIniFile.h"
+#include "settings/Defaults.h"
+#include "settings/PortMap.h"
+#include "shell/frmMain.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTime>
+
+namespace {
+
+constexpr std::uint32_t kTransferOnColour = 0xFFC0C0;
+constexpr std::uint32_t kTransferOffColour = 0xFFC0FF;
+const QString kSystemSection = QStringLiteral("system");
+
+} // namespace
+
+MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter)
+    : window_(window), prompter_(prompter),
+      comTest_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
+      comSNo_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
+      run_(app_, board_, comTest_, comSNo_) {
+    app_.AppDir = appDir;
+    tmrComTest_.setInterval(kPollIntervalMs);
+    tmrComTest_.setTimerType(Qt::PreciseTimer);
+    connect(&tmrComTest_, &QTimer::timeout, &run_, &TestRun::tick);
+    timer1_.setInterval(1000);
+    connect(&timer1_, &QTimer::timeout, this, &MainController::showClock);
+    showClock();
+    timer1_.start();
+    connectWindow();
+    connectTestRun();
+}
+
+void MainController::startUp() {
+    try {
+        openDatabases();
+        window_.cmdGo()->setEnabled(softSet_->number(QLatin1String(SoftSetField::STARTway)) != 2);
+        app_.GroupNow = softSet_->number(QLatin1String(SoftSetField::GroupNow));
+        fillInformationPanel();
+        app_.STARTway = softSet_->number(QLatin1String(SoftSetField::STARTway));
+        app_.BarCode = softSet_->yesNo(QLatin1String(SoftSetField::BarCode));
+        openTesterPort();
+        setUpScannerPort();
+        readScannersType();
+        if (app_.BarCode && app_.ScannersType == 0) {
+            comSNo_.PortOpen(true);
+        }
+        tmrComTest_.start();
+        setUpTransferButtons();
+    } catch (const AppError& error) {
+        warn(error.description());
+        return;
+    }
+    run_.setNewProductPending(true);
+}
+
+void MainController::openDatabases() {
+    const QString password = Defaults::databasePassword();
+    pendingDb_.open(app_.AppDir + QStringLiteral("sendtmp.mdb"), password);
+    pending_.emplace(pendingDb_, QStringLiteral("record"));
+    settingsDb_.open(app_.AppDir + QStringLiteral("sysset.mdb"), password);
+    softSet_.emplace(settingsDb_);
+}
+
+void MainController::fillInformationPanel() {
+    const std::pair<int, const char*> fields[] = {
+        {1, SoftSetField::Corporation}, {2, SoftSetField::CorporationNo},
+        {3, SoftSetField::ProductName}, {4, SoftSetField::ProductNo},
+        {5, SoftSetField::ProductType}, {6, SoftSetField::LineNo},
+        {7, SoftSetField::TestName},    {11, SoftSetField::OrderNo},
+        {12, SoftSetField::CheckNo},    {13, SoftSetField::BlockNo},
+    };
+    for (const auto& [index, field] : fields) {
+        window_.lblNote(index)->setText(softSet_->text(QLatin1String(field)));
+    }
+    window_.lblNote(8)->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void MainController::openTesterPort() {
+    comTest_.InputMode(SerialInputMode::Binary);
+    comTest_.InputLen(0);
+    comTest_.RThreshold(0);
+    comTest_.CommPort(PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::Testport))));
+    comTest_.Settings(softSet_->text(QLatin1String(SoftSetField::TestBaudrate)) +
+                      QStringLiteral(",n,8,1"));
+    comTest_.PortOpen(true);
+}
+
+void MainController::setUpScannerPort() {
+    comSNo_.InputMode(SerialInputMode::Text);
+    comSNo_.InputLen(0);
+    comSNo_.RThreshold(0);
+    comSNo_.CommPort(PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::BarCom))));
+    comSNo_.Settings(QStringLiteral("9600,n,8,1"));
+}
+
+void MainController::readScannersType() {
+    CIniFile ini;
+    ini.SpecifyIni(app_.configIniPath());
+    app_.ScannersType = ini.ReadInt(kSystemSection, QStringLiteral("ScannersType"));
+}
+
+// Without remote transfer nothing can be sent by hand; the FTP button shows that it is off.
+void MainController::setUpTransferButtons() {
+    app_.FTPen = softSet_->yesNo(QLatin1String(SoftSetField::FTPen));
+    app_.AutoSend = softSet_->yesNo(QLatin1String(SoftSetField::AutoSend));
+    window_.CmdSend()->setEnabled(app_.FTPen);
+    WidgetStyle::setBackground(window_.CmdFTP(),
+                               app_.FTPen ? kTransferOnColour : kTransferOffColour);
+}
+
+void MainController::activate() {
+    try {
+        readScannersType();
+        const bool serialScanner = app_.BarCode && app_.ScannersType == 0;
+        if (comSNo_.PortOpen() != serialScanner) {
+            comSNo_.PortOpen(serialScanner);
+        }
+    } catch (const AppError& error) {
+        warn(error.description());
+        return;
+    }
+    window_.focusBarcode();
+}
+
+void MainController::showClock() {
+    window_.lblNote(9)->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+}
+
+void MainController::ExitProcedure() {
+    if (run_.Testing()) {
+        prompter_.message(kInfoTitle, QStringLiteral("系统正在测试，请停止后退出！"),
+                          PromptIcon::Information, PromptButtons::Ok);
+        return;
+    }
+    if (prompter_.message(kInfoTitle, QStringLiteral("确定要退出测试系统吗？"), PromptIcon::Warning,
+                          PromptButtons::OkCancel) != PromptAnswer::Ok) {
+        return;
+    }
+    writeExitSettings();
+    tmrComTest_.stop();
+    timer1_.stop();
+    emit exitApproved();
+}
+
+void MainController::writeExitSettings() {
+    CIniFile ini;
+    ini.SpecifyIni(app_.configIniPath());
+    ini.WriteString(kSystemSection, QStringLiteral("autosave"),
+                    window_.cmdSave()->isEnabled() ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+void MainController::connectWindow() {
+    connect(window_.cmdGo(), &QPushButton::clicked, &run_, &TestRun::Start);
+    connect(window_.cmdStop(), &QPushButton::clicked, &run_, &TestRun::Stop);
+    connect(&window_, &frmMain::barcodeEnterPressed, &run_, &TestRun::usbScannerEnter);
+    connect(&window_, &frmMain::activated, this, &MainController::activate);
+    connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
+            Qt::QueuedConnection);
+}
+
+void MainController::connectTestRun() {
+    connect(&run_, &TestRun::resultLineChanged, this, &MainController::showLine);
+    connect(&run_, &TestRun::resultLinesCleared, &window_, &frmMain::clearResultLines);
+    connect(&run_, &TestRun::testDateChanged, this, [this](const QDate& date) {
+        window_.lblNote(8)->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
+    });
+    connect(&run_, &TestRun::barcodeFocusWanted, &window_, &frmMain::focusBarcode);
+    connect(&run_, &TestRun::barcodeSelectWanted, window_.txtNote10(), &QLineEdit::selectAll);
+    connect(&run_, &TestRun::barcodeScanned, window_.txtNote10(), &QLineEdit::setText);
+    // Messages open a nested event loop; showing them after the tick keeps ticks from nesting.
+    connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
+}
+
+void MainController::showLine(const ResultLine& line) {
+    window_.setResultLine(line.Slot, line.Text, line.Colour);
+}
+
+void MainController::warn(const QString& text) {
+    prompter_.notice(text, PromptIcon::Warning);
+}

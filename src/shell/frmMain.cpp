@@ -1,0 +1,235 @@
+#include "shell/frmMain.h"
+
+#include "common/Twips.h"
+#include "common/UiFont.h"
+#include "platform/WidgetStyle.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr std::uint32_t kWindowColour = 0xFFC0C0;
+constexpr std::uint32_t kResultColour = 0xEEEB98;
+constexpr std::uint32_t kInfoColour = 0xFBDAB4;
+constexpr std::uint32_t kValueColour = 0xC0FFFF;
+
+QString indexed(const char* name, int index) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
+QFrame* makePanel(QWidget* parent, const char* name, QRect twips, std::uint32_t bgr,
+                  bool bordered) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFrameShape(bordered ? QFrame::Box : QFrame::NoFrame);
+    WidgetStyle::place(panel, twips.x(), twips.y(), twips.width(), twips.height());
+    WidgetStyle::setBackground(panel, bgr);
+    return panel;
+}
+
+// One caption and value field of the information panel, placed by their lefts in twips.
+struct NoteField {
+    int index;
+    const char* caption;
+    int captionLeft;
+    int valueLeft;
+    int top;
+    int width;
+};
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("安全性能综合测试仪"));
+    resize(Twips::toPixels(9510), Twips::toPixels(7215));
+    setFont(UiFont::song(14.25));
+    WidgetStyle::setBackground(this, kWindowColour);
+    buildResultArea();
+    buildStartStop();
+    buildInformationPanel();
+    buildButtonPanel();
+    buildSummaryPanel();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void frmMain::buildResultArea() {
+    QFrame* frame1 = makePanel(this, "Frame1", QRect(0, 0, 6855, 3615), kResultColour, false);
+    const int tops[kResultLines] = {240, 795, 1350, 1905, 2460, 3015};
+    for (int i = 0; i < kResultLines; ++i) {
+        QLabel* line = WidgetStyle::label(frame1, indexed("lblResult", i), QString(),
+                                          UiFont::song(21.75, true), QRect(0, tops[i], 6735, 465));
+        WidgetStyle::setBackground(line, kResultColour);
+        lblResult_[static_cast<size_t>(i)] = line;
+    }
+}
+
+QPushButton* frmMain::makeButton(QWidget* parent, const char* name, const QString& caption,
+                                 double points, std::uint32_t bgr, QRect twips) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFont(UiFont::song(points, true));
+    WidgetStyle::place(button, twips.x(), twips.y(), twips.width(), twips.height());
+    WidgetStyle::setBackground(button, bgr);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void frmMain::buildStartStop() {
+    cmdGo_ = makeButton(this, "cmdGo", QStringLiteral("启动"), 26.25, 0x00C000,
+                        QRect(7440, 600, 1695, 810));
+    cmdStop_ = makeButton(this, "cmdStop", QStringLiteral("停止"), 26.25, 0x8080FF,
+                          QRect(7440, 2160, 1695, 765));
+    cmdHelp_ =
+        makeButton(this, "cmdHelp", QStringLiteral("?"), 24, 0xC0E0FF, QRect(8760, 0, 600, 495));
+}
+
+void frmMain::buildInformationPanel() {
+    QFrame* frame2 = makePanel(this, "Frame2", QRect(0, 3600, 9495, 1455), kInfoColour, true);
+    const NoteField fields[] = {
+        {1, "公司名称", 0, 720, 240, 1080},      {2, "公司代号", 1875, 2640, 240, 1080},
+        {3, "产品名称", 3765, 4440, 240, 1080},  {5, "型号规格", 5685, 6480, 240, 1080},
+        {9, "测试时间", 7605, 8280, 240, 1080},  {6, "流水线号", 0, 720, 600, 1080},
+        {7, "操 作 员", 1875, 2640, 600, 1080},  {8, "测试日期", 3765, 4440, 600, 1080},
+        {4, "产品编号", 5685, 6480, 600, 2880},  {11, "订 单 号", 0, 720, 960, 1080},
+        {12, "报检单号", 1875, 2640, 960, 1080}, {13, "本批批量", 3765, 4440, 960, 1080},
+    };
+    const QFont font = UiFont::song(9);
+    for (const NoteField& f : fields) {
+        WidgetStyle::label(frame2, indexed("lblCaption", f.index), QString::fromUtf8(f.caption),
+                           font, QRect(f.captionLeft, f.top, f.valueLeft - f.captionLeft, 255));
+        QLabel* value = WidgetStyle::label(frame2, indexed("lblNote", f.index), QString(), font,
+                                           QRect(f.valueLeft, f.top, f.width, 255));
+        WidgetStyle::setBackground(value, kValueColour);
+        lblNote_[static_cast<size_t>(f.index)] = value;
+    }
+    WidgetStyle::label(frame2, indexed("lblCaption", 10), QStringLiteral("条 形 码"), font,
+                       QRect(5685, 960, 795, 255));
+    txtNote10_ = new QLineEdit(frame2);
+    txtNote10_->setObjectName(QStringLiteral("txtNote(10)"));
+    txtNote10_->setFont(font);
+    WidgetStyle::place(txtNote10_, 6480, 960, 2895, 270);
+    WidgetStyle::setBackground(txtNote10_, kValueColour);
+    WidgetStyle::setTextColour(txtNote10_, 0x008000);
+    txtNote10_->installEventFilter(this);
+}
+
+void frmMain::buildButtonPanel() {
+    QFrame* frame4 = makePanel(this, "Frame4", QRect(0, 5040, 6135, 2175), kWindowColour, false);
+    struct ButtonSpec {
+        const char* name;
+        const char* caption;
+        QPushButton** slot;
+    };
+    const ButtonSpec buttons[9] = {
+        {"cmdparaset", "测试参数设定", &cmdparaset_},
+        {"cmdsystem", "测试信息设定", &cmdsystem_},
+        {"CmdCheck", "本机自检", &CmdCheck_},
+        {"cmdSave", "保存当前信息", &cmdSave_},
+        {"cmdSaveSet", "自动保存", &cmdSaveSet_},
+        {"cmdPrint", "打印当前信息", &cmdPrint_},
+        {"CmdFTP", "FTP 设定", &CmdFTP_},
+        {"CmdSend", "手动发送", &CmdSend_},
+        {"cmdDataBase", "查询过往纪录", &cmdDataBase_},
+    };
+    const int tops[3] = {120, 780, 1440};
+    const int lefts[3] = {120, 2070, 4020};
+    for (int i = 0; i < 9; ++i) {
+        const ButtonSpec& b = buttons[i];
+        *b.slot = makeButton(frame4, b.name, QString::fromUtf8(b.caption), 12, kWindowColour,
+                             QRect(lefts[i % 3], tops[i / 3], 1800, 570));
+    }
+}
+
+void frmMain::buildSummaryPanel() {
+    QFrame* frame3 = makePanel(this, "Frame3", QRect(6120, 5040, 3375, 2175), kInfoColour, false);
+    for (int i = 0; i < kSummaryLines; ++i) {
+        QLabel* line = WidgetStyle::label(frame3, indexed("lblparadis", i), QString(),
+                                          UiFont::song(9), QRect(0, 270 * i, 3375, 270));
+        const std::uint32_t colour = i == 0 ? 0xC6F3D8 : (i % 2 == 1 ? kInfoColour : 0xB2E1D8);
+        WidgetStyle::setBackground(line, colour);
+        if (i == 0) {
+            line->setAlignment(Qt::AlignCenter);
+        }
+        lblparadis_[static_cast<size_t>(i)] = line;
+    }
+}
+
+void frmMain::setResultLine(int slot, const QString& text, std::uint32_t bgr) {
+    if (slot < 0 || slot >= kResultLines) {
+        return;
+    }
+    QLabel* line = lblResult(slot);
+    line->setText(text);
+    WidgetStyle::setBackground(line, bgr);
+}
+
+void frmMain::clearResultLines() {
+    for (QLabel* line : lblResult_) {
+        line->clear();
+        WidgetStyle::setBackground(line, kResultColour);
+    }
+}
+
+void frmMain::focusBarcode() {
+    txtNote10_->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::MinimizeWindow() {
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void frmMain::ToggleMaximize() {
+    if (windowState() & Qt::WindowMinimized) {
+        return;
+    }
+    if (windowState() & Qt::WindowMaximized) {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.x() + (area.width() - width()) / 2, y());
+        }
+        return;
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void frmMain::closeForGood() {
+    closeApproved_ = true;
+    close();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (closeApproved_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    emit closeRequested();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        emit activated();
+    }
+    QWidget::changeEvent(event);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtNote10_ && event->type() == QEvent::KeyPress) {
+        const auto key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            emit barcodeEnterPressed();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
