@@ -54,6 +54,10 @@ void Database::close() {
     if (db_ == nullptr) {
         return;
     }
+    // At rest a file is one file again, whole for copying and readable from read-only media.
+    // Another connection still on the file keeps it in WAL at once, without waiting.
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     // Record sets still alive keep their statements; the connection goes when they do.
     sqlite3_close_v2(db_);
     db_ = nullptr;

@@ -73,10 +73,10 @@ void RecordSet::MovePrevious() {
 
 void RecordSet::Move(qint64 offset) {
     requireConnection();
+    Update();
     if ((offset >= 0 && eof_) || (offset <= 0 && bof_)) {
         noCurrentRecord();
     }
-    Update();
     if (offset == 0) {
         requireCurrentRow();
         readRowid(rowid_);

@@ -193,6 +193,11 @@ TEST_F(DatabaseRecordSetTest, MovingStoresPendingChanges) {
     rows.MoveFirst();
     EXPECT_EQ(rows.RecordCount(), 4);
     EXPECT_EQ(names(rows), QStringLiteral("Abce"));
+    rows.AddNew();
+    rows.setField(0, QStringLiteral("f"));
+    rows.MoveNext();
+    EXPECT_TRUE(rows.isEOF());
+    EXPECT_EQ(rows.RecordCount(), 5);
 }
 
 TEST_F(DatabaseRecordSetTest, FailedStoreIsReportedAndDropped) {
