@@ -45,7 +45,7 @@ TEST(SimOptions, RefusesWhatItCannotUse) {
         "--link x --fail 7",                  // no slot 7
         "--link x --fail 0",                  //
         "--link x --fail smoke",              // no such kind
-        "--link x --group 3",                 // group without database
+        "--link x --group-file g --group 3",  // a row of no database
         "--link x --sysset s --group 100",    //
         "--link x --sysset s --group-file g", // two sources
         "--link x --colour red",              //

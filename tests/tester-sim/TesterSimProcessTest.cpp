@@ -157,6 +157,8 @@ TEST(TesterSimProcess, RunsATestOverItsPseudoTerminalAndCleansUp) {
     const QByteArray transcript = simulator.transcript();
     EXPECT_TRUE(transcript.contains("< 23 47\n> 59 00 53\n")) << transcript.data();
     EXPECT_TRUE(transcript.contains("> 59 00 45\n"));
+    // Started with the active group of the settings database shipped beside it.
+    EXPECT_TRUE(transcript.startsWith("# group 1 of ")) << transcript.left(200).data();
 }
 
 TEST(TesterSimProcess, RefusesToReplaceSomethingThatIsNoLink) {

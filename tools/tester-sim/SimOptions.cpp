@@ -39,8 +39,8 @@ void checkCombination(const SimOptions& options) {
     if (!options.groupFile.isEmpty() && !options.syssetPath.isEmpty()) {
         refuse("--group-file and --sysset choose the group in two ways; give one");
     }
-    if (options.groupNumber && options.syssetPath.isEmpty()) {
-        refuse("--group needs --sysset");
+    if (options.groupNumber && !options.groupFile.isEmpty()) {
+        refuse("--group picks a row of sysset.mdb, not of a group file");
     }
 }
 } // namespace
@@ -98,9 +98,11 @@ QString SimOptions::usage() {
         "  --speed X           simulated time runs X times as fast (default 1)\n"
         "  --auto-start N      start a test at the tester itself every N real seconds\n"
         "  --group-file PATH   initial group from a 51-byte parameter frame, raw or as hex text\n"
-        "  --sysset PATH       initial group from this settings database (its active group)\n"
-        "  --group N           with --sysset: take group N (1-99) instead of the active one\n"
+        "  --sysset PATH       initial group from this settings database (its active group,\n"
+        "                      SoftSet GroupNow); default: sysset.mdb beside the program\n"
+        "  --group N           take group N (1-99) of the sysset.mdb instead of its active one\n"
         "  --help              show this text\n"
         "\n"
-        "Without --group-file or --sysset the tester starts with the built-in default group 1.\n");
+        "Without --group-file, --sysset or a sysset.mdb beside the program the tester starts\n"
+        "with a built-in copy of the default group 1.\n");
 }

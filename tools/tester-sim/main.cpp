@@ -1,9 +1,11 @@
 #include "GroupFile.h"
 #include "PtyLink.h"
 #include "SimOptions.h"
+#include "SyssetGroup.h"
 #include "TerminationSignals.h"
 #include "TesterEngine.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <array>
 #include <cerrno>
@@ -36,12 +38,31 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+// The settings database named on the command line, else the one shipped beside the program.
+QString syssetPathFor(const SimOptions& options) {
+    if (!options.syssetPath.isEmpty()) {
+        return options.syssetPath;
+    }
+    const QString shipped =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/sysset.mdb");
+    return QFileInfo::exists(shipped) ? shipped : QString();
+}
+
 SimGroup initialGroup(const SimOptions& options) {
     if (!options.groupFile.isEmpty()) {
         printLine("# group from " + options.groupFile.toStdString());
         return GroupFile::load(options.groupFile);
     }
-    printLine("# built-in default group 1 (no sysset.mdb given)");
+    const QString sysset = syssetPathFor(options);
+    if (!sysset.isEmpty()) {
+        const auto loaded = SyssetGroup::load(sysset, options.groupNumber);
+        printLine("# group " + std::to_string(loaded.number) + " of " + sysset.toStdString());
+        return loaded.group;
+    }
+    if (options.groupNumber) {
+        throw std::runtime_error("--group: no sysset.mdb given or beside the program");
+    }
+    printLine("# built-in default group 1 (no sysset.mdb given or beside the program)");
     return SimGroup::builtInDefault();
 }
 
