@@ -13,9 +13,6 @@ public:
 
     ItemKind kind() const { return kind_; }
     quint8 subByte() const { return subByte_; }
-    quint16 wordA() const { return wordA_; }
-    quint16 wordB() const { return wordB_; }
-    quint16 wordC() const { return wordC_; }
     bool isEmpty() const { return kind_ == ItemKind::None; }
 
     // The applied value of the result frame: current in A for Ground, voltage in V otherwise.

@@ -46,6 +46,7 @@ void TesterEngine::handle(const TesterCommand& command) {
         beginSelfCheck();
         break;
     case TesterCommand::Type::Download:
+        // The group comes with the parameter frame that follows.
         break;
     case TesterCommand::Type::ParameterFrame:
         replaceGroup(command.bytes);

@@ -48,9 +48,9 @@ public:
 
     Mode mode() const { return mode_; }
     const SimGroup& group() const { return settings_.group; }
-    Millis secondLength() const;
 
 private:
+    Millis secondLength() const;
     void handle(const TesterCommand& command);
     void start();
     void stop();
