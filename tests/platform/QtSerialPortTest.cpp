@@ -1,6 +1,6 @@
 #include "platform/QtSerialPort.h"
-#include "EventPump.h"
-#include "PseudoTerminal.h"
+#include "support/EventPump.h"
+#include "support/PseudoTerminal.h"
 #include "common/AppError.h"
 
 #include <QFile>

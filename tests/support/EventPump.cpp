@@ -1,4 +1,4 @@
-#include "EventPump.h"
+#include "support/EventPump.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,0 +1,86 @@
+#include "platform/WidgetStyle.h"
+#include "shell/MainController.h"
+#include "shell/frmMain.h"
+#include "support/EventPump.h"
+#include "support/RecordingPrompter.h"
+#include "support/ShippedAppDir.h"
+#include "support/TesterSimProcess.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The real main window, started on a fresh data folder, talking to the simulated tester.
+class TestWithSimulator : public testing::Test {
+protected:
+    void start(const QStringList& simOptions) {
+        const QString link = appDir.file(QStringLiteral("tester.tty"));
+        sim = std::make_unique<TesterSimProcess>(
+            link, simOptions + QStringList{QStringLiteral("--sysset"),
+                                           appDir.file(QStringLiteral("sysset.mdb"))});
+        ASSERT_TRUE(sim->waitForLink(10s));
+        appDir.writeConfig(QStringLiteral("[ports]\r\nCom1=%1\r\n").arg(link).toLocal8Bit());
+        controller = std::make_unique<MainController>(appDir.path(), window, prompter);
+        controller->startUp();
+        ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    }
+
+    ShippedAppDir appDir;
+    frmMain window;
+    RecordingPrompter prompter;
+    std::unique_ptr<TesterSimProcess> sim;
+    std::unique_ptr<MainController> controller;
+};
+
+const QString kStarted = QStringLiteral("> 59 00 53");
+const QString kEnded = QStringLiteral("> 59 00 45");
+const QString kStopped = QStringLiteral("> 59 00 50");
+
+} // namespace
+
+TEST_F(TestWithSimulator, AWholeTestShowsEveryItemWithItsVerdictAndColour) {
+    start({QStringLiteral("--speed"), QStringLiteral("20")});
+    window.cmdGo()->click();
+    ASSERT_TRUE(sim->waitForLine(QStringLiteral("< 23 47"), 5s));
+    ASSERT_TRUE(sim->waitForLine(kEnded, 30s));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !controller->testRun().Testing(); }, 2s));
+
+    const QString expectedStarts[] = {
+        QStringLiteral("接地 25A    "), QStringLiteral("绝缘 1000V  "),
+        QStringLiteral("耐压 1500V  "), QStringLiteral("泄漏 220V   "),
+        QStringLiteral("功率 220V   "), QStringLiteral("启动 220V   ")};
+    const std::uint32_t colours[] = {0xC0C0FF, 0xC0E0FF, 0xC0FFFF, 0xC0FFC0, 0xFFFFC0, 0xFFC0C0};
+    for (int slot = 0; slot < 6; ++slot) {
+        const QString text = window.lblResult(slot)->text();
+        EXPECT_TRUE(text.startsWith(expectedStarts[slot])) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("0s  √ "))) << text.toStdString();
+        EXPECT_EQ(text.size(), slot < 2 ? 25 : 26) << text.toStdString();
+        EXPECT_EQ(WidgetStyle::background(window.lblResult(slot)), colours[slot]);
+        EXPECT_TRUE(controller->board().TestSlots[static_cast<size_t>(slot)].Passed);
+    }
+}
+
+TEST_F(TestWithSimulator, StopEndsTheRunningTestAtTheTester) {
+    start({QStringLiteral("--speed"), QStringLiteral("1")});
+    window.cmdGo()->click();
+    ASSERT_TRUE(sim->waitForLine(kStarted, 5s));
+    window.cmdStop()->click();
+    ASSERT_TRUE(sim->waitForLine(kStopped, 5s));
+    EXPECT_FALSE(controller->testRun().Testing());
+    EXPECT_FALSE(sim->transcript().contains(kEnded));
+}
+
+TEST_F(TestWithSimulator, AFailedItemEndsInACross) {
+    start({QStringLiteral("--speed"), QStringLiteral("20"), QStringLiteral("--fail"),
+           QStringLiteral("3")});
+    window.cmdGo()->click();
+    ASSERT_TRUE(sim->waitForLine(kEnded, 30s));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !controller->testRun().Testing(); }, 2s));
+    EXPECT_TRUE(window.lblResult(2)->text().endsWith(QStringLiteral("× ")))
+        << window.lblResult(2)->text().toStdString();
+    EXPECT_FALSE(controller->board().TestSlots[2].Passed);
+}
