@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 
@@ -57,6 +58,11 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
     buildInformationPanel();
     buildButtonPanel();
     buildSummaryPanel();
+    // Besides the title-bar buttons, keys that work while a scanner types into the barcode box.
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
+            &frmMain::ToggleMaximize);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this), &QShortcut::activated, this,
+            &frmMain::MinimizeWindow);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

@@ -84,3 +84,16 @@ TEST(MainWindow, ResultLinesTakeTextAndColourAndClearBackToTheArea) {
     EXPECT_TRUE(window.lblResult(2)->text().isEmpty());
     EXPECT_EQ(WidgetStyle::background(window.lblResult(2)), 0xEEEB98u);
 }
+
+TEST(MainWindow, ToggleMaximizeLeavesAMinimizedWindowAlone) {
+    frmMain window;
+    window.show();
+    window.ToggleMaximize();
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+    window.ToggleMaximize();
+    EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
+    window.MinimizeWindow();
+    window.ToggleMaximize();
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
+}
