@@ -1,0 +1,186 @@
+// Figures of the tester link on the real main window, printed, never asserted:
+//   latency [frames]  last byte of a result frame -> result line updated (median and worst)
+//   idle [seconds]    CPU share of one core taken by the 20 ms poll with no traffic
+//   startup           process start -> main window shown, and peak memory
+// Run as build/bin/tester_link_bench [mode] [count]; without a mode, all three with defaults.
+
+#include "shell/MainController.h"
+#include "shell/frmMain.h"
+#include "support/EventPump.h"
+#include "support/PseudoTerminal.h"
+#include "support/RecordingPrompter.h"
+#include "support/ShippedAppDir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A main window started on a fresh data folder with its tester line on a pseudo-terminal.
+struct Bench {
+    Bench() {
+        appDir.writeConfig(
+            QStringLiteral("[ports]\r\nCom1=%1\r\n").arg(tester.devicePath()).toLocal8Bit());
+        controller.startUp();
+    }
+    ShippedAppDir appDir;
+    PseudoTerminal tester;
+    frmMain window;
+    RecordingPrompter prompter;
+    MainController controller{appDir.path(), window, prompter};
+};
+
+QByteArray resultFrame(int seconds) {
+    QByteArray frame(13, '\0');
+    frame[0] = 'Y';
+    frame[2] = 2;
+    frame[4] = 3;
+    frame[6] = static_cast<char>(0xDC);
+    frame[7] = 0x05;
+    frame[8] = 0x08;
+    frame[9] = 0x07;
+    frame[10] = static_cast<char>(seconds);
+    return frame;
+}
+
+void latency(int frames) {
+    Bench bench;
+    QElapsedTimer clock;
+    qint64 sentAt = 0;
+    qint64 shownAt = -1;
+    QObject::connect(&bench.controller.testRun(), &TestRun::resultLineChanged,
+                     [&] { shownAt = clock.nsecsElapsed(); });
+    clock.start();
+    std::vector<double> ms;
+    for (int i = 0; i < frames; ++i) {
+        shownAt = -1;
+        sentAt = clock.nsecsElapsed();
+        bench.tester.send(resultFrame(i % 200));
+        pumpEventsUntil([&] { return shownAt >= 0; }, 2s);
+        if (shownAt >= 0) {
+            ms.push_back(static_cast<double>(shownAt - sentAt) / 1e6);
+        }
+        // The tester leaves more than the framing window between frames.
+        pumpEventsUntil([] { return false; }, 10ms);
+    }
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) {
+        std::printf("latency: no frame was shown\n");
+        return;
+    }
+    std::printf("latency over %zu frames: median %.1f ms, worst %.1f ms (framing window 40 ms)\n",
+                ms.size(), ms[ms.size() / 2], ms.back());
+}
+
+struct CpuTime {
+    double user;
+    double system;
+};
+
+CpuTime cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {static_cast<double>(usage.ru_utime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec) / 1e6,
+            static_cast<double>(usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_stime.tv_usec) / 1e6};
+}
+
+// CPU share over `seconds` of letting the event loop run as it is set up.
+void measureIdle(const char* what, int seconds) {
+    pumpEventsUntil([] { return false; }, 1s);
+    const CpuTime before = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    pumpEventsUntil([] { return false; }, std::chrono::seconds(seconds));
+    const CpuTime after = cpuSeconds();
+    const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
+    const double user = after.user - before.user;
+    const double system = after.system - before.system;
+    std::printf("%s over %.0f s: %.2f%% of one core (user %.3f s, kernel %.3f s)\n", what, elapsed,
+                100.0 * (user + system) / elapsed, user, system);
+}
+
+// The bare 20 ms timer beside the whole poll shows how much of the cost is the wake-up itself.
+void idle(int seconds) {
+    {
+        QTimer bare;
+        bare.setTimerType(Qt::PreciseTimer);
+        bare.start(MainController::kPollIntervalMs);
+        measureIdle("bare 20 ms timer, nothing else", seconds);
+    }
+    Bench bench;
+    measureIdle("idle poll of the main window", seconds);
+}
+
+// The child shows the main window, says so on stdout and ends; the parent times it from the
+// spawn and reads its peak memory.
+int startupChild() {
+    Bench bench;
+    bench.window.show();
+    pumpEventsUntil(
+        [&] { return bench.window.windowHandle() && bench.window.windowHandle()->isExposed(); },
+        5s);
+    std::printf("shown\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+void startup(int runs) {
+    std::vector<double> ms;
+    long peakKb = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("startup-child")});
+        child.waitForReadyRead(10000);
+        ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        child.waitForFinished(10000);
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        peakKb = std::max(peakKb, usage.ru_maxrss);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("start-up to main window shown over %d runs: median %.0f ms, worst %.0f ms; "
+                "peak memory %.1f MB\n",
+                runs, ms[ms.size() / 2], ms.back(), static_cast<double>(peakKb) / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const int count = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (mode == QLatin1String("startup-child")) {
+        return startupChild();
+    }
+    if (mode.isEmpty() || mode == QLatin1String("latency")) {
+        latency(count > 0 ? count : 1000);
+    }
+    if (mode.isEmpty() || mode == QLatin1String("idle")) {
+        idle(count > 0 ? count : 60);
+    }
+    if (mode.isEmpty() || mode == QLatin1String("startup")) {
+        startup(count > 0 ? count : 10);
+    }
+    return 0;
+}
