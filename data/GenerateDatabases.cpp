@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTextStream>
 #include <cstdio>
 #include <functional>
@@ -39,12 +40,17 @@ void removeWithSideFiles(const QString& path) {
     }
 }
 
-void generate(const QDir& output, const QString& source, const QString& name,
+// The sources run one after the other, as one schema.
+void generate(const QDir& output, const QStringList& sources, const QString& name,
               const std::function<void(Database&)>& finish = {}) {
     const QString target = output.filePath(name);
     const QString temporary = target + QLatin1String(".new");
     removeWithSideFiles(temporary);
-    Database::create(temporary, Defaults::databasePassword(), readSource(source));
+    QString schema;
+    for (const QString& source : sources) {
+        schema += readSource(source) + QLatin1Char('\n');
+    }
+    Database::create(temporary, Defaults::databasePassword(), schema);
     if (finish) {
         Database database;
         database.open(temporary, Defaults::databasePassword());
@@ -66,12 +72,12 @@ int main(int argc, char** argv) {
     const QDir sources(QString::fromLocal8Bit(argv[2]));
     try {
         output.mkpath(QStringLiteral("."));
-        generate(output, sources.filePath(QStringLiteral("sysset.sql")),
+        const QString record = sources.filePath(QStringLiteral("record.sql"));
+        generate(output, {sources.filePath(QStringLiteral("sysset.sql"))},
                  QStringLiteral("sysset.mdb"), fillFtpDefaults);
-        generate(output, sources.filePath(QStringLiteral("sendtmp.sql")),
+        generate(output, {record, sources.filePath(QStringLiteral("sendtmp.sql"))},
                  QStringLiteral("sendtmp.mdb"));
-        generate(output, sources.filePath(QStringLiteral("record.sql")),
-                 QStringLiteral("record.mdb"));
+        generate(output, {record}, QStringLiteral("record.mdb"));
     } catch (const AppError& error) {
         std::fprintf(stderr, "generate-databases: %d %s\n", error.number(),
                      error.description().toLocal8Bit().constData());
