@@ -1,0 +1,70 @@
+#include "params/ParameterGroups.h"
+
+#include "common/AppError.h"
+#include "common/AppState.h"
+#include "params/ParameterFrame.h"
+#include "settings/ParaSet.h"
+#include "settings/SoftSet.h"
+#include "tester/ParameterSummary.h"
+
+ParameterGroups::ParameterGroups(AppState& app, SoftSet& softSet, ParaSet& paraSet,
+                                 std::array<TestSlot, kSlotCount>& testSlots, TesterOutput output,
+                                 SummaryDisplay display)
+    : app_(app), softSet_(softSet), paraSet_(paraSet), testSlots_(testSlots),
+      output_(std::move(output)), display_(std::move(display)) {}
+
+int ParameterGroups::groupCount() const {
+    return paraSet_.groupCount();
+}
+
+int ParameterGroups::GroupNow() const {
+    return app_.GroupNow;
+}
+
+void ParameterGroups::selectGroup(int group) {
+    app_.GroupNow = group;
+}
+
+ParameterRow::Reading ParameterGroups::loadGroup() {
+    ParameterRow::Reading reading = ParameterRow::read(paraSet_.row(app_.GroupNow));
+    reading.group.number = app_.GroupNow;
+    return reading;
+}
+
+void ParameterGroups::cancel() {
+    app_.GroupNow = softSet_.number(QLatin1String(SoftSetField::GroupNow));
+}
+
+std::optional<ParameterValidator::Failure> ParameterGroups::confirm(const ParameterGroup& group) {
+    if (auto failure = ParameterValidator::firstFailure(group)) {
+        return failure;
+    }
+    ParameterGroup active = group;
+    active.number = app_.GroupNow;
+    store(active);
+    send(active);
+    return std::nullopt;
+}
+
+void ParameterGroups::store(const ParameterGroup& group) {
+    // A group number without a row must not reach SoftSet: the next start would not find it.
+    if (group.number < 1 || group.number > paraSet_.groupCount()) {
+        throw AppError(ErrorNumber::NoCurrentRecord,
+                       QStringLiteral("没有第 %1 组参数。").arg(group.number));
+    }
+    softSet_.assign(QLatin1String(SoftSetField::GroupNow), group.number);
+    softSet_.store();
+    const QVariantList row = ParameterRow::write(group);
+    paraSet_.storeRow(group.number, row);
+    const ParameterSummary summary(row);
+    for (size_t i = 0; i < testSlots_.size(); ++i) {
+        testSlots_.at(i).Kind = itemKindCode(group.items.at(i).kind);
+    }
+    summary.fillTestSlots(testSlots_);
+    display_(summary);
+}
+
+void ParameterGroups::send(const ParameterGroup& group) {
+    output_(QByteArrayLiteral("#S"));
+    output_(ParameterFrame::build(group));
+}
