@@ -3,7 +3,6 @@
 #include "SimGroup.h"
 
 #include <QString>
-#include <QVariantList>
 #include <optional>
 
 // A group taken from the settings database the way the parameter window would send it: the
@@ -16,13 +15,7 @@ public:
         SimGroup group;
     };
 
-    // Throws AppError for database failures and std::invalid_argument for a row that makes no
-    // frame (a kind code outside 0 to 6).
+    // Throws AppError for database failures and std::invalid_argument for a row that breaks the
+    // table's rules (too few fields, a kind code outside 0 to 6, an unknown mode).
     static Loaded load(const QString& syssetPath, std::optional<int> groupNumber);
-
-    // The 51-byte frame of a paraSet row of 33 fields.
-    static QByteArray frameOfRow(const QVariantList& fields);
-
-private:
-    static void writeSlotBlock(QByteArray& frame, int slotIndex, const QVariantList& fields);
 };
