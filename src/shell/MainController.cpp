@@ -6,7 +6,9 @@
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/PortMap.h"
+#include "tester/ParameterSummary.h"
 #include "shell/frmMain.h"
+#include "testinfo/frmSystem.h"
 
 #include <QDate>
 #include <QLabel>
@@ -39,11 +41,21 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     connectTestRun();
 }
 
+MainController::~MainController() {
+    delete frmSystem_;
+}
+
 void MainController::startUp() {
     try {
         openDatabases();
         window_.cmdGo()->setEnabled(softSet_->number(QLatin1String(SoftSetField::STARTway)) != 2);
+        paraSet_.emplace(settingsDb_);
         app_.GroupNow = softSet_->number(QLatin1String(SoftSetField::GroupNow));
+        paraGroups_.emplace(
+            app_, *softSet_, *paraSet_, board_.TestSlots,
+            [this](const QByteArray& bytes) { comTest_.Output(bytes); },
+            [this](const ParameterSummary& summary) { showParameterSummary(summary); });
+        showParameterSummary(ParameterSummary(paraSet_->row(app_.GroupNow)));
         fillInformationPanel();
         app_.STARTway = softSet_->number(QLatin1String(SoftSetField::STARTway));
         app_.BarCode = softSet_->yesNo(QLatin1String(SoftSetField::BarCode));
@@ -54,6 +66,9 @@ void MainController::startUp() {
             comSNo_.PortOpen(true);
         }
         tmrComTest_.start();
+        // Numbering starts once the record settings are restored.
+        numbering_.startUpSetUp(app_.configIniPath(),
+                                softSet_->text(QLatin1String(SoftSetField::ProductNo)));
         setUpTransferButtons();
     } catch (const AppError& error) {
         warn(error.description());
@@ -71,6 +86,11 @@ void MainController::openDatabases() {
 }
 
 void MainController::fillInformationPanel() {
+    showStoredInformation();
+    window_.lblNote(8)->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void MainController::showStoredInformation() {
     const std::pair<int, const char*> fields[] = {
         {1, SoftSetField::Corporation}, {2, SoftSetField::CorporationNo},
         {3, SoftSetField::ProductName}, {4, SoftSetField::ProductNo},
@@ -81,7 +101,6 @@ void MainController::fillInformationPanel() {
     for (const auto& [index, field] : fields) {
         window_.lblNote(index)->setText(softSet_->text(QLatin1String(field)));
     }
-    window_.lblNote(8)->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void MainController::openTesterPort() {
@@ -145,10 +164,26 @@ void MainController::ExitProcedure() {
                           PromptButtons::OkCancel) != PromptAnswer::Ok) {
         return;
     }
+    storeNextProductNumber();
     writeExitSettings();
     tmrComTest_.stop();
     timer1_.stop();
     emit exitApproved();
+}
+
+// Only while numbering is on; otherwise the stored number stays as last confirmed. A number that
+// cannot be stored is reported, and the program still ends.
+void MainController::storeNextProductNumber() {
+    const std::optional<QString> next = numbering_.numberToStore();
+    if (!next || !softSet_) {
+        return;
+    }
+    try {
+        softSet_->assign(QLatin1String(SoftSetField::ProductNo), *next);
+        softSet_->store();
+    } catch (const AppError& error) {
+        warn(error.description());
+    }
 }
 
 void MainController::writeExitSettings() {
@@ -163,6 +198,9 @@ void MainController::connectWindow() {
     connect(window_.cmdStop(), &QPushButton::clicked, &run_, &TestRun::Stop);
     connect(&window_, &frmMain::barcodeEnterPressed, &run_, &TestRun::usbScannerEnter);
     connect(&window_, &frmMain::activated, this, &MainController::activate);
+    connect(window_.cmdparaset(), &QPushButton::clicked, this,
+            &MainController::openParameterWindow);
+    connect(window_.cmdsystem(), &QPushButton::clicked, this, &MainController::openTestInformation);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -170,6 +208,7 @@ void MainController::connectWindow() {
 void MainController::connectTestRun() {
     connect(&run_, &TestRun::resultLineChanged, this, &MainController::showLine);
     connect(&run_, &TestRun::resultLinesCleared, &window_, &frmMain::clearResultLines);
+    connect(&run_, &TestRun::newProductStarted, this, &MainController::advanceProductNumber);
     connect(&run_, &TestRun::testDateChanged, this, [this](const QDate& date) {
         window_.lblNote(8)->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
     });
@@ -186,4 +225,96 @@ void MainController::showLine(const ResultLine& line) {
 
 void MainController::warn(const QString& text) {
     prompter_.notice(text, PromptIcon::Warning);
+}
+
+// The summary panel and the set values of every TestSlot describe the same group.
+void MainController::showParameterSummary(const ParameterSummary& summary) {
+    window_.lblparadis(0)->setText(summary.heading());
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        if (const std::optional<QString> line = summary.line(slot)) {
+            window_.lblparadis(slot)->setText(*line);
+        }
+    }
+    summary.fillTestSlots(board_.TestSlots);
+}
+
+// Not modal: the window disables the main window instead, which comes back when it closes.
+void MainController::openParameterWindow() {
+    if (!paraGroups_) {
+        warn(QStringLiteral("参数组表没有打开，不能设定测试参数！"));
+        return;
+    }
+    frmparaset_ = std::make_unique<frmparaset>(*paraGroups_, prompter_);
+    connect(frmparaset_.get(), &frmparaset::closed, this, &MainController::parameterWindowClosed,
+            Qt::QueuedConnection);
+    frmparaset_->show();
+    try {
+        comTest_.Output(QStringLiteral("#U"));
+    } catch (const AppError& error) {
+        warn(error.description());
+    }
+    window_.setEnabled(false);
+}
+
+void MainController::parameterWindowClosed() {
+    if (!frmparaset_) {
+        return;
+    }
+    frmparaset_.release()->deleteLater();
+    window_.setEnabled(true);
+    window_.activateWindow();
+    window_.focusBarcode();
+}
+
+void MainController::advanceProductNumber() {
+    if (const std::optional<QString> number = numbering_.advance()) {
+        window_.lblNote(4)->setText(*number);
+    }
+}
+
+// Not modal: the window disables the main window instead, which comes back when it closes.
+void MainController::openTestInformation() {
+    if (!softSet_) {
+        warn(QStringLiteral("设置数据库没有打开，不能设定测试信息！"));
+        return;
+    }
+    frmSystem_ = new frmSystem(*softSet_, app_, numbering_, *this, prompter_);
+    frmSystem_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmSystem_, &frmSystem::startWayChanged, this,
+            [this](int way) { window_.cmdGo()->setEnabled(way != 2); });
+    connect(frmSystem_, &frmSystem::informationStored, this,
+            &MainController::showStoredInformation);
+    connect(frmSystem_, &frmSystem::closing, &window_, [this] { window_.setEnabled(true); });
+    frmSystem_->show();
+    window_.setEnabled(false);
+}
+
+void MainController::closePorts() {
+    comTest_.PortOpen(false);
+    comSNo_.PortOpen(false);
+}
+
+SerialPort& MainController::probePort() {
+    return comTest_;
+}
+
+QStringList MainController::reopenPorts(int scannersType) {
+    QStringList failures;
+    try {
+        if (!comTest_.PortOpen()) {
+            openTesterPort();
+        }
+    } catch (const AppError& error) {
+        failures.append(error.description());
+    }
+    try {
+        if (scannersType == 0 && softSet_->yesNo(QLatin1String(SoftSetField::BarCode)) &&
+            !comSNo_.PortOpen()) {
+            setUpScannerPort();
+            comSNo_.PortOpen(true);
+        }
+    } catch (const AppError& error) {
+        failures.append(error.description());
+    }
+    return failures;
 }

@@ -1,29 +1,39 @@
 #pragma once
 
 #include "common/AppState.h"
+#include "params/ParameterGroups.h"
+#include "params/frmparaset.h"
 #include "platform/Database.h"
 #include "platform/QtSerialPort.h"
 #include "platform/RecordSet.h"
+#include "settings/ParaSet.h"
 #include "settings/SoftSet.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
+#include "testinfo/ProductNumbering.h"
+#include "testinfo/TestInfoPorts.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 class frmMain;
+class frmSystem;
+class ParameterSummary;
 class Prompter;
 
 // Owns everything that lasts for the whole run (databases, serial lines, the test run, timers)
 // and wires it to the main window: the start-up sequence, the activation steps, the clock and
 // the exit procedure.
-class MainController : public QObject {
+class MainController : public QObject, public TestInfoPorts {
     Q_OBJECT
 public:
     static constexpr int kPollIntervalMs = 20;
 
     MainController(const QString& appDir, frmMain& window, Prompter& prompter);
+    ~MainController() override;
 
     // The start-up sequence; a failure stops it with one message, the window stays usable.
     void startUp();
@@ -36,6 +46,15 @@ public:
     const ResultBoard& board() const { return board_; }
     TestRun& testRun() { return run_; }
     bool pollRunning() const { return tmrComTest_.isActive(); }
+    // The parameter window while it is open.
+    frmparaset* parameterWindow() const { return frmparaset_.get(); }
+    const ProductNumbering& numbering() const { return numbering_; }
+
+    // The test-information window closes both lines, probes with the tester line and reopens
+    // both from the stored settings, set up as at start-up.
+    void closePorts() override;
+    SerialPort& probePort() override;
+    QStringList reopenPorts(int scannersType) override;
 
 signals:
     // The exit procedure has approved the end of the program.
@@ -44,6 +63,10 @@ signals:
 private:
     void openDatabases();
     void fillInformationPanel();
+    void showStoredInformation();
+    void openTestInformation();
+    void advanceProductNumber();
+    void storeNextProductNumber();
     void openTesterPort();
     void setUpScannerPort();
     void readScannersType();
@@ -52,6 +75,9 @@ private:
     void connectWindow();
     void connectTestRun();
     void showLine(const ResultLine& line);
+    void showParameterSummary(const ParameterSummary& summary);
+    void openParameterWindow();
+    void parameterWindowClosed();
     void warn(const QString& text);
     void writeExitSettings();
 
@@ -61,6 +87,7 @@ private:
     Database settingsDb_;
     Database pendingDb_;
     std::optional<SoftSet> softSet_;
+    std::optional<ParaSet> paraSet_;
     std::optional<RecordSet> pending_;
     QtSerialPort comTest_;
     QtSerialPort comSNo_;
@@ -68,4 +95,9 @@ private:
     TestRun run_;
     QTimer tmrComTest_;
     QTimer timer1_;
+    std::optional<ParameterGroups> paraGroups_;
+    // Declared after what it works on, so that it goes first.
+    std::unique_ptr<frmparaset> frmparaset_;
+    ProductNumbering numbering_;
+    QPointer<frmSystem> frmSystem_;
 };

@@ -1,0 +1,248 @@
+#include "platform/Database.h"
+#include "settings/CIniFile.h"
+#include "settings/Defaults.h"
+#include "settings/SoftSet.h"
+#include "shell/MainController.h"
+#include "shell/frmMain.h"
+#include "support/EventPump.h"
+#include "support/PseudoTerminal.h"
+#include "support/RecordingPrompter.h"
+#include "support/ShippedAppDir.h"
+#include "testinfo/frmSystem.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray eventFrame(char letter) {
+    return QByteArray("Y") + '\0' + letter;
+}
+
+QByteArray resultFrame(int slot) {
+    QByteArray frame(13, '\0');
+    frame[0] = 'Y';
+    frame[2] = static_cast<char>(slot);
+    frame[4] = 1;
+    frame[6] = static_cast<char>(0xDC);
+    frame[7] = 0x05;
+    return frame;
+}
+
+// The tester on Com1, a serial scanner on Com2 and a spare line on Com3, all pseudo-terminals;
+// Com4 to Com9 name absent devices.
+class TestInformationTest : public testing::Test {
+protected:
+    void SetUp() override {
+        writeConfig("ScannersType=0\r\n");
+        setStored(SoftSetField::BarCode, true);
+        setStored(SoftSetField::BarCom, QStringLiteral("Com2"));
+        setStored(SoftSetField::ProductType, QStringLiteral("DK-1500"));
+    }
+
+    void writeConfig(const QByteArray& system, const QString& com1 = QString()) {
+        QByteArray content = "[system]\r\n" + system + "[ports]\r\n";
+        const PseudoTerminal* ptys[] = {&tester, &scanner, &spare};
+        for (int n = 1; n <= 9; ++n) {
+            QString path =
+                n <= 3 ? ptys[n - 1]->devicePath() : QStringLiteral("/dev/no-such-port-%1").arg(n);
+            if (n == 1 && !com1.isEmpty()) {
+                path = com1;
+            }
+            content += QStringLiteral("Com%1=%2\r\n").arg(n).arg(path).toUtf8();
+        }
+        appDir.writeConfig(content);
+    }
+
+    void setStored(const char* field, const QVariant& value) {
+        Database db;
+        db.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
+        SoftSet row(db);
+        row.assign(QLatin1String(field), value);
+        row.store();
+    }
+
+    QString stored(const char* field) {
+        Database db;
+        db.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
+        return SoftSet(db).text(QLatin1String(field));
+    }
+
+    QString ini(const char* key) {
+        CIniFile file;
+        file.SpecifyIni(appDir.file(QStringLiteral("config.ini")));
+        return file.ReadString(QStringLiteral("system"), QLatin1String(key), 100);
+    }
+
+    std::unique_ptr<MainController> startedController() {
+        auto controller = std::make_unique<MainController>(appDir.path(), window, prompter);
+        controller->startUp();
+        EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+        return controller;
+    }
+
+    QPointer<frmSystem> openInformation() {
+        window.cmdsystem()->click();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* info = qobject_cast<frmSystem*>(widget); info && info->isVisible()) {
+                return info;
+            }
+        }
+        return nullptr;
+    }
+
+    // The tester line works: a start reaches the device behind `line`.
+    static bool startReaches(frmMain& window, PseudoTerminal& line) {
+        window.cmdGo()->click();
+        return line.receive(2, 2s) == QByteArray("#G");
+    }
+
+    bool scanReachesBarcodeBox(const QByteArray& code) {
+        scanner.send(code + "\r\n");
+        return pumpEventsUntil([&] { return window.txtNote10()->text() == code; }, 2s);
+    }
+
+    bool deliverToTester(const QByteArray& frame, const std::function<bool()>& seen) {
+        tester.send(frame);
+        return pumpEventsUntil(seen, 2s);
+    }
+
+    ShippedAppDir appDir;
+    PseudoTerminal tester;
+    PseudoTerminal scanner;
+    PseudoTerminal spare;
+    frmMain window;
+    RecordingPrompter prompter;
+};
+
+} // namespace
+
+TEST_F(TestInformationTest, OpeningDisablesTheMainWindowAndFreesBothLinesForTheProbe) {
+    auto controller = startedController();
+    QPointer<frmSystem> info = openInformation();
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(window.isEnabled());
+    EXPECT_TRUE(info->isEnabled());
+    EXPECT_EQ(info->cboTestport()->count(), 3) << "Com1 and Com2 were closed before probing";
+    EXPECT_EQ(info->cboBarCom()->currentText(), QStringLiteral("Com2"));
+
+    info->cmdCancle()->click();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_TRUE(startReaches(window, tester));
+    EXPECT_TRUE(scanReachesBarcodeBox("AFTER-CANCEL"));
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+}
+
+TEST_F(TestInformationTest, ConfirmingUpdatesTheMainWindowAtOnceAndReopensWithTheNewPort) {
+    auto controller = startedController();
+    QPointer<frmSystem> info = openInformation();
+    ASSERT_TRUE(info);
+    info->Txtsystem(3)->setText(QStringLiteral("电饭煲"));
+    info->Txtsystem(5)->setText(QStringLiteral("B100"));
+    info->Txtsystem(6)->setText(QStringLiteral("李四"));
+    info->cboTestport()->setCurrentText(QStringLiteral("Com3"));
+    info->cboBarCom()->setCurrentText(QStringLiteral("Com2"));
+    info->Opt(2)->setChecked(true);
+    info->cmdSave()->click();
+
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    EXPECT_FALSE(window.cmdGo()->isEnabled());
+    EXPECT_EQ(window.lblNote(3)->text(), QStringLiteral("电饭煲"));
+    EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("B100"));
+    EXPECT_EQ(window.lblNote(7)->text(), QStringLiteral("李四"));
+    EXPECT_EQ(window.lblNote(5)->text(), QStringLiteral("DK-1500"));
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(controller->app().STARTway, 2);
+    EXPECT_EQ(stored(SoftSetField::Testport), QStringLiteral("Com3"));
+
+    window.cmdGo()->setEnabled(true);
+    EXPECT_TRUE(startReaches(window, spare)) << "the tester line reopened on Com3";
+    EXPECT_TRUE(scanReachesBarcodeBox("AFTER-CONFIRM"));
+}
+
+TEST_F(TestInformationTest, TheStartButtonFollowsTheConfirmedStartMode) {
+    auto controller = startedController();
+    for (const auto& [way, enabled] : {std::pair{2, false}, {1, true}, {2, false}, {3, true}}) {
+        QPointer<frmSystem> info = openInformation();
+        ASSERT_TRUE(info);
+        info->Opt(way)->setChecked(true);
+        info->cmdSave()->click();
+        EXPECT_EQ(window.cmdGo()->isEnabled(), enabled) << way;
+    }
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+}
+
+TEST_F(TestInformationTest, ALineThatCannotBeReopenedIsReportedAndTheWindowStillCloses) {
+    auto controller = startedController();
+    QPointer<frmSystem> info = openInformation();
+    ASSERT_TRUE(info);
+    writeConfig("ScannersType=0\r\n", QStringLiteral("/dev/no-such-tester"));
+    info->close();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("Com1")));
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_TRUE(!info || !info->isVisible());
+    EXPECT_TRUE(scanReachesBarcodeBox("SCANNER-STILL-OPENS"));
+}
+
+TEST_F(TestInformationTest, UsbScannerKeepsTheScannerLineClosedAfterConfirming) {
+    auto controller = startedController();
+    QPointer<frmSystem> info = openInformation();
+    ASSERT_TRUE(info);
+    info->optType(1)->setChecked(true);
+    info->cmdSave()->click();
+    EXPECT_EQ(ini("ScannersType"), QStringLiteral("1"));
+    EXPECT_EQ(stored(SoftSetField::BarCom), QStringLiteral("Com2"));
+    scanner.send("IGNORED\r\n");
+    pumpEventsUntil([] { return false; }, 150ms);
+    EXPECT_TRUE(window.txtNote10()->text().isEmpty());
+}
+
+TEST_F(TestInformationTest, NumbersAdvancePerNewProductAndTheExitStoresTheNext) {
+    writeConfig("ScannersType=0\r\nautoadd=1\r\n");
+    setStored(SoftSetField::ProductNo, QStringLiteral("A001"));
+    {
+        auto controller = startedController();
+        EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A001"));
+        const TestRun& run = controller->testRun();
+        ASSERT_TRUE(deliverToTester(eventFrame('S'), [&] { return !run.NewProductPending(); }));
+        EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A001"));
+        EXPECT_EQ(controller->numbering().NumberCounter(), QStringLiteral("002"));
+        ASSERT_TRUE(deliverToTester(resultFrame(0), [&] { return run.NewProductPending(); }));
+        ASSERT_TRUE(deliverToTester(eventFrame('S'), [&] { return !run.NewProductPending(); }));
+        EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A002"));
+        ASSERT_TRUE(deliverToTester(eventFrame('S'),
+                                    [this] { return window.lblResult(0)->text().isEmpty(); }));
+        EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A002")) << "no result since";
+        EXPECT_EQ(controller->numbering().NumberCounter(), QStringLiteral("003"));
+
+        controller->ExitProcedure();
+        EXPECT_EQ(stored(SoftSetField::ProductNo), QStringLiteral("A003"));
+    }
+    prompter.shown.clear();
+    frmMain nextWindow;
+    MainController next(appDir.path(), nextWindow, prompter);
+    next.startUp();
+    EXPECT_EQ(next.numbering().composedNumber(), QStringLiteral("A003"));
+}
+
+TEST_F(TestInformationTest, WithNumberingOffTheExitLeavesTheStoredNumber) {
+    writeConfig("ScannersType=0\r\nautoadd=0\r\n");
+    auto controller = startedController();
+    ASSERT_TRUE(deliverToTester(
+        eventFrame('S'), [&controller] { return !controller->testRun().NewProductPending(); }));
+    EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("P0001"));
+    setStored(SoftSetField::ProductNo, QStringLiteral("Z9"));
+    controller->ExitProcedure();
+    EXPECT_EQ(stored(SoftSetField::ProductNo), QStringLiteral("Z9"));
+}
