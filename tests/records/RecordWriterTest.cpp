@@ -1,0 +1,135 @@
+#include "TestFixtures.h"
+
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+#include "records/RecordWriter.h"
+#include "records/WorkbookRow.h"
+#include "settings/Defaults.h"
+#include "support/ShippedAppDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TableLayout {
+    const char* file;
+    bool withBarcode;
+    int columns;
+    int itemBase;
+};
+
+class RecordWriterLayouts : public testing::TestWithParam<TableLayout> {
+protected:
+    RecordSet& open() {
+        db.open(appDir.file(QString::fromUtf8(GetParam().file)), Defaults::databasePassword());
+        table.emplace(db, QStringLiteral("record"));
+        return *table;
+    }
+    void write(RecordSet& t, const TestSnapshot& test) {
+        if (GetParam().withBarcode) {
+            RecordWriter::WriteRecord(t, test);
+        } else {
+            RecordWriter::WritePending(t, test);
+        }
+    }
+
+    ShippedAppDir appDir;
+    Database db;
+    std::optional<RecordSet> table;
+};
+
+} // namespace
+
+TEST_P(RecordWriterLayouts, RowHoldsTheHeaderByPositionAndTheItemsTrimmed) {
+    RecordSet& t = open();
+    ASSERT_EQ(t.fieldCount(), GetParam().columns);
+    write(t, finishedTest());
+    t.MoveLast();
+    const QStringList header = {"A0120120315090507P100",
+                                "华南电器",
+                                "A01",
+                                "20120315",
+                                "09:05:07",
+                                "电饭煲",
+                                "CFXB40",
+                                "P100"};
+    for (int i = 0; i < header.size(); ++i) {
+        EXPECT_EQ(t.Fields(i).toString(), header[i]) << i;
+    }
+    EXPECT_EQ(t.Fields("testname").toString(), QStringLiteral("张三"));
+    EXPECT_EQ(t.Fields("lineno").toString(), QStringLiteral("L3"));
+    EXPECT_EQ(t.Fields("orderno").toString(), QStringLiteral("D77"));
+    EXPECT_EQ(t.Fields("checkno").toString(), QStringLiteral("Q8"));
+    EXPECT_EQ(t.Fields("blocknum").toString(), QStringLiteral("500"));
+    EXPECT_FALSE(t.Fields("allpass").toBool());
+    const int b = GetParam().itemBase;
+    const QVariantList ground = {1, "25A", "85mΩ", true, "3s", "100mΩ", "25A", ""};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(t.Fields(b + i).toString(), ground[i].toString()) << i;
+    }
+    EXPECT_EQ(t.Fields(b + 8 + 2).toString(), QStringLiteral("18.00mA"));
+    EXPECT_FALSE(t.Fields(b + 8 + 3).toBool());
+    // An empty slot keeps its texts and its pass flag.
+    const int empty = b + 8 * 5;
+    EXPECT_EQ(t.Fields(empty).toInt(), 0);
+    EXPECT_EQ(t.Fields(empty + 1).toString(), QStringLiteral("*"));
+    EXPECT_EQ(t.Fields(empty + 2).toString(), QStringLiteral("*"));
+    EXPECT_TRUE(t.Fields(empty + 3).toBool());
+    EXPECT_EQ(t.Fields(empty + 4).toString(), QString());
+    EXPECT_FALSE(t.Fields(empty + 4).isNull());
+}
+
+TEST_P(RecordWriterLayouts, BlankFieldsAreStoredAsEmptyTextsAndAllPassedIsTrue) {
+    RecordSet& t = open();
+    TestSnapshot test = finishedTest();
+    test.notes.fill(QString());
+    test.TestSlots[1].Passed = true;
+    write(t, test);
+    t.MoveLast();
+    for (const char* column : {"corporation", "productname", "testname", "blocknum", "mainid"}) {
+        EXPECT_FALSE(t.Fields(QLatin1String(column)).isNull()) << column;
+        EXPECT_EQ(t.Fields(QLatin1String(column)).toString(), QString()) << column;
+    }
+    EXPECT_TRUE(t.Fields("allpass").toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, RecordWriterLayouts,
+                         testing::Values(TableLayout{"record.mdb", true, 66, 18},
+                                         TableLayout{"sendtmp.mdb", false, 65, 17}),
+                         [](const testing::TestParamInfo<TableLayout>& info) {
+                             return std::string(info.param.withBarcode ? "record" : "pending");
+                         });
+
+TEST(RecordWriter, BarcodeOnlyInTheRecordDatabase) {
+    ShippedAppDir appDir;
+    Database db;
+    db.open(appDir.file("record.mdb"), Defaults::databasePassword());
+    RecordSet record(db, QStringLiteral("record"));
+    RecordWriter::WriteRecord(record, finishedTest());
+    record.MoveLast();
+    EXPECT_EQ(record.Fields("productbarcode").toString(), QStringLiteral("BC123"));
+}
+
+TEST(RecordWriter, ManualSaveKeyTakesTheGivenDay) {
+    EXPECT_EQ(RecordWriter::keyOn(finishedTest(), QDate(2020, 1, 2)),
+              QStringLiteral("A0120200102090507P100"));
+}
+
+TEST(WorkbookRow, CellsFollowTheColumnLayoutAndTheVerdictLooksOnlyAtSlotsInUse) {
+    TestSnapshot test = finishedTest();
+    std::vector<QString> cells = WorkbookRow::cells(test);
+    ASSERT_EQ(cells.size(), 32u);
+    const QStringList front = {"电饭煲", "CFXB40", "BC123",   "P100", "20120315", "09:05:07",
+                               "张三",   "不合格", "接地",    "25A",  "85mΩ",     "√",
+                               "耐压",   "1500V",  "18.00mA", "×",    ""};
+    for (int i = 0; i < front.size(); ++i) {
+        EXPECT_EQ(cells[static_cast<size_t>(i)], front[i]) << i;
+    }
+    for (size_t i = 16; i < 32; ++i) {
+        EXPECT_EQ(cells[i], QString()) << i;
+    }
+    // A failed flag in an empty slot does not fail the row; it does fail the record.
+    test.TestSlots[1].Passed = true;
+    test.TestSlots[4].Passed = false;
+    EXPECT_EQ(WorkbookRow::cells(test)[7], QStringLiteral("合格"));
+}
