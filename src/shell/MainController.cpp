@@ -6,11 +6,12 @@
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/PortMap.h"
-#include "tester/ParameterSummary.h"
 #include "shell/frmMain.h"
+#include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
 
 #include <QDate>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,7 +29,8 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     : window_(window), prompter_(prompter),
       comTest_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
       comSNo_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
-      run_(app_, board_, comTest_, comSNo_) {
+      run_(app_, board_, comTest_, comSNo_),
+      exporter_(appDir + QStringLiteral("record.xlsx")), saving_(app_, prompter_, exporter_) {
     app_.AppDir = appDir;
     tmrComTest_.setInterval(kPollIntervalMs);
     tmrComTest_.setTimerType(Qt::PreciseTimer);
@@ -39,6 +41,7 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     timer1_.start();
     connectWindow();
     connectTestRun();
+    connectSaving();
 }
 
 MainController::~MainController() {
@@ -66,6 +69,7 @@ void MainController::startUp() {
             comSNo_.PortOpen(true);
         }
         tmrComTest_.start();
+        saving_.loadsave();
         // Numbering starts once the record settings are restored.
         numbering_.startUpSetUp(app_.configIniPath(),
                                 softSet_->text(QLatin1String(SoftSetField::ProductNo)));
@@ -166,6 +170,7 @@ void MainController::ExitProcedure() {
     }
     storeNextProductNumber();
     writeExitSettings();
+    exporter_.waitForIdle();
     tmrComTest_.stop();
     timer1_.stop();
     emit exitApproved();
@@ -191,6 +196,9 @@ void MainController::writeExitSettings() {
     ini.SpecifyIni(app_.configIniPath());
     ini.WriteString(kSystemSection, QStringLiteral("autosave"),
                     window_.cmdSave()->isEnabled() ? QStringLiteral("0") : QStringLiteral("1"));
+    if (!window_.cmdSave()->isEnabled()) {
+        ini.WriteString(kSystemSection, QStringLiteral("savepath"), saving_.SavePath());
+    }
 }
 
 void MainController::connectWindow() {
@@ -217,6 +225,44 @@ void MainController::connectTestRun() {
     connect(&run_, &TestRun::barcodeScanned, window_.txtNote10(), &QLineEdit::setText);
     // Messages open a nested event loop; showing them after the tick keeps ticks from nesting.
     connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
+}
+
+// The "E" event stores the test as it stands now; the next test may start right after.
+void MainController::connectSaving() {
+    connect(&run_, &TestRun::testEnded, this, [this] { saving_.testEnded(takeSnapshot()); });
+    connect(window_.cmdSave(), &QPushButton::clicked, this,
+            [this] { saving_.manualSave(takeSnapshot(), QDate::currentDate()); });
+    connect(window_.cmdSaveSet(), &QPushButton::clicked, &saving_, &RecordSaving::toggleAutosave);
+    connect(&saving_, &RecordSaving::autosaveChanged, this, &MainController::showAutosave);
+    connect(&saving_, &RecordSaving::focusBarcodeWanted, &window_, &frmMain::focusBarcode);
+    connect(&saving_, &RecordSaving::busyPointer, this, &MainController::setBusyPointer);
+    connect(&exporter_, &WorkbookExporter::busyChanged, this, &MainController::setBusyPointer);
+    connect(&saving_, &RecordSaving::failed, this, &MainController::warn, Qt::QueuedConnection);
+    connect(&exporter_, &WorkbookExporter::failed, this, &MainController::warn,
+            Qt::QueuedConnection);
+}
+
+TestSnapshot MainController::takeSnapshot() const {
+    TestSnapshot test;
+    for (int i = 1; i < frmMain::kNoteFields; ++i) {
+        test.notes.at(static_cast<size_t>(i)) =
+            i == 10 ? window_.txtNote10()->text() : window_.lblNote(i)->text();
+    }
+    test.TestSlots = board_.TestSlots;
+    return test;
+}
+
+void MainController::showAutosave(bool on) {
+    window_.cmdSaveSet()->setText(on ? QStringLiteral("停  止") : QStringLiteral("自动保存"));
+    window_.cmdSave()->setEnabled(!on);
+}
+
+void MainController::setBusyPointer(bool busy) {
+    if (busy) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
 
 void MainController::showLine(const ResultLine& line) {
