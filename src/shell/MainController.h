@@ -10,6 +10,9 @@
 #include "settings/SoftSet.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
+#include "records/RecordSaving.h"
+#include "records/TestSnapshot.h"
+#include "records/WorkbookExporter.h"
 #include "testinfo/ProductNumbering.h"
 #include "testinfo/TestInfoPorts.h"
 
@@ -49,6 +52,8 @@ public:
     // The parameter window while it is open.
     frmparaset* parameterWindow() const { return frmparaset_.get(); }
     const ProductNumbering& numbering() const { return numbering_; }
+    const RecordSaving& saving() const { return saving_; }
+    WorkbookExporter& exporter() { return exporter_; }
 
     // The test-information window closes both lines, probes with the tester line and reopens
     // both from the stored settings, set up as at start-up.
@@ -61,6 +66,10 @@ signals:
     void exitApproved();
 
 private:
+    void connectSaving();
+    TestSnapshot takeSnapshot() const;
+    void showAutosave(bool on);
+    void setBusyPointer(bool busy);
     void openDatabases();
     void fillInformationPanel();
     void showStoredInformation();
@@ -100,4 +109,6 @@ private:
     std::unique_ptr<frmparaset> frmparaset_;
     ProductNumbering numbering_;
     QPointer<frmSystem> frmSystem_;
+    WorkbookExporter exporter_;
+    RecordSaving saving_;
 };
