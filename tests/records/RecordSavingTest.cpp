@@ -1,0 +1,183 @@
+#include "SheetReader.h"
+#include "TestFixtures.h"
+
+#include "common/AppError.h"
+#include "common/AppState.h"
+#include "common/CodePage936.h"
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+#include "records/RecordSaving.h"
+#include "records/RecordWriter.h"
+#include "records/WorkbookExporter.h"
+#include "settings/CIniFile.h"
+#include "settings/Defaults.h"
+#include "support/RecordingPrompter.h"
+#include "support/ShippedAppDir.h"
+#include "support/TesterSimProcess.h"
+
+#include <QFile>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Record saving on a fresh data folder with the shipped templates, the operator scripted.
+class RecordSavingTest : public testing::Test {
+protected:
+    RecordSavingTest() {
+        app.AppDir = appDir.path();
+        QFile::copy(TesterSimProcess::binDir() + QStringLiteral("/record.xlsx"),
+                    appDir.file(QStringLiteral("record.xlsx")));
+        QObject::connect(&saving, &RecordSaving::failed,
+                         [this](const QString& text) { failures << text; });
+    }
+
+    qint64 rowsIn(const QString& path) {
+        Database db;
+        db.open(path, Defaults::databasePassword());
+        return RecordSet(db, QStringLiteral("record")).RecordCount();
+    }
+    QString chosen(const char* name) { return appDir.file(QString::fromUtf8(name)); }
+
+    ShippedAppDir appDir;
+    AppState app;
+    RecordingPrompter prompter;
+    WorkbookExporter exporter{appDir.path() + QStringLiteral("record.xlsx")};
+    RecordSaving saving{app, prompter, exporter};
+    QStringList failures;
+};
+
+} // namespace
+
+TEST_F(RecordSavingTest, ManualSaveCreatesTheChosenFileAndRefusesTheSameKeyTwice) {
+    prompter.fileAnswers = {chosen("测试纪录.mdb")};
+    const TestSnapshot test = finishedTest();
+    const QDate today(2012, 3, 15);
+    saving.manualSave(test, today);
+    saving.manualSave(test, today);
+    exporter.waitForIdle();
+    EXPECT_TRUE(saving.ManualSaveOpen());
+    EXPECT_EQ(rowsIn(chosen("测试纪录.mdb")), 1);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("信息已经保存过！"));
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
+    // A later clock gives another key and another row, without asking for a file again.
+    TestSnapshot later = test;
+    later.notes[9] = QStringLiteral("09:05:08");
+    saving.manualSave(later, today);
+    exporter.waitForIdle();
+    EXPECT_EQ(rowsIn(chosen("测试纪录.mdb")), 2);
+    const SheetReader::Rows rows = SheetReader::rows(chosen("测试纪录.xlsx"));
+    EXPECT_EQ(rows[2]["F"], QStringLiteral("09:05:07"));
+    EXPECT_EQ(rows[3]["F"], QStringLiteral("09:05:08"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+TEST_F(RecordSavingTest, CancelledDialogWritesNothing) {
+    prompter.fileAnswers = {std::nullopt};
+    saving.manualSave(finishedTest(), QDate::currentDate());
+    EXPECT_FALSE(saving.ManualSaveOpen());
+    EXPECT_FALSE(saving.recordDatabaseOpen());
+    saving.toggleAutosave();
+    EXPECT_FALSE(saving.autosaveOn());
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+TEST_F(RecordSavingTest, AutosaveStoresEachEndedTestAndTurnsOffAgain) {
+    prompter.fileAnswers = {chosen("manual.mdb"), chosen("auto.mdb")};
+    saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+    exporter.waitForIdle();
+    saving.toggleAutosave();
+    EXPECT_TRUE(saving.autosaveOn());
+    EXPECT_EQ(saving.SavePath(), chosen("auto.mdb"));
+    saving.testEnded(finishedTest());
+    saving.testEnded(finishedTest());
+    exporter.waitForIdle();
+    EXPECT_EQ(rowsIn(chosen("auto.mdb")), 2);
+    EXPECT_EQ(SheetReader::rows(chosen("auto.xlsx")).size(), 3);
+
+    saving.toggleAutosave();
+    EXPECT_FALSE(saving.autosaveOn());
+    EXPECT_FALSE(saving.ManualSaveOpen());
+    EXPECT_EQ(saving.SavePath(), QString());
+    saving.testEnded(finishedTest());
+    EXPECT_EQ(rowsIn(chosen("auto.mdb")), 2);
+}
+
+TEST_F(RecordSavingTest, LoadsaveRestoresAutosaveFromAWholeChinesePath) {
+    const QString path = chosen("测试纪录 2.mdb");
+    CIniFile ini;
+    ini.SpecifyIni(app.configIniPath());
+    ini.WriteString(QStringLiteral("system"), QStringLiteral("autosave"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("system"), QStringLiteral("savepath"), path + "   ");
+    saving.loadsave();
+    EXPECT_TRUE(saving.autosaveOn());
+    EXPECT_EQ(saving.SavePath(), path);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(RecordSavingTest, LoadsaveWithAutosaveOffOrWithoutAPath) {
+    appDir.writeConfig("[system]\r\nautosave=0\r\nsavepath=/x.mdb\r\n");
+    saving.loadsave();
+    EXPECT_FALSE(saving.autosaveOn());
+    appDir.writeConfig("[system]\r\nautosave=1\r\nsavepath=\r\n");
+    EXPECT_THROW(saving.loadsave(), AppError);
+}
+
+TEST_F(RecordSavingTest, TheToggleIsRefusedWhileAnExportRuns) {
+    prompter.fileAnswers = {chosen("auto.mdb")};
+    saving.toggleAutosave();
+    saving.testEnded(finishedTest());
+    if (exporter.ExportBusy()) {
+        saving.toggleAutosave();
+        EXPECT_EQ(prompter.texts().value(0), QStringLiteral("系统错误：0"));
+        EXPECT_TRUE(saving.autosaveOn());
+    }
+    exporter.waitForIdle();
+}
+
+TEST_F(RecordSavingTest, AMissingWorkbookTemplateKeepsTheRecordAndTellsTheOperator) {
+    QFile::remove(appDir.file(QStringLiteral("record.xlsx")));
+    prompter.fileAnswers = {chosen("auto.mdb")};
+    saving.toggleAutosave();
+    saving.testEnded(finishedTest());
+    QStringList exportFailures;
+    QObject::connect(&exporter, &WorkbookExporter::failed,
+                     [&](const QString& text) { exportFailures << text; });
+    exporter.waitForIdle();
+    EXPECT_EQ(rowsIn(chosen("auto.mdb")), 1);
+    ASSERT_EQ(exportFailures.size(), 1);
+    EXPECT_FALSE(exporter.ExportBusy());
+}
+
+// A record that the writer has reported stored is in the file even when the process is killed
+// the moment after.
+TEST_F(RecordSavingTest, ARecordReportedStoredSurvivesAKillRightAfter) {
+    const QString path = appDir.file(QStringLiteral("record.mdb"));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        Database db;
+        db.open(path, Defaults::databasePassword());
+        RecordSet record(db, QStringLiteral("record"));
+        RecordWriter::WriteRecord(record, finishedTest());
+        const char stored = 'S';
+        (void)!write(ready[1], &stored, 1);
+        for (;;) {
+            pause();
+        }
+    }
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    Database db;
+    db.open(path, Defaults::databasePassword());
+    RecordSet record(db, QStringLiteral("record"));
+    ASSERT_EQ(record.RecordCount(), 1);
+    record.MoveLast();
+    EXPECT_EQ(record.Fields(0).toString(), RecordWriter::mainId(finishedTest()));
+}
