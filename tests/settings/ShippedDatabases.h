@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/BuiltFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,11 +9,7 @@
 
 // Where the build put the shipped database files: the program's folder, beside the tests.
 inline QString shippedDatabase(const QString& name) {
-    QString folder = qEnvironmentVariable("TESTER_BIN_DIR");
-    if (folder.isEmpty()) {
-        folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    }
-    return QDir(folder).filePath(name);
+    return BuiltFiles::path(name);
 }
 
 // A private copy of a shipped file, so that a test may write to it.

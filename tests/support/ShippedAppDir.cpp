@@ -1,13 +1,12 @@
 #include "support/ShippedAppDir.h"
 
-#include "support/TesterSimProcess.h"
+#include "support/BuiltFiles.h"
 
 #include <QFile>
 
 ShippedAppDir::ShippedAppDir() {
     for (const char* name : {"sysset.mdb", "sendtmp.mdb", "record.mdb"}) {
-        const QString from = TesterSimProcess::binDir() + QLatin1Char('/') + QLatin1String(name);
-        QFile::copy(from, file(QLatin1String(name)));
+        QFile::copy(BuiltFiles::path(QLatin1String(name)), file(QLatin1String(name)));
         QFile::setPermissions(file(QLatin1String(name)), QFile::ReadOwner | QFile::WriteOwner |
                                                              QFile::ReadUser | QFile::WriteUser);
     }

@@ -1,12 +1,12 @@
 #include "support/TesterSimProcess.h"
 
+#include "support/BuiltFiles.h"
 #include "support/EventPump.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 TesterSimProcess::TesterSimProcess(const QString& link, const QStringList& options) : link_(link) {
-    process_.setProgram(binDir() + QStringLiteral("/tester-sim"));
+    process_.setProgram(BuiltFiles::path(QStringLiteral("tester-sim")));
     process_.setArguments(QStringList{QStringLiteral("--link"), link} + options);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
@@ -18,11 +18,6 @@ TesterSimProcess::~TesterSimProcess() {
         process_.kill();
         process_.waitForFinished(5000);
     }
-}
-
-QString TesterSimProcess::binDir() {
-    const QByteArray dir = qgetenv("TESTER_BIN_DIR");
-    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(dir);
 }
 
 bool TesterSimProcess::waitForLink(std::chrono::milliseconds timeout) {

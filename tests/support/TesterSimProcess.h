@@ -20,8 +20,6 @@ public:
     bool waitForLine(const QString& line, std::chrono::milliseconds timeout);
     QStringList transcript();
 
-    static QString binDir();
-
 private:
     QProcess process_;
     QString link_;

@@ -1,4 +1,5 @@
 #include "SyssetGroup.h"
+#include "support/BuiltFiles.h"
 
 #include "platform/Database.h"
 #include "settings/Defaults.h"
@@ -40,11 +41,7 @@ QVariantList oneSlotRow(RowSlot slot) {
 }
 
 QString shippedSysset() {
-    QString folder = qEnvironmentVariable("TESTER_BIN_DIR");
-    if (folder.isEmpty()) {
-        folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    }
-    return QDir(folder).filePath(QStringLiteral("sysset.mdb"));
+    return BuiltFiles::path(QStringLiteral("sysset.mdb"));
 }
 
 TEST(SyssetGroup, LoadsTheActiveGroupOrAChosenOne) {

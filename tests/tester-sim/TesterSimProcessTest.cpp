@@ -1,3 +1,5 @@
+#include "support/BuiltFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,15 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// Beside the test program unless CTest says where the programs are.
 QByteArray simulatorPath() {
-    if (const char* dir = std::getenv("TESTER_BIN_DIR")) {
-        return QByteArray(dir) + "/tester-sim";
-    }
-    char self[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    const QByteArray program(self, std::max<ssize_t>(length, 0));
-    return program.left(program.lastIndexOf('/')) + "/tester-sim";
+    return QFile::encodeName(BuiltFiles::path(QStringLiteral("tester-sim")));
 }
 
 // The real simulator on a pseudo-terminal in a temporary folder, stopped with SIGTERM.
