@@ -15,8 +15,10 @@ QFont makeFont(const QStringList& families, double points, bool bold) {
 } // namespace
 
 QFont UiFont::song(double points, bool bold) {
+    // 宋体 gives every Latin character half the width of a Chinese one, and the result lines and
+    // the summary are laid out in columns on that; the mono cut of Noto CJK keeps that grid.
     return makeFont({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                     QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                     QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Serif CJK SC"),
                      QStringLiteral("DejaVu Sans")},
                     points, bold);
 }
