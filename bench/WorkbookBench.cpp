@@ -1,0 +1,121 @@
+// Cost of one workbook append at several sheet sizes, and of the whole end-of-test work (record
+// write plus export) on a 100,000-row workbook, with the poll tick's delay while it runs.
+//   build/bin/workbook_bench [work folder]
+// The workbooks are grown by the program's own append; the first append after copying the
+// template rewrites the sheet once, the rest append in place.
+
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+#include "records/RecordWriter.h"
+#include "records/TestSnapshot.h"
+#include "records/Workbook.h"
+#include "records/WorkbookExporter.h"
+#include "records/WorkbookRow.h"
+#include "settings/Defaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+TestSnapshot sampleTest(int n) {
+    TestSnapshot test;
+    for (size_t i = 1; i < test.notes.size(); ++i) {
+        test.notes[i] = QStringLiteral("字段%1-%2").arg(i).arg(n);
+    }
+    test.notes[8] = QStringLiteral("2024-01-02");
+    test.notes[9] = QStringLiteral("09:05:07");
+    for (int s = 0; s < 6; ++s) {
+        TestSlot& slot = test.TestSlots[static_cast<size_t>(s)];
+        slot.Kind = s + 1;
+        slot.MeasuredSet = QStringLiteral("1500V  ");
+        slot.MeasuredValue = QStringLiteral("%1mA").arg(n % 1000);
+        slot.Passed = true;
+    }
+    return test;
+}
+
+// Grows the workbook to `rows` data rows, then times single appends (median of `samples`).
+double medianAppendMs(const QString& workbook, const QString& templ, int rows, int samples) {
+    for (int n = 0; n < rows; ++n) {
+        Workbook::appendRow(workbook, templ, WorkbookRow::cells(sampleTest(n)));
+    }
+    std::vector<double> times;
+    for (int i = 0; i < samples; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        Workbook::appendRow(workbook, templ, WorkbookRow::cells(sampleTest(i)));
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch;
+    const QDir work(argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path());
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString templ = bin + QStringLiteral("/record.xlsx");
+
+    double at1000 = 0;
+    int grown = 0;
+    const QString workbook = work.filePath(QStringLiteral("bench.xlsx"));
+    QFile::remove(workbook);
+    for (const int rows : {1000, 10000, 100000}) {
+        const double ms = medianAppendMs(workbook, templ, rows - grown, 21);
+        grown = rows + 21;
+        if (rows == 1000) {
+            at1000 = ms;
+        }
+        std::printf("append at %6d rows: %7.3f ms (%.2fx the cost at 1,000)  file %lld bytes\n",
+                    rows, ms, ms / at1000, static_cast<long long>(QFile(workbook).size()));
+    }
+
+    // The whole end of a test: the record row stored durably on the window thread, then the
+    // export handed to the exporter; the window thread is free again when storing returns.
+    const QString database = work.filePath(QStringLiteral("bench.mdb"));
+    QFile::remove(database);
+    QFile::copy(bin + QStringLiteral("/record.mdb"), database);
+    QFile::rename(workbook, Workbook::pathFor(database));
+    Database db;
+    db.open(database, Defaults::databasePassword());
+    RecordSet record(db, QStringLiteral("record"));
+    WorkbookExporter exporter(templ);
+    std::vector<double> windowMs;
+    std::vector<double> totalMs;
+    qint64 worstTickGap = 0;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const TestSnapshot test = sampleTest(i);
+        RecordWriter::WriteRecord(record, test);
+        exporter.ExportToExcel(database, WorkbookRow::cells(test));
+        windowMs.push_back(timer.nsecsElapsed() / 1e6);
+        // A 20 ms poll timer keeps firing while the export runs off the window thread.
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout,
+                         [&] { worstTickGap = std::max(worstTickGap, sinceTick.restart()); });
+        tick.start(20);
+        while (exporter.ExportBusy()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        tick.stop();
+        totalMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(windowMs.begin(), windowMs.end());
+    std::sort(totalMs.begin(), totalMs.end());
+    std::printf("end of test at 100,000 rows: window thread %.3f ms, until exported %.3f ms "
+                "(medians of 20); longest poll gap while exporting %lld ms\n",
+                windowMs[10], totalMs[10], static_cast<long long>(worstTickGap));
+    return 0;
+}
