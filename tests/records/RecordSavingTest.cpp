@@ -11,6 +11,7 @@
 #include "records/WorkbookExporter.h"
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
+#include "support/BuiltFiles.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 #include "support/TesterSimProcess.h"
@@ -28,7 +29,7 @@ class RecordSavingTest : public testing::Test {
 protected:
     RecordSavingTest() {
         app.AppDir = appDir.path();
-        QFile::copy(TesterSimProcess::binDir() + QStringLiteral("/record.xlsx"),
+        QFile::copy(BuiltFiles::path(QStringLiteral("record.xlsx")),
                     appDir.file(QStringLiteral("record.xlsx")));
         QObject::connect(&saving, &RecordSaving::failed,
                          [this](const QString& text) { failures << text; });

@@ -8,6 +8,7 @@
 #include "records/RawFile.h"
 #include "records/Workbook.h"
 #include "records/ZipDirectory.h"
+#include "support/BuiltFiles.h"
 #include "support/TesterSimProcess.h"
 
 #include <QFile>
@@ -49,7 +50,7 @@ qint64 cutOffset(const QString& path) {
 class WorkbookTest : public testing::Test {
 protected:
     QString templatePath() const {
-        return TesterSimProcess::binDir() + QStringLiteral("/record.xlsx");
+        return BuiltFiles::path(QStringLiteral("record.xlsx"));
     }
     QString workbook() const { return dir.filePath(QStringLiteral("record.xlsx")); }
     quint32 append(std::initializer_list<const char*> texts) {
