@@ -1,4 +1,9 @@
+#include "SheetReader.h"
+#include "SpreadsheetClient.h"
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
 #include "platform/WidgetStyle.h"
+#include "settings/Defaults.h"
 #include "shell/MainController.h"
 #include "shell/frmMain.h"
 #include "support/EventPump.h"
@@ -7,6 +12,7 @@
 #include "support/TesterSimProcess.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -17,13 +23,14 @@ namespace {
 // The real main window, started on a fresh data folder, talking to the simulated tester.
 class TestWithSimulator : public testing::Test {
 protected:
-    void start(const QStringList& simOptions) {
+    void start(const QStringList& simOptions, const QString& extraConfig = {}) {
         const QString link = appDir.file(QStringLiteral("tester.tty"));
         sim = std::make_unique<TesterSimProcess>(
             link, simOptions + QStringList{QStringLiteral("--sysset"),
                                            appDir.file(QStringLiteral("sysset.mdb"))});
         ASSERT_TRUE(sim->waitForLink(10s));
-        appDir.writeConfig(QStringLiteral("[ports]\r\nCom1=%1\r\n").arg(link).toLocal8Bit());
+        appDir.writeConfig(
+            (QStringLiteral("[ports]\r\nCom1=%1\r\n").arg(link) + extraConfig).toLocal8Bit());
         controller = std::make_unique<MainController>(appDir.path(), window, prompter);
         controller->startUp();
         ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
@@ -83,4 +90,43 @@ TEST_F(TestWithSimulator, AFailedItemEndsInACross) {
     EXPECT_TRUE(window.lblResult(2)->text().endsWith(QStringLiteral("× ")))
         << window.lblResult(2)->text().toStdString();
     EXPECT_FALSE(controller->board().TestSlots[2].Passed);
+}
+
+TEST_F(TestWithSimulator, WithAutosaveOnAFinishedTestLandsOnceInTheDatabaseAndTheWorkbook) {
+    const QString database = appDir.file(QStringLiteral("line.mdb"));
+    start({QStringLiteral("--speed"), QStringLiteral("20"), QStringLiteral("--fail"),
+           QStringLiteral("leakage")},
+          QStringLiteral("[system]\r\nautosave=1\r\nsavepath=%1\r\n").arg(database));
+    ASSERT_FALSE(window.cmdSave()->isEnabled()) << "autosave restored at start-up";
+    window.txtNote10()->setText(QStringLiteral("BC-0001"));
+    window.cmdGo()->click();
+    ASSERT_TRUE(sim->waitForLine(kEnded, 30s));
+    ASSERT_TRUE(pumpEventsUntil(
+        [&] { return !controller->testRun().Testing() && !controller->exporter().ExportBusy(); },
+        10s));
+    ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+
+    Database db;
+    db.open(database, Defaults::databasePassword());
+    RecordSet record(db, QStringLiteral("record"));
+    ASSERT_EQ(record.RecordCount(), 1);
+    record.MoveFirst();
+    EXPECT_EQ(record.Fields(QStringLiteral("productbarcode")).toString(),
+              QStringLiteral("BC-0001"));
+    EXPECT_EQ(record.Fields(QStringLiteral("productno")).toString(), window.lblNote(4)->text());
+    EXPECT_FALSE(record.Fields(QStringLiteral("allpass")).toBool());
+    for (int slot = 0; slot < 6; ++slot) {
+        const int base = 18 + 8 * slot;
+        EXPECT_EQ(record.Fields(base).toInt(), slot + 1);
+        EXPECT_EQ(record.Fields(base + 3).toBool(), slot != 3) << slot;
+    }
+
+    const QStringList rows = SpreadsheetClient::rows(appDir.file(QStringLiteral("line.xlsx")));
+    ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
+    const QStringList cells = rows.at(1).split(QLatin1Char('|'));
+    ASSERT_GE(cells.size(), 32);
+    EXPECT_EQ(cells.at(2), QStringLiteral("BC-0001"));
+    EXPECT_EQ(cells.at(7), QStringLiteral("不合格"));
+    EXPECT_EQ(cells.at(8 + 4 * 3), QStringLiteral("泄漏"));
+    EXPECT_EQ(cells.at(11 + 4 * 3), QStringLiteral("×"));
 }

@@ -5,7 +5,7 @@
 #include <QFile>
 
 ShippedAppDir::ShippedAppDir() {
-    for (const char* name : {"sysset.mdb", "sendtmp.mdb", "record.mdb"}) {
+    for (const char* name : {"sysset.mdb", "sendtmp.mdb", "record.mdb", "record.xlsx"}) {
         QFile::copy(BuiltFiles::path(QLatin1String(name)), file(QLatin1String(name)));
         QFile::setPermissions(file(QLatin1String(name)), QFile::ReadOwner | QFile::WriteOwner |
                                                              QFile::ReadUser | QFile::WriteUser);
