@@ -1,14 +1,18 @@
 include(GoogleTest)
 
-# tester_add_test(NAME <target> SOURCES <files...> LIBS <libs...> [OWN_MAIN])
+# tester_add_test(NAME <target> SOURCES <files...> LIBS <libs...> [MAIN core|widgets])
 # One GoogleTest executable; every case becomes a CTest test. Widgets need a platform plugin,
-# and CI has no display, so every test runs offscreen. OWN_MAIN: the sources bring main(), for
-# tests that need an application object for the whole run.
+# and CI has no display, so every test runs offscreen. MAIN: a main() that makes a Qt
+# application object (core) or a widget application (widgets) for the whole run.
 function(tester_add_test)
-  cmake_parse_arguments(T "OWN_MAIN" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;MAIN" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
-  if(NOT T_OWN_MAIN)
+  if(T_MAIN STREQUAL "core")
+    target_link_libraries(${T_NAME} PRIVATE test_main_core Qt6::Core)
+  elseif(T_MAIN STREQUAL "widgets")
+    target_link_libraries(${T_NAME} PRIVATE test_main_widgets Qt6::Widgets)
+  else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
   gtest_discover_tests(${T_NAME}

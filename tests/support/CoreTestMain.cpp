@@ -1,8 +1,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-// An application object lets the fixtures find the shipped databases beside the test program
-// when the test environment does not name the folder.
+// Signals, timers, serial lines and child processes need an application object for the run.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
