@@ -1,5 +1,7 @@
 #include "records/AppendJournal.h"
 
+#include "records/LittleEndian.h"
+
 #include "common/AppError.h"
 #include "records/AppendState.h"
 #include "records/Deflate.h"
@@ -9,23 +11,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 namespace {
 const QByteArray kMagic = "WBJ1";
 constexpr int kHeaderSize = 4 + 8 + 4 + 4 + 4;
 
-void put32(QByteArray& bytes, quint32 value) {
-    char raw[4];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 4);
-}
-
-void put64(QByteArray& bytes, quint64 value) {
-    char raw[8];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 8);
-}
 } // namespace
 
 AppendJournal::AppendJournal(const QString& workbookPath)
@@ -33,10 +23,10 @@ AppendJournal::AppendJournal(const QString& workbookPath)
 
 void AppendJournal::save(qint64 cutAt, const QByteArray& oldEnd, quint32 headCrcBeforeCut) {
     QByteArray bytes = kMagic;
-    put64(bytes, static_cast<quint64>(cutAt));
-    put32(bytes, headCrcBeforeCut);
-    put32(bytes, static_cast<quint32>(oldEnd.size()));
-    put32(bytes, Deflate::crc(oldEnd));
+    LittleEndian::put64(bytes, static_cast<quint64>(cutAt));
+    LittleEndian::put32(bytes, headCrcBeforeCut);
+    LittleEndian::put32(bytes, static_cast<quint32>(oldEnd.size()));
+    LittleEndian::put32(bytes, Deflate::crc(oldEnd));
     bytes.append(oldEnd);
     RawFile journal(path_, RawFile::Mode::CreateNew);
     journal.append(bytes);
@@ -57,10 +47,10 @@ bool AppendJournal::read(Saved& saved) const {
     if (bytes.size() < kHeaderSize || !bytes.startsWith(kMagic)) {
         return false;
     }
-    saved.cutAt = static_cast<qint64>(qFromLittleEndian<quint64>(bytes.constData() + 4));
-    saved.headCrc = qFromLittleEndian<quint32>(bytes.constData() + 12);
-    const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + 16);
-    const quint32 crc = qFromLittleEndian<quint32>(bytes.constData() + 20);
+    saved.cutAt = static_cast<qint64>(LittleEndian::u64(bytes, 4));
+    saved.headCrc = LittleEndian::u32(bytes, 12);
+    const quint32 length = LittleEndian::u32(bytes, 16);
+    const quint32 crc = LittleEndian::u32(bytes, 20);
     saved.oldEnd = bytes.mid(kHeaderSize);
     return saved.oldEnd.size() == length && Deflate::crc(saved.oldEnd) == crc;
 }

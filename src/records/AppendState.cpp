@@ -1,30 +1,10 @@
 #include "records/AppendState.h"
 
-#include <QtEndian>
+#include "records/LittleEndian.h"
 
 namespace {
 constexpr quint8 kVersion = 1;
 constexpr int kFixedSize = 1 + 7 * 4 + 1;
-
-quint16 u16(const QByteArray& bytes, qsizetype at) {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-
-quint32 u32(const QByteArray& bytes, qsizetype at) {
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-void put16(QByteArray& bytes, quint16 value) {
-    char raw[2];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 2);
-}
-
-void put32(QByteArray& bytes, quint32 value) {
-    char raw[4];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 4);
-}
 
 std::optional<AppendState> decode(const QByteArray& payload) {
     if (payload.size() < kFixedSize || static_cast<quint8>(payload.at(0)) != kVersion) {
@@ -35,13 +15,13 @@ std::optional<AppendState> decode(const QByteArray& payload) {
         return std::nullopt;
     }
     AppendState state;
-    state.headCompressed = u32(payload, 1);
-    state.headSize = u32(payload, 5);
-    state.headCrc = u32(payload, 9);
-    state.tailCompressed = u32(payload, 13);
-    state.tailSize = u32(payload, 17);
-    state.tailCrc = u32(payload, 21);
-    state.nextRow = u32(payload, 25);
+    state.headCompressed = LittleEndian::u32(payload, 1);
+    state.headSize = LittleEndian::u32(payload, 5);
+    state.headCrc = LittleEndian::u32(payload, 9);
+    state.tailCompressed = LittleEndian::u32(payload, 13);
+    state.tailSize = LittleEndian::u32(payload, 17);
+    state.tailCrc = LittleEndian::u32(payload, 21);
+    state.nextRow = LittleEndian::u32(payload, 25);
     state.prefix = payload.mid(kFixedSize, prefixLength);
     return state;
 }
@@ -50,8 +30,8 @@ std::optional<AppendState> decode(const QByteArray& payload) {
 template <typename Visit> void eachField(const QByteArray& extra, Visit visit) {
     qsizetype at = 0;
     while (at + 4 <= extra.size()) {
-        const quint16 id = u16(extra, at);
-        const quint16 length = u16(extra, at + 2);
+        const quint16 id = LittleEndian::u16(extra, at);
+        const quint16 length = LittleEndian::u16(extra, at + 2);
         if (at + 4 + length > extra.size()) {
             return;
         }
@@ -82,11 +62,11 @@ QByteArray AppendState::storeIn(const QByteArray& extra) const {
     payload.append(static_cast<char>(kVersion));
     for (const quint32 value :
          {headCompressed, headSize, headCrc, tailCompressed, tailSize, tailCrc, nextRow}) {
-        put32(payload, value);
+        LittleEndian::put32(payload, value);
     }
     payload.append(static_cast<char>(prefix.size()));
     payload.append(prefix);
-    put16(kept, kFieldId);
-    put16(kept, static_cast<quint16>(payload.size()));
+    LittleEndian::put16(kept, kFieldId);
+    LittleEndian::put16(kept, static_cast<quint16>(payload.size()));
     return kept + payload;
 }

@@ -1,9 +1,10 @@
 #include "records/ZipDirectory.h"
 
+#include "records/LittleEndian.h"
+
 #include "common/AppError.h"
 #include "records/RawFile.h"
 
-#include <QtEndian>
 #include <algorithm>
 
 namespace {
@@ -19,31 +20,11 @@ AppError notAZip(const RawFile& file, const QString& detail) {
                     QStringLiteral("“%1”不是可用的Excel工作簿（%2）。").arg(file.path(), detail));
 }
 
-quint16 u16(const QByteArray& bytes, qint64 at) {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-
-quint32 u32(const QByteArray& bytes, qint64 at) {
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-void put16(QByteArray& bytes, quint16 value) {
-    char raw[2];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 2);
-}
-
-void put32(QByteArray& bytes, quint32 value) {
-    char raw[4];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 4);
-}
-
 // The end record is the last one whose comment runs exactly to the end of the file.
 qint64 findEndRecord(const QByteArray& tail) {
     for (qint64 at = tail.size() - ZipDirectory::kEndRecordSize; at >= 0; --at) {
-        if (u32(tail, at) == kEndSignature &&
-            at + ZipDirectory::kEndRecordSize + u16(tail, at + 20) == tail.size()) {
+        if (LittleEndian::u32(tail, at) == kEndSignature &&
+            at + ZipDirectory::kEndRecordSize + LittleEndian::u16(tail, at + 20) == tail.size()) {
             return at;
         }
     }
@@ -51,26 +32,27 @@ qint64 findEndRecord(const QByteArray& tail) {
 }
 
 ZipEntry parseCentral(const QByteArray& bytes, qint64& at, const RawFile& file) {
-    if (at + kCentralHeaderSize > bytes.size() || u32(bytes, at) != kCentralSignature) {
+    if (at + kCentralHeaderSize > bytes.size() ||
+        LittleEndian::u32(bytes, at) != kCentralSignature) {
         throw notAZip(file, QStringLiteral("目录损坏"));
     }
     ZipEntry entry;
-    entry.versionMadeBy = u16(bytes, at + 4);
-    entry.versionNeeded = u16(bytes, at + 6);
-    entry.flags = u16(bytes, at + 8);
-    entry.method = u16(bytes, at + 10);
-    entry.modTime = u16(bytes, at + 12);
-    entry.modDate = u16(bytes, at + 14);
-    entry.crc = u32(bytes, at + 16);
-    entry.compressedSize = u32(bytes, at + 20);
-    entry.uncompressedSize = u32(bytes, at + 24);
-    const quint16 nameLength = u16(bytes, at + 28);
-    const quint16 extraLength = u16(bytes, at + 30);
-    const quint16 commentLength = u16(bytes, at + 32);
-    entry.diskStart = u16(bytes, at + 34);
-    entry.internalAttributes = u16(bytes, at + 36);
-    entry.externalAttributes = u32(bytes, at + 38);
-    entry.localHeaderOffset = u32(bytes, at + 42);
+    entry.versionMadeBy = LittleEndian::u16(bytes, at + 4);
+    entry.versionNeeded = LittleEndian::u16(bytes, at + 6);
+    entry.flags = LittleEndian::u16(bytes, at + 8);
+    entry.method = LittleEndian::u16(bytes, at + 10);
+    entry.modTime = LittleEndian::u16(bytes, at + 12);
+    entry.modDate = LittleEndian::u16(bytes, at + 14);
+    entry.crc = LittleEndian::u32(bytes, at + 16);
+    entry.compressedSize = LittleEndian::u32(bytes, at + 20);
+    entry.uncompressedSize = LittleEndian::u32(bytes, at + 24);
+    const quint16 nameLength = LittleEndian::u16(bytes, at + 28);
+    const quint16 extraLength = LittleEndian::u16(bytes, at + 30);
+    const quint16 commentLength = LittleEndian::u16(bytes, at + 32);
+    entry.diskStart = LittleEndian::u16(bytes, at + 34);
+    entry.internalAttributes = LittleEndian::u16(bytes, at + 36);
+    entry.externalAttributes = LittleEndian::u32(bytes, at + 38);
+    entry.localHeaderOffset = LittleEndian::u32(bytes, at + 42);
     at += kCentralHeaderSize;
     if (at + nameLength + extraLength + commentLength > bytes.size()) {
         throw notAZip(file, QStringLiteral("目录损坏"));
@@ -98,12 +80,13 @@ ZipDirectory ZipDirectory::read(const RawFile& file) {
     if (end < 0) {
         throw notAZip(file, QStringLiteral("找不到ZIP目录"));
     }
-    const quint16 count = u16(tail, end + 10);
+    const quint16 count = LittleEndian::u16(tail, end + 10);
     ZipDirectory directory;
-    directory.size = u32(tail, end + 12);
-    directory.offset = u32(tail, end + 16);
+    directory.size = LittleEndian::u32(tail, end + 12);
+    directory.offset = LittleEndian::u32(tail, end + 16);
     directory.comment = tail.mid(end + kEndRecordSize);
-    if (u16(tail, end + 4) != 0 || u16(tail, end + 6) != 0 || u16(tail, end + 8) != count) {
+    if (LittleEndian::u16(tail, end + 4) != 0 || LittleEndian::u16(tail, end + 6) != 0 ||
+        LittleEndian::u16(tail, end + 8) != count) {
         throw notAZip(file, QStringLiteral("不支持分卷"));
     }
     if (count == 0xFFFF || directory.offset == 0xFFFFFFFF) {
@@ -132,10 +115,11 @@ int ZipDirectory::find(const QByteArray& name) const {
 
 qint64 ZipDirectory::dataOffset(const RawFile& file, const ZipEntry& entry) {
     const QByteArray header = file.readAt(entry.localHeaderOffset, kLocalHeaderSize);
-    if (u32(header, 0) != kLocalSignature) {
+    if (LittleEndian::u32(header, 0) != kLocalSignature) {
         throw notAZip(file, QStringLiteral("成员“%1”损坏").arg(QString::fromUtf8(entry.name)));
     }
-    return qint64(entry.localHeaderOffset) + kLocalHeaderSize + u16(header, 26) + u16(header, 28);
+    return qint64(entry.localHeaderOffset) + kLocalHeaderSize + LittleEndian::u16(header, 26) +
+           LittleEndian::u16(header, 28);
 }
 
 int ZipDirectory::dataDescriptorLength(const RawFile& file, const ZipEntry& entry, qint64 dataEnd) {
@@ -143,55 +127,56 @@ int ZipDirectory::dataDescriptorLength(const RawFile& file, const ZipEntry& entr
         return 0;
     }
     const QByteArray start = file.readAt(dataEnd, 4);
-    return u32(start, 0) == kDescriptorSignature ? kDataDescriptorSize : kDataDescriptorSize - 4;
+    return LittleEndian::u32(start, 0) == kDescriptorSignature ? kDataDescriptorSize
+                                                               : kDataDescriptorSize - 4;
 }
 
 QByteArray ZipDirectory::localHeader(const ZipEntry& entry) {
     const bool trailing = (entry.flags & ZipEntry::kDataDescriptorFlag) != 0;
     QByteArray bytes;
-    put32(bytes, kLocalSignature);
-    put16(bytes, entry.versionNeeded);
-    put16(bytes, entry.flags);
-    put16(bytes, entry.method);
-    put16(bytes, entry.modTime);
-    put16(bytes, entry.modDate);
-    put32(bytes, trailing ? 0 : entry.crc);
-    put32(bytes, trailing ? 0 : entry.compressedSize);
-    put32(bytes, trailing ? 0 : entry.uncompressedSize);
-    put16(bytes, static_cast<quint16>(entry.name.size()));
-    put16(bytes, 0);
+    LittleEndian::put32(bytes, kLocalSignature);
+    LittleEndian::put16(bytes, entry.versionNeeded);
+    LittleEndian::put16(bytes, entry.flags);
+    LittleEndian::put16(bytes, entry.method);
+    LittleEndian::put16(bytes, entry.modTime);
+    LittleEndian::put16(bytes, entry.modDate);
+    LittleEndian::put32(bytes, trailing ? 0 : entry.crc);
+    LittleEndian::put32(bytes, trailing ? 0 : entry.compressedSize);
+    LittleEndian::put32(bytes, trailing ? 0 : entry.uncompressedSize);
+    LittleEndian::put16(bytes, static_cast<quint16>(entry.name.size()));
+    LittleEndian::put16(bytes, 0);
     bytes.append(entry.name);
     return bytes;
 }
 
 QByteArray ZipDirectory::dataDescriptor(const ZipEntry& entry) {
     QByteArray bytes;
-    put32(bytes, kDescriptorSignature);
-    put32(bytes, entry.crc);
-    put32(bytes, entry.compressedSize);
-    put32(bytes, entry.uncompressedSize);
+    LittleEndian::put32(bytes, kDescriptorSignature);
+    LittleEndian::put32(bytes, entry.crc);
+    LittleEndian::put32(bytes, entry.compressedSize);
+    LittleEndian::put32(bytes, entry.uncompressedSize);
     return bytes;
 }
 
 QByteArray ZipDirectory::centralRecord(const ZipEntry& entry) {
     QByteArray bytes;
-    put32(bytes, kCentralSignature);
-    put16(bytes, entry.versionMadeBy);
-    put16(bytes, entry.versionNeeded);
-    put16(bytes, entry.flags);
-    put16(bytes, entry.method);
-    put16(bytes, entry.modTime);
-    put16(bytes, entry.modDate);
-    put32(bytes, entry.crc);
-    put32(bytes, entry.compressedSize);
-    put32(bytes, entry.uncompressedSize);
-    put16(bytes, static_cast<quint16>(entry.name.size()));
-    put16(bytes, static_cast<quint16>(entry.extra.size()));
-    put16(bytes, static_cast<quint16>(entry.comment.size()));
-    put16(bytes, entry.diskStart);
-    put16(bytes, entry.internalAttributes);
-    put32(bytes, entry.externalAttributes);
-    put32(bytes, entry.localHeaderOffset);
+    LittleEndian::put32(bytes, kCentralSignature);
+    LittleEndian::put16(bytes, entry.versionMadeBy);
+    LittleEndian::put16(bytes, entry.versionNeeded);
+    LittleEndian::put16(bytes, entry.flags);
+    LittleEndian::put16(bytes, entry.method);
+    LittleEndian::put16(bytes, entry.modTime);
+    LittleEndian::put16(bytes, entry.modDate);
+    LittleEndian::put32(bytes, entry.crc);
+    LittleEndian::put32(bytes, entry.compressedSize);
+    LittleEndian::put32(bytes, entry.uncompressedSize);
+    LittleEndian::put16(bytes, static_cast<quint16>(entry.name.size()));
+    LittleEndian::put16(bytes, static_cast<quint16>(entry.extra.size()));
+    LittleEndian::put16(bytes, static_cast<quint16>(entry.comment.size()));
+    LittleEndian::put16(bytes, entry.diskStart);
+    LittleEndian::put16(bytes, entry.internalAttributes);
+    LittleEndian::put32(bytes, entry.externalAttributes);
+    LittleEndian::put32(bytes, entry.localHeaderOffset);
     bytes.append(entry.name);
     bytes.append(entry.extra);
     bytes.append(entry.comment);
@@ -208,14 +193,14 @@ QByteArray ZipDirectory::centralRecords() const {
 
 QByteArray ZipDirectory::endRecord() const {
     QByteArray bytes;
-    put32(bytes, kEndSignature);
-    put16(bytes, 0);
-    put16(bytes, 0);
-    put16(bytes, static_cast<quint16>(entries.size()));
-    put16(bytes, static_cast<quint16>(entries.size()));
-    put32(bytes, size);
-    put32(bytes, offset);
-    put16(bytes, static_cast<quint16>(comment.size()));
+    LittleEndian::put32(bytes, kEndSignature);
+    LittleEndian::put16(bytes, 0);
+    LittleEndian::put16(bytes, 0);
+    LittleEndian::put16(bytes, static_cast<quint16>(entries.size()));
+    LittleEndian::put16(bytes, static_cast<quint16>(entries.size()));
+    LittleEndian::put32(bytes, size);
+    LittleEndian::put32(bytes, offset);
+    LittleEndian::put16(bytes, static_cast<quint16>(comment.size()));
     bytes.append(comment);
     return bytes;
 }
