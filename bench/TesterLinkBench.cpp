@@ -2,7 +2,10 @@
 //   latency [frames]  last byte of a result frame -> result line updated (median and worst)
 //   idle [seconds]    CPU share of one core taken by the 20 ms poll with no traffic
 //   startup           process start -> main window shown, and peak memory
-// Run as build/bin/tester_link_bench [mode] [count]; without a mode, all three with defaults.
+//   endoftest [workbook.xlsx]  with autosave on (beside a copy of the given workbook, e.g. the
+//                     100,000-row one that workbook_bench leaves in its work folder): "E", then
+//                     result frames 50 ms and 100 ms after it; each must be taken on its own
+// Run as build/bin/tester_link_bench [mode] [count|path]; without a mode, the first three.
 
 #include "shell/MainController.h"
 #include "shell/frmMain.h"
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStyleFactory>
 #include <QTimer>
@@ -31,9 +35,10 @@ namespace {
 
 // A main window started on a fresh data folder with its tester line on a pseudo-terminal.
 struct Bench {
-    Bench() {
+    explicit Bench(const QString& extraConfig = {}) {
         appDir.writeConfig(
-            QStringLiteral("[ports]\r\nCom1=%1\r\n").arg(tester.devicePath()).toLocal8Bit());
+            (QStringLiteral("[ports]\r\nCom1=%1\r\n").arg(tester.devicePath()) + extraConfig)
+                .toLocal8Bit());
         controller.startUp();
     }
     ShippedAppDir appDir;
@@ -43,10 +48,10 @@ struct Bench {
     MainController controller{appDir.path(), window, prompter};
 };
 
-QByteArray resultFrame(int seconds) {
+QByteArray resultFrame(int seconds, int slot = 2) {
     QByteArray frame(13, '\0');
     frame[0] = 'Y';
-    frame[2] = 2;
+    frame[2] = static_cast<char>(slot);
     frame[4] = 3;
     frame[6] = static_cast<char>(0xDC);
     frame[7] = 0x05;
@@ -160,6 +165,53 @@ void startup(int runs) {
                 runs, ms[ms.size() / 2], ms.back(), static_cast<double>(peakKb) / 1024.0);
 }
 
+// The end-of-test work must leave the poll free: frames that follow "E" by 50 ms are each taken
+// as a read of their own, not merged with the next one.
+void endOfTest(const QString& bigWorkbook) {
+    ShippedAppDir folder;
+    const QString database = folder.file(QStringLiteral("line.mdb"));
+    if (!bigWorkbook.isEmpty()) {
+        QFile::copy(bigWorkbook, folder.file(QStringLiteral("line.xlsx")));
+    }
+    Bench bench(QStringLiteral("[system]\r\nautosave=1\r\nsavepath=%1\r\n").arg(database));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 endedAt = -1;
+    std::vector<qint64> linesAt;
+    QObject::connect(&bench.controller.testRun(), &TestRun::testEnded,
+                     [&] { endedAt = clock.nsecsElapsed(); });
+    QObject::connect(&bench.controller.testRun(), &TestRun::resultLineChanged,
+                     [&] { linesAt.push_back(clock.nsecsElapsed()); });
+    const int rounds = 20;
+    int separate = 0;
+    std::vector<double> endMs;
+    for (int i = 0; i < rounds; ++i) {
+        bench.tester.send(QByteArray("Y\0S", 3));
+        pumpEventsUntil([] { return false; }, 60ms);
+        endedAt = -1;
+        linesAt.clear();
+        const qint64 sentE = clock.nsecsElapsed();
+        bench.tester.send(QByteArray("Y\0E", 3));
+        pumpEventsUntil([] { return false; }, 50ms);
+        bench.tester.send(resultFrame(0, 0));
+        pumpEventsUntil([] { return false; }, 50ms);
+        bench.tester.send(resultFrame(0, 1));
+        pumpEventsUntil([&] { return linesAt.size() >= 2; }, 1s);
+        pumpEventsUntil([&] { return !bench.controller.exporter().ExportBusy(); }, 30s);
+        if (endedAt >= 0 && linesAt.size() == 2) {
+            ++separate;
+            endMs.push_back(static_cast<double>(endedAt - sentE) / 1e6);
+        }
+    }
+    std::sort(endMs.begin(), endMs.end());
+    std::printf("end of test with autosave on%s: %d of %d rounds took \"E\" and both frames "
+                "after it as reads of their own; \"E\" handled %.1f ms (median) after it was "
+                "sent; messages shown: %lld\n",
+                bigWorkbook.isEmpty() ? "" : " beside the given workbook", separate, rounds,
+                endMs.empty() ? 0.0 : endMs[endMs.size() / 2],
+                static_cast<long long>(bench.prompter.shown.size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -169,7 +221,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const int count = argc > 2 ? std::atoi(argv[2]) : 0;
+    const QString argument = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const int count = argument.toInt();
     if (mode == QLatin1String("startup-child")) {
         return startupChild();
     }
@@ -181,6 +234,9 @@ int main(int argc, char** argv) {
     }
     if (mode.isEmpty() || mode == QLatin1String("startup")) {
         startup(count > 0 ? count : 10);
+    }
+    if (mode == QLatin1String("endoftest")) {
+        endOfTest(argument);
     }
     return 0;
 }
