@@ -15,6 +15,7 @@
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 #include "support/TesterSimProcess.h"
+#include "support/WithoutPermissionOverride.h"
 
 #include <QFile>
 #include <csignal>
@@ -150,6 +151,32 @@ TEST_F(RecordSavingTest, AMissingWorkbookTemplateKeepsTheRecordAndTellsTheOperat
     exporter.waitForIdle();
     EXPECT_EQ(rowsIn(chosen("auto.mdb")), 1);
     ASSERT_EQ(exportFailures.size(), 1);
+    EXPECT_FALSE(exporter.ExportBusy());
+}
+
+// A record database that cannot be written loses nothing and half-writes nothing: the operator is
+// told, the file keeps its rows, and no workbook row appears for the record that was not stored.
+TEST_F(RecordSavingTest, AReadOnlyRecordDatabaseIsReportedAndKeepsItsRows) {
+    prompter.fileAnswers = {chosen("auto.mdb")};
+    saving.toggleAutosave();
+    saving.testEnded(finishedTest());
+    exporter.waitForIdle();
+    ASSERT_EQ(rowsIn(chosen("auto.mdb")), 1);
+    saving.toggleAutosave();
+    QFile::setPermissions(chosen("auto.mdb"), QFile::ReadOwner | QFile::ReadUser);
+    {
+        WithoutPermissionOverride asUser;
+        if (QFile(chosen("auto.mdb")).open(QIODevice::ReadWrite)) {
+            GTEST_SKIP() << "this process can write read-only files";
+        }
+        prompter.fileAnswers = {chosen("auto.mdb")};
+        saving.toggleAutosave();
+        saving.testEnded(finishedTest());
+        exporter.waitForIdle();
+    }
+    EXPECT_FALSE(failures.isEmpty());
+    EXPECT_EQ(rowsIn(chosen("auto.mdb")), 1);
+    EXPECT_EQ(SheetReader::rows(chosen("auto.xlsx")).size(), 2);
     EXPECT_FALSE(exporter.ExportBusy());
 }
 
