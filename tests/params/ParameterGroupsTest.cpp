@@ -1,5 +1,6 @@
 #include "params/ParameterGroups.h"
 #include "GroupOf.h"
+#include "ShippedParameterGroups.h"
 #include "common/AppError.h"
 #include "common/AppState.h"
 #include "params/ParameterFrame.h"
@@ -16,18 +17,8 @@ namespace {
 
 // The parameter groups of a fresh copy of the shipped settings database, with the tester line
 // and the summary panel recorded.
-class ParameterGroupsTest : public testing::Test {
+class ParameterGroupsTest : public testing::Test, public ShippedParameterGroups {
 protected:
-    ParameterGroupsTest() {
-        settings.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
-        softSet.emplace(settings);
-        paraSet.emplace(settings);
-        app.GroupNow = softSet->number(QLatin1String(SoftSetField::GroupNow));
-        groups.emplace(
-            app, *softSet, *paraSet, testSlots, [this](const QByteArray& b) { sent << b; },
-            [this](const ParameterSummary& s) { headings << s.heading(); });
-    }
-
     // What a later reader of the file finds.
     QVariantList storedRow(int group) {
         Database reader;
@@ -39,16 +30,6 @@ protected:
         reader.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
         return SoftSet(reader).number(QLatin1String(SoftSetField::GroupNow));
     }
-
-    ShippedAppDir appDir;
-    Database settings;
-    std::optional<SoftSet> softSet;
-    std::optional<ParaSet> paraSet;
-    AppState app;
-    std::array<TestSlot, kSlotCount> testSlots{};
-    QList<QByteArray> sent;
-    QStringList headings;
-    std::optional<ParameterGroups> groups;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "params/frmparaset.h"
 #include "GroupOf.h"
+#include "ShippedParameterGroups.h"
 #include "common/AppState.h"
 #include "params/ParameterFrame.h"
 #include "params/ParameterGroups.h"
@@ -27,18 +28,8 @@ namespace {
 
 // The parameter window over a fresh copy of the shipped settings database; bytes for the tester
 // and summaries for the main window are recorded.
-class ParameterWindow : public testing::Test {
+class ParameterWindow : public testing::Test, public ShippedParameterGroups {
 protected:
-    ParameterWindow() {
-        settings.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
-        softSet.emplace(settings);
-        paraSet.emplace(settings);
-        app.GroupNow = softSet->number(QLatin1String(SoftSetField::GroupNow));
-        groups.emplace(
-            app, *softSet, *paraSet, testSlots, [this](const QByteArray& b) { sent << b; },
-            [this](const ParameterSummary& s) { headings << s.heading(); });
-    }
-
     void storeGroup(int number, ParameterGroup group) {
         group.number = number;
         paraSet->storeRow(number, ParameterRow::write(group));
@@ -58,15 +49,6 @@ protected:
         return *window;
     }
 
-    ShippedAppDir appDir;
-    Database settings;
-    std::optional<SoftSet> softSet;
-    std::optional<ParaSet> paraSet;
-    AppState app;
-    std::array<TestSlot, kSlotCount> testSlots{};
-    QList<QByteArray> sent;
-    QStringList headings;
-    std::optional<ParameterGroups> groups;
     RecordingPrompter prompter;
     std::unique_ptr<frmparaset> window;
 };

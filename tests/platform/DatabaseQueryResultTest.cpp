@@ -3,21 +3,14 @@
 #include "platform/QueryResult.h"
 #include "platform/RecordSet.h"
 
+#include "support/ErrorNumberOf.h"
+
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 const QString Password = QStringLiteral("secret");
-
-int errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.number();
-    }
-    return 0;
-}
 
 class DatabaseQueryResultTest : public ::testing::Test {
 protected:

@@ -2,21 +2,14 @@
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 
+#include "support/ErrorNumberOf.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 namespace {
 const QString Password = QStringLiteral("secret");
-
-int errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.number();
-    }
-    return 0;
-}
 
 // A small table of three rows a, b, c with a text, a number, a yes/no and a defaulted column.
 class DatabaseRecordSetTest : public ::testing::Test {
