@@ -98,6 +98,10 @@ struct StartModeCase {
     bool goEnabled;
 };
 
+void PrintTo(const StartModeCase& c, std::ostream* os) {
+    *os << "STARTway " << c.startWay;
+}
+
 class StartMode : public MainControllerTest, public testing::WithParamInterface<StartModeCase> {};
 
 TEST_P(StartMode, DecidesWhetherTheStartButtonIsEnabled) {
