@@ -4,8 +4,8 @@
 #include "tester/TestRun.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,11 +178,7 @@ TEST_F(TestRunTest, UsbScannerEnterStartsAfterTheScannerHasFinishedTyping) {
     run.usbScannerEnter();
     EXPECT_EQ(selects.size(), 1);
     EXPECT_TRUE(comTest.sent().isEmpty());
-    QElapsedTimer waited;
-    waited.start();
-    while (comTest.sent().isEmpty() && waited.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !comTest.sent().isEmpty(); }, 5000));
     EXPECT_EQ(comTest.sent(), QByteArray("#G"));
 }
 
@@ -197,7 +193,7 @@ TEST_F(TestRunTest, UsbEnterDoesNothingWithASerialScannerAndOnlySelectsInButtonM
     app.STARTway = 1;
     run.usbScannerEnter();
     EXPECT_EQ(selects.size(), 1);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 2 * TestRun::kUsbStartDelayMs);
+    QTest::qWait(2 * TestRun::kUsbStartDelayMs);
     EXPECT_TRUE(comTest.sent().isEmpty());
 }
 
