@@ -29,8 +29,8 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     : window_(window), prompter_(prompter),
       comTest_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
       comSNo_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
-      run_(app_, board_, comTest_, comSNo_),
-      exporter_(appDir + QStringLiteral("record.xlsx")), saving_(app_, prompter_, exporter_) {
+      run_(app_, board_, comTest_, comSNo_), exporter_(appDir + QStringLiteral("record.xlsx")),
+      saving_(app_, prompter_, exporter_) {
     app_.AppDir = appDir;
     tmrComTest_.setInterval(kPollIntervalMs);
     tmrComTest_.setTimerType(Qt::PreciseTimer);
@@ -45,6 +45,7 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
 }
 
 MainController::~MainController() {
+    delete frmparaset_;
     delete frmSystem_;
 }
 
@@ -290,8 +291,9 @@ void MainController::openParameterWindow() {
         warn(QStringLiteral("参数组表没有打开，不能设定测试参数！"));
         return;
     }
-    frmparaset_ = std::make_unique<frmparaset>(*paraGroups_, prompter_);
-    connect(frmparaset_.get(), &frmparaset::closed, this, &MainController::parameterWindowClosed,
+    frmparaset_ = new frmparaset(*paraGroups_, prompter_);
+    frmparaset_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmparaset_, &frmparaset::closed, this, &MainController::parameterWindowClosed,
             Qt::QueuedConnection);
     frmparaset_->show();
     try {
@@ -303,10 +305,7 @@ void MainController::openParameterWindow() {
 }
 
 void MainController::parameterWindowClosed() {
-    if (!frmparaset_) {
-        return;
-    }
-    frmparaset_.release()->deleteLater();
+    frmparaset_ = nullptr;
     window_.setEnabled(true);
     window_.activateWindow();
     window_.focusBarcode();

@@ -6,20 +6,19 @@
 #include "platform/Database.h"
 #include "platform/QtSerialPort.h"
 #include "platform/RecordSet.h"
+#include "records/RecordSaving.h"
+#include "records/TestSnapshot.h"
+#include "records/WorkbookExporter.h"
 #include "settings/ParaSet.h"
 #include "settings/SoftSet.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
-#include "records/RecordSaving.h"
-#include "records/TestSnapshot.h"
-#include "records/WorkbookExporter.h"
 #include "testinfo/ProductNumbering.h"
 #include "testinfo/TestInfoPorts.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <memory>
 #include <optional>
 
 class frmMain;
@@ -50,7 +49,7 @@ public:
     TestRun& testRun() { return run_; }
     bool pollRunning() const { return tmrComTest_.isActive(); }
     // The parameter window while it is open.
-    frmparaset* parameterWindow() const { return frmparaset_.get(); }
+    frmparaset* parameterWindow() const { return frmparaset_.data(); }
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
@@ -105,8 +104,8 @@ private:
     QTimer tmrComTest_;
     QTimer timer1_;
     std::optional<ParameterGroups> paraGroups_;
-    // Declared after what it works on, so that it goes first.
-    std::unique_ptr<frmparaset> frmparaset_;
+    // Open child windows; each deletes itself when it closes.
+    QPointer<frmparaset> frmparaset_;
     ProductNumbering numbering_;
     QPointer<frmSystem> frmSystem_;
     WorkbookExporter exporter_;

@@ -8,17 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-class ParaSetTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        file = copyOfShippedDatabase(QStringLiteral("sysset.mdb"), QDir(dir.path()));
-        database.open(file, Defaults::databasePassword());
-    }
-
-    QTemporaryDir dir;
-    QString file;
-    Database database;
-};
+class ParaSetTest : public ShippedSettingsTest {};
 
 TEST_F(ParaSetTest, ShippedGroupsHoldTheSixKindsWithTheirDefaults) {
     ParaSet groups(database);

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/Database.h"
+#include "settings/Defaults.h"
 #include "support/BuiltFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 // Where the build put the shipped database files: the program's folder, beside the tests.
 inline QString shippedDatabase(const QString& name) {
@@ -19,3 +23,16 @@ inline QString copyOfShippedDatabase(const QString& name, const QDir& into) {
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return copy;
 }
+
+// A private copy of the shipped settings database, open.
+class ShippedSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = copyOfShippedDatabase(QStringLiteral("sysset.mdb"), QDir(dir.path()));
+        database.open(file, Defaults::databasePassword());
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    Database database;
+};

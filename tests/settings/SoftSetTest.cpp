@@ -10,17 +10,7 @@
 namespace {
 using namespace SoftSetField;
 
-class SoftSetTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        file = copyOfShippedDatabase(QStringLiteral("sysset.mdb"), QDir(dir.path()));
-        database.open(file, Defaults::databasePassword());
-    }
-
-    QTemporaryDir dir;
-    QString file;
-    Database database;
-};
+class SoftSetTest : public ShippedSettingsTest {};
 
 TEST_F(SoftSetTest, ShippedRowHoldsTheFirstValues) {
     const SoftSet softSet(database);

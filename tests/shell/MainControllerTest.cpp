@@ -34,20 +34,6 @@ protected:
                                .toLocal8Bit());
     }
 
-    void setSoftSet(const char* field, const QVariant& value) {
-        Database db;
-        db.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
-        SoftSet row(db);
-        row.assign(QLatin1String(field), value);
-        row.store();
-    }
-
-    QString iniValue(const char* key) {
-        CIniFile ini;
-        ini.SpecifyIni(appDir.file(QStringLiteral("config.ini")));
-        return ini.ReadString(QStringLiteral("system"), QLatin1String(key), 100);
-    }
-
     ShippedAppDir appDir;
     PseudoTerminal tester;
     PseudoTerminal scanner;
@@ -105,7 +91,7 @@ void PrintTo(const StartModeCase& c, std::ostream* os) {
 class StartMode : public MainControllerTest, public testing::WithParamInterface<StartModeCase> {};
 
 TEST_P(StartMode, DecidesWhetherTheStartButtonIsEnabled) {
-    setSoftSet(SoftSetField::STARTway, GetParam().startWay);
+    appDir.storeSoftSet(SoftSetField::STARTway, GetParam().startWay);
     MainController controller(appDir.path(), window, prompter);
     controller.startUp();
     EXPECT_EQ(window.cmdGo()->isEnabled(), GetParam().goEnabled);
@@ -116,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, StartMode,
                                          StartModeCase{3, true}));
 
 TEST_F(MainControllerTest, TransferOffDisablesManualSendingAndMarksTheFtpButton) {
-    setSoftSet(SoftSetField::FTPen, false);
+    appDir.storeSoftSet(SoftSetField::FTPen, false);
     MainController controller(appDir.path(), window, prompter);
     controller.startUp();
     EXPECT_FALSE(window.CmdSend()->isEnabled());
@@ -124,8 +110,8 @@ TEST_F(MainControllerTest, TransferOffDisablesManualSendingAndMarksTheFtpButton)
 }
 
 TEST_F(MainControllerTest, SerialScannerOpensAndClosesWithTheScannerTypeAtActivation) {
-    setSoftSet(SoftSetField::BarCode, true);
-    setSoftSet(SoftSetField::STARTway, 1);
+    appDir.storeSoftSet(SoftSetField::BarCode, true);
+    appDir.storeSoftSet(SoftSetField::STARTway, 1);
     MainController controller(appDir.path(), window, prompter);
     controller.startUp();
     ASSERT_TRUE(prompter.shown.isEmpty());
@@ -159,9 +145,9 @@ TEST_F(MainControllerTest, ExitIsRefusedWhileATestRunsAndAsksOtherwise) {
     EXPECT_EQ(prompter.shown.last().text, QStringLiteral("确定要退出测试系统吗？"));
     EXPECT_EQ(prompter.shown.last().buttons, PromptButtons::OkCancel);
     EXPECT_EQ(exits.size(), 0);
-    EXPECT_TRUE(iniValue("autosave").isEmpty());
+    EXPECT_TRUE(appDir.configValue("autosave").isEmpty());
 
     controller.ExitProcedure();
     EXPECT_EQ(exits.size(), 1);
-    EXPECT_EQ(iniValue("autosave"), QStringLiteral("0"));
+    EXPECT_EQ(appDir.configValue("autosave"), QStringLiteral("0"));
 }

@@ -44,9 +44,9 @@ class TestInformationTest : public testing::Test {
 protected:
     void SetUp() override {
         writeConfig("ScannersType=0\r\n");
-        setStored(SoftSetField::BarCode, true);
-        setStored(SoftSetField::BarCom, QStringLiteral("Com2"));
-        setStored(SoftSetField::ProductType, QStringLiteral("DK-1500"));
+        appDir.storeSoftSet(SoftSetField::BarCode, true);
+        appDir.storeSoftSet(SoftSetField::BarCom, QStringLiteral("Com2"));
+        appDir.storeSoftSet(SoftSetField::ProductType, QStringLiteral("DK-1500"));
     }
 
     void writeConfig(const QByteArray& system, const QString& com1 = QString()) {
@@ -61,26 +61,6 @@ protected:
             content += QStringLiteral("Com%1=%2\r\n").arg(n).arg(path).toUtf8();
         }
         appDir.writeConfig(content);
-    }
-
-    void setStored(const char* field, const QVariant& value) {
-        Database db;
-        db.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
-        SoftSet row(db);
-        row.assign(QLatin1String(field), value);
-        row.store();
-    }
-
-    QString stored(const char* field) {
-        Database db;
-        db.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
-        return SoftSet(db).text(QLatin1String(field));
-    }
-
-    QString ini(const char* key) {
-        CIniFile file;
-        file.SpecifyIni(appDir.file(QStringLiteral("config.ini")));
-        return file.ReadString(QStringLiteral("system"), QLatin1String(key), 100);
     }
 
     std::unique_ptr<MainController> startedController() {
@@ -162,7 +142,7 @@ TEST_F(TestInformationTest, ConfirmingUpdatesTheMainWindowAtOnceAndReopensWithTh
     EXPECT_EQ(window.lblNote(5)->text(), QStringLiteral("DK-1500"));
     EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(controller->app().STARTway, 2);
-    EXPECT_EQ(stored(SoftSetField::Testport), QStringLiteral("Com3"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::Testport), QStringLiteral("Com3"));
 
     window.cmdGo()->setEnabled(true);
     EXPECT_TRUE(startReaches(window, spare)) << "the tester line reopened on Com3";
@@ -201,8 +181,8 @@ TEST_F(TestInformationTest, UsbScannerKeepsTheScannerLineClosedAfterConfirming) 
     ASSERT_TRUE(info);
     info->optType(1)->setChecked(true);
     info->cmdSave()->click();
-    EXPECT_EQ(ini("ScannersType"), QStringLiteral("1"));
-    EXPECT_EQ(stored(SoftSetField::BarCom), QStringLiteral("Com2"));
+    EXPECT_EQ(appDir.configValue("ScannersType"), QStringLiteral("1"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::BarCom), QStringLiteral("Com2"));
     scanner.send("IGNORED\r\n");
     pumpEventsUntil([] { return false; }, 150ms);
     EXPECT_TRUE(window.txtNote10()->text().isEmpty());
@@ -210,7 +190,7 @@ TEST_F(TestInformationTest, UsbScannerKeepsTheScannerLineClosedAfterConfirming) 
 
 TEST_F(TestInformationTest, NumbersAdvancePerNewProductAndTheExitStoresTheNext) {
     writeConfig("ScannersType=0\r\nautoadd=1\r\n");
-    setStored(SoftSetField::ProductNo, QStringLiteral("A001"));
+    appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("A001"));
     {
         auto controller = startedController();
         EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A001"));
@@ -227,7 +207,7 @@ TEST_F(TestInformationTest, NumbersAdvancePerNewProductAndTheExitStoresTheNext) 
         EXPECT_EQ(controller->numbering().NumberCounter(), QStringLiteral("003"));
 
         controller->ExitProcedure();
-        EXPECT_EQ(stored(SoftSetField::ProductNo), QStringLiteral("A003"));
+        EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A003"));
     }
     prompter.shown.clear();
     frmMain nextWindow;
@@ -242,7 +222,7 @@ TEST_F(TestInformationTest, WithNumberingOffTheExitLeavesTheStoredNumber) {
     ASSERT_TRUE(deliverToTester(
         eventFrame('S'), [&controller] { return !controller->testRun().NewProductPending(); }));
     EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("P0001"));
-    setStored(SoftSetField::ProductNo, QStringLiteral("Z9"));
+    appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("Z9"));
     controller->ExitProcedure();
-    EXPECT_EQ(stored(SoftSetField::ProductNo), QStringLiteral("Z9"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("Z9"));
 }

@@ -2,6 +2,11 @@
 
 #include "support/BuiltFiles.h"
 
+#include "platform/Database.h"
+#include "settings/CIniFile.h"
+#include "settings/Defaults.h"
+#include "settings/SoftSet.h"
+
 #include <QFile>
 
 ShippedAppDir::ShippedAppDir() {
@@ -25,4 +30,24 @@ void ShippedAppDir::writeConfig(const QByteArray& content) const {
     if (config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         config.write(content);
     }
+}
+
+QString ShippedAppDir::storedSoftSet(const char* field) const {
+    Database db;
+    db.open(file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
+    return SoftSet(db).text(QLatin1String(field));
+}
+
+void ShippedAppDir::storeSoftSet(const char* field, const QVariant& value) const {
+    Database db;
+    db.open(file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
+    SoftSet row(db);
+    row.assign(QLatin1String(field), value);
+    row.store();
+}
+
+QString ShippedAppDir::configValue(const char* key) const {
+    CIniFile ini;
+    ini.SpecifyIni(file(QStringLiteral("config.ini")));
+    return ini.ReadString(QStringLiteral("system"), QLatin1String(key), 100);
 }

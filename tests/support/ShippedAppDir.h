@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 
 // A fresh data folder holding copies of the shipped databases, as the program finds them after
 // installation, with a config.ini that the test writes.
@@ -13,6 +14,11 @@ public:
     QString path() const;
     QString file(const QString& name) const;
     void writeConfig(const QByteArray& content) const;
+
+    // What another reader of the files finds, and a change made behind the program's back.
+    QString storedSoftSet(const char* field) const;
+    void storeSoftSet(const char* field, const QVariant& value) const;
+    QString configValue(const char* key) const;
 
 private:
     QTemporaryDir dir_;

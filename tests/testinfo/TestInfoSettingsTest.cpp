@@ -94,12 +94,6 @@ protected:
         softSet.emplace(db);
     }
 
-    QString ini(const char* key) const {
-        CIniFile file;
-        file.SpecifyIni(app.configIniPath());
-        return file.ReadString(QStringLiteral("system"), QLatin1String(key), 100);
-    }
-
     // What another connection sees: the row as it lies on disk.
     QString stored(const char* field) const {
         Database other;
@@ -135,8 +129,8 @@ TEST_F(TestInfoStore, StoresEveryFieldAndTheIniKeys) {
     EXPECT_EQ(stored(SoftSetField::STARTway), QStringLiteral("2"));
     EXPECT_EQ(app.STARTway, 2);
     EXPECT_TRUE(app.BarCode);
-    EXPECT_EQ(ini("autoadd"), QStringLiteral("1"));
-    EXPECT_EQ(ini("ScannersType"), QStringLiteral("0"));
+    EXPECT_EQ(appDir.configValue("autoadd"), QStringLiteral("1"));
+    EXPECT_EQ(appDir.configValue("ScannersType"), QStringLiteral("0"));
 
     const TestInfoForm loaded = TestInfoSettings::load(*softSet, app);
     EXPECT_EQ(loaded.Txtsystem, form.Txtsystem);
@@ -157,8 +151,8 @@ TEST_F(TestInfoStore, UsbScannerOrNoScannerKeepsTheScannerPortAndNoStartModeKeep
     EXPECT_EQ(stored(SoftSetField::BarCom), oldBarCom);
     EXPECT_EQ(stored(SoftSetField::STARTway), oldStartWay);
     EXPECT_EQ(app.STARTway, oldStartWay.toInt());
-    EXPECT_EQ(ini("ScannersType"), QStringLiteral("1"));
-    EXPECT_EQ(ini("autoadd"), QStringLiteral("0"));
+    EXPECT_EQ(appDir.configValue("ScannersType"), QStringLiteral("1"));
+    EXPECT_EQ(appDir.configValue("autoadd"), QStringLiteral("0"));
 
     form.BarCode = false;
     form.ScannersType = 0;

@@ -85,18 +85,6 @@ protected:
         softSet->store();
     }
 
-    QString stored(const char* field) const {
-        Database other;
-        other.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
-        return SoftSet(other).text(QLatin1String(field));
-    }
-
-    QString ini(const char* key) const {
-        CIniFile file;
-        file.SpecifyIni(app.configIniPath());
-        return file.ReadString(QStringLiteral("system"), QLatin1String(key), 100);
-    }
-
     QByteArray configBytes() const {
         QFile file(app.configIniPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -138,10 +126,10 @@ TEST_F(frmSystemTest, OpeningLoadsTheStoredSettingsAndOffersOnlyThePortsThatOpen
     auto window = open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("测试信息设定"));
     EXPECT_EQ(window->size(), QSize(640, 445));
-    EXPECT_EQ(window->Txtsystem(1)->text(), stored(SoftSetField::Corporation));
-    EXPECT_EQ(window->Txtsystem(4)->text(), stored(SoftSetField::ProductType));
-    EXPECT_EQ(window->Txtsystem(5)->text(), stored(SoftSetField::ProductNo));
-    EXPECT_EQ(window->Txtsystem(10)->text(), stored(SoftSetField::BlockNo));
+    EXPECT_EQ(window->Txtsystem(1)->text(), appDir.storedSoftSet(SoftSetField::Corporation));
+    EXPECT_EQ(window->Txtsystem(4)->text(), appDir.storedSoftSet(SoftSetField::ProductType));
+    EXPECT_EQ(window->Txtsystem(5)->text(), appDir.storedSoftSet(SoftSetField::ProductNo));
+    EXPECT_EQ(window->Txtsystem(10)->text(), appDir.storedSoftSet(SoftSetField::BlockNo));
 
     EXPECT_EQ(ports.closes, 1);
     EXPECT_TRUE(ports.probedAfterClose);
@@ -220,7 +208,7 @@ TEST_F(frmSystemTest, AnotherTesterPortEmptiesTheScannerChoiceAndConfirmingIsRef
     enterValidFields(*window);
     ASSERT_EQ(window->cboBarCom()->currentText(), QStringLiteral("Com3"));
     const QByteArray config = configBytes();
-    const QString productNo = stored(SoftSetField::ProductNo);
+    const QString productNo = appDir.storedSoftSet(SoftSetField::ProductNo);
 
     window->cboTestport()->setCurrentIndex(2);
     EXPECT_EQ(items(window->cboBarCom()), QStringList({"Com1", "Com3"}));
@@ -234,7 +222,7 @@ TEST_F(frmSystemTest, AnotherTesterPortEmptiesTheScannerChoiceAndConfirmingIsRef
     EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Information);
     EXPECT_EQ(closing.size(), 0);
     EXPECT_EQ(configBytes(), config);
-    EXPECT_EQ(stored(SoftSetField::ProductNo), productNo);
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), productNo);
 }
 
 TEST_F(frmSystemTest, AnEmptyOrSpacedFieldIsRefusedWithItsCaptionAndSelected) {
@@ -248,7 +236,7 @@ TEST_F(frmSystemTest, AnEmptyOrSpacedFieldIsRefusedWithItsCaptionAndSelected) {
     EXPECT_EQ(prompter.texts(),
               QStringList({"操 作 员不能为空，请设定！", "报验单号不能有空格，请重新设定！"}));
     EXPECT_EQ(window->Txtsystem(9)->selectedText(), QStringLiteral("BJ 1"));
-    EXPECT_EQ(stored(SoftSetField::CheckNo), QStringLiteral("BJ0001"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::CheckNo), QStringLiteral("BJ0001"));
     EXPECT_TRUE(ports.reopened.isEmpty());
 }
 
@@ -270,14 +258,14 @@ TEST_F(frmSystemTest, ConfirmingStoresEverythingAnnouncesItAndCloses) {
 
     window->cmdSave()->click();
     EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
-    EXPECT_EQ(stored(SoftSetField::ProductName), QStringLiteral("电饭煲"));
-    EXPECT_EQ(stored(SoftSetField::Testport), QStringLiteral("Com3"));
-    EXPECT_EQ(stored(SoftSetField::TestBaudrate), QStringLiteral("2400"));
-    EXPECT_EQ(stored(SoftSetField::BarCom), QStringLiteral("Com4"));
-    EXPECT_TRUE(QVariant(stored(SoftSetField::BarCode)).toBool());
-    EXPECT_EQ(stored(SoftSetField::STARTway), QStringLiteral("2"));
-    EXPECT_EQ(ini("autoadd"), QStringLiteral("1"));
-    EXPECT_EQ(ini("ScannersType"), QStringLiteral("0"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductName), QStringLiteral("电饭煲"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::Testport), QStringLiteral("Com3"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::TestBaudrate), QStringLiteral("2400"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::BarCom), QStringLiteral("Com4"));
+    EXPECT_TRUE(QVariant(appDir.storedSoftSet(SoftSetField::BarCode)).toBool());
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::STARTway), QStringLiteral("2"));
+    EXPECT_EQ(appDir.configValue("autoadd"), QStringLiteral("1"));
+    EXPECT_EQ(appDir.configValue("ScannersType"), QStringLiteral("0"));
     EXPECT_TRUE(app.BarCode);
     EXPECT_EQ(app.STARTway, 2);
     ASSERT_EQ(startWay.size(), 1);
@@ -305,8 +293,8 @@ TEST_F(frmSystemTest, CancellingStoresNothingAndStillReopensTheLines) {
     EXPECT_EQ(closing.size(), 1);
     EXPECT_EQ(stores.size(), 0);
     EXPECT_EQ(configBytes(), config);
-    EXPECT_EQ(stored(SoftSetField::ProductNo), QStringLiteral("P0001"));
-    EXPECT_EQ(stored(SoftSetField::STARTway), QStringLiteral("3"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("P0001"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::STARTway), QStringLiteral("3"));
     EXPECT_EQ(ports.reopened, QList<int>({1})) << "the interface read at opening";
     EXPECT_FALSE(numbering.AutoNumbering());
 }
@@ -336,7 +324,7 @@ TEST_F(frmSystemTest, WithNoFreePortTheTesterPortIsStoredEmpty) {
     EXPECT_EQ(window->cboBarCom()->count(), 0);
     enterValidFields(*window);
     window->cmdSave()->click();
-    EXPECT_EQ(stored(SoftSetField::Testport), QString());
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::Testport), QString());
 }
 
 struct NumberingAnswerCase {
@@ -360,8 +348,8 @@ TEST_P(NumberingAnswer, ANumberWithoutDigitsAsksAndTheIniKeepsNumberingOn) {
     EXPECT_EQ(numbering.AutoNumbering(), GetParam().numberingOn);
     EXPECT_EQ(window->optAutoAdd1()->isChecked(), GetParam().autoAdd1Shown);
     EXPECT_EQ(window->optAutoAdd2()->isChecked(), !GetParam().autoAdd1Shown);
-    EXPECT_EQ(ini("autoadd"), QStringLiteral("1"));
-    EXPECT_EQ(stored(SoftSetField::ProductNo), QStringLiteral("ABC"));
+    EXPECT_EQ(appDir.configValue("autoadd"), QStringLiteral("1"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("ABC"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, NumberingAnswer,
@@ -388,5 +376,5 @@ TEST_F(frmSystemTest, TheKeypadWritesIntoTheFieldLastEntered) {
     EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(window->cmdkey(frmSystem::kClearKey)->text(), QStringLiteral("清除"));
     EXPECT_EQ(window->cmdkey(10)->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(window->Txtsystem(1)->text(), stored(SoftSetField::Corporation));
+    EXPECT_EQ(window->Txtsystem(1)->text(), appDir.storedSoftSet(SoftSetField::Corporation));
 }
