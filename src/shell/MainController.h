@@ -11,6 +11,7 @@
 #include "records/WorkbookExporter.h"
 #include "settings/ParaSet.h"
 #include "settings/SoftSet.h"
+#include "shell/ScannerFailureReport.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
 #include "testinfo/ProductNumbering.h"
@@ -37,7 +38,8 @@ public:
     MainController(const QString& appDir, frmMain& window, Prompter& prompter);
     ~MainController() override;
 
-    // The start-up sequence; a failure stops it with one message, the window stays usable.
+    // The start-up sequence; the failures of its steps are told in one message at its end, and
+    // the window stays usable.
     void startUp();
     // Asks before ending the program; refuses while a started test runs.
     void ExitProcedure();
@@ -69,16 +71,21 @@ private:
     TestSnapshot takeSnapshot() const;
     void showAutosave(bool on);
     void setBusyPointer(bool busy);
-    void openDatabases();
-    void fillInformationPanel();
+    void openPendingQueue();
+    void readSettings();
+    void openParameterGroups();
     void showStoredInformation();
     void openTestInformation();
     void advanceProductNumber();
-    void storeNextProductNumber();
+    std::optional<QString> storeNextProductNumber();
     void openTesterPort();
     void setUpScannerPort();
     void readScannersType();
-    void setUpTransferButtons();
+    void openScannerAtStartUp();
+    bool serialScannerWanted() const;
+    void openScannerLine(int scannersType);
+    void readTransferSettings();
+    void showTransferButtons();
     void showClock();
     void connectWindow();
     void connectTestRun();
@@ -103,6 +110,7 @@ private:
     TestRun run_;
     QTimer tmrComTest_;
     QTimer timer1_;
+    ScannerFailureReport scannerFailure_;
     std::optional<ParameterGroups> paraGroups_;
     // Open child windows; each deletes itself when it closes.
     QPointer<frmparaset> frmparaset_;
