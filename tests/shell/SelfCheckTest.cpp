@@ -164,3 +164,14 @@ TEST_F(SelfCheck, AWholeCheckMirrorsTheFirstThreeLinesAndEndsByItself) {
     EXPECT_EQ(commandsAfterStop(), (QStringList{kSelfCheckMode, kSelfCheckBegin, kStop}));
     EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
 }
+
+TEST_F(SelfCheck, EndingTheProgramDuringACheckStillLetsTheTesterGo) {
+    start();
+    frmCheck* check = open();
+    ASSERT_NE(check, nullptr);
+    waitUntilReady(check);
+    check->cmdStart()->click();
+    ASSERT_TRUE(sim->waitForLine(kSelfCheckBegin, 5s));
+    controller.reset();
+    EXPECT_EQ(commandsAfterStop(), (QStringList{kSelfCheckMode, kSelfCheckBegin, kStop}));
+}
