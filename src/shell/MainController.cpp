@@ -48,6 +48,8 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
 MainController::~MainController() {
     delete frmparaset_;
     delete frmSystem_;
+    delete frmCheck_;
+    delete frmhelp_;
 }
 
 // The settings database feeds the lines, the numbering and the transfer buttons, so they wait for
@@ -269,6 +271,8 @@ void MainController::connectWindow() {
     connect(window_.cmdparaset(), &QPushButton::clicked, this,
             &MainController::openParameterWindow);
     connect(window_.cmdsystem(), &QPushButton::clicked, this, &MainController::openTestInformation);
+    connect(window_.CmdCheck(), &QPushButton::clicked, this, &MainController::openSelfCheck);
+    connect(window_.cmdHelp(), &QPushButton::clicked, this, &MainController::openHelp);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -433,4 +437,41 @@ QStringList MainController::reopenPorts(int scannersType) {
         failures.append(error.description());
     }
     return failures;
+}
+
+// Not modal: the window disables the main window instead, which comes back when it closes.
+void MainController::openSelfCheck() {
+    frmCheck_ = new frmCheck([this](const QString& command) { sendToTester(command); },
+                             [this](int line) { return window_.lblResult(line)->text(); });
+    frmCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmCheck_, &frmCheck::closed, this, &MainController::selfCheckClosed);
+    frmCheck_->show();
+    sendToTester(QStringLiteral("#A"));
+    window_.setEnabled(false);
+}
+
+void MainController::selfCheckClosed() {
+    window_.setEnabled(true);
+    window_.activateWindow();
+}
+
+// A second press brings the open window to the front.
+void MainController::openHelp() {
+    if (!frmhelp_) {
+        frmhelp_ = new frmhelp(app_.AppDir + QStringLiteral("help.rtf"));
+        frmhelp_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    frmhelp_->show();
+    frmhelp_->raise();
+    frmhelp_->activateWindow();
+}
+
+// A failed command is told after the handler that sent it, so no message opens inside a close.
+void MainController::sendToTester(const QString& command) {
+    try {
+        comTest_.Output(command);
+    } catch (const AppError& error) {
+        QMetaObject::invokeMethod(
+            this, [this, text = error.description()] { warn(text); }, Qt::QueuedConnection);
+    }
 }

@@ -12,8 +12,10 @@
 #include "settings/ParaSet.h"
 #include "settings/SoftSet.h"
 #include "shell/ScannerFailureReport.h"
+#include "shell/frmhelp.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
+#include "tester/frmCheck.h"
 #include "testinfo/ProductNumbering.h"
 #include "testinfo/TestInfoPorts.h"
 
@@ -52,6 +54,8 @@ public:
     bool pollRunning() const { return tmrComTest_.isActive(); }
     // The parameter window while it is open.
     frmparaset* parameterWindow() const { return frmparaset_.data(); }
+    frmCheck* selfCheckWindow() const { return frmCheck_.data(); }
+    frmhelp* helpWindow() const { return frmhelp_.data(); }
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
@@ -95,6 +99,10 @@ private:
     void parameterWindowClosed();
     void warn(const QString& text);
     void writeExitSettings();
+    void openSelfCheck();
+    void selfCheckClosed();
+    void openHelp();
+    void sendToTester(const QString& command);
 
     AppState app_;
     frmMain& window_;
@@ -116,6 +124,8 @@ private:
     QPointer<frmparaset> frmparaset_;
     ProductNumbering numbering_;
     QPointer<frmSystem> frmSystem_;
+    QPointer<frmCheck> frmCheck_;
+    QPointer<frmhelp> frmhelp_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
 };
