@@ -231,6 +231,19 @@ TEST_F(ParameterWindow, ConfirmSendsTheGroupOnTheScreenAndCloses) {
     EXPECT_EQ(closed.count(), 1);
 }
 
+TEST_F(ParameterWindow, AGroupStoredButNotSentIsReportedSo) {
+    lineFailure = AppError(ErrorNumber::PortNotOpen, QStringLiteral("串口 Com1 未打开，无法发送"));
+    frmparaset& w = open();
+    w.cboGroup()->setCurrentIndex(6);
+    w.cmdSave()->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统错误"));
+    EXPECT_EQ(prompter.shown[0].text,
+              QStringLiteral("系统错误：8018第7组参数已保存，但没有发送到测试仪（串口 Com1 "
+                             "未打开，无法发送），测试仪仍按原来的参数测试。"));
+    EXPECT_EQ(softSet->number(QLatin1String(SoftSetField::GroupNow)), 7);
+}
+
 TEST_F(ParameterWindow, AFailedRuleIsShownAndItsFieldSelected) {
     frmparaset& w = openActive();
     QSignalSpy closed(&w, &frmparaset::closed);
