@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -13,8 +14,9 @@ namespace {
 
 const QString Filter = QStringLiteral("数据表 (*.mdb)|*.mdb");
 
-// Plays the operator at the real dialogs: whenever a file dialog comes up it names `answer` (or
-// cancels it when there is none); any question asked on top of it is kept and answered yes.
+// Plays the operator at the real dialogs: while a file dialog is up it types `answer` into the
+// name field and accepts (or cancels when there is no answer); any question asked on top of it is
+// kept and answered yes.
 class DialogOperator {
 public:
     explicit DialogOperator(std::optional<QString> answer) : answer_(std::move(answer)) {
@@ -34,20 +36,20 @@ private:
             } else {
                 box->reject();
             }
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !answered_) {
-            answered_ = true;
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             if (!answer_) {
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(*answer_);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(*answer_);
             // Accepting may ask a question in a loop of its own; this look must end first.
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         }
     }
 
     std::optional<QString> answer_;
-    bool answered_ = false;
     QTimer look_;
 };
 
