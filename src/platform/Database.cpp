@@ -54,10 +54,6 @@ void Database::close() {
     if (db_ == nullptr) {
         return;
     }
-    // At rest a file is one file again, whole for copying and readable from read-only media.
-    // Another connection still on the file keeps it in WAL at once, without waiting.
-    sqlite3_busy_timeout(db_, 0);
-    sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     // Record sets still alive keep their statements; the connection goes when they do.
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -116,10 +112,12 @@ bool Database::hasVerifier(sqlite3* db) {
 }
 
 void Database::useDurableWrites(sqlite3* db) {
-    // WAL with FULL syncs the log at every commit: one fsync per appended row, and a row is on
-    // disk when its Update returns. A file on read-only media keeps its journal mode.
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-    runScript(db, QStringLiteral("PRAGMA synchronous = FULL;"));
+    // Operators copy a record file by itself, so every committed row must be in the file itself,
+    // never in a write-ahead log beside it: a rollback journal lives only while a write runs.
+    // EXTRA also syncs the folder once the journal is deleted; without that a power cut can bring
+    // the journal back and roll the stored row away. A file on read-only media keeps its mode.
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    runScript(db, QStringLiteral("PRAGMA synchronous = EXTRA;"));
 }
 
 void Database::runScript(sqlite3* db, const QString& sql) {

@@ -5,7 +5,8 @@
 struct sqlite3;
 
 // One connection to one database file, opened only with the file's password. Every row written
-// through it is on disk when the write returns.
+// through it is on disk when the write returns, in the file itself: a copy of the file alone
+// holds it.
 class Database {
 public:
     Database() = default;
