@@ -7,6 +7,8 @@
 #include "params/EntryFieldValidator.h"
 #include "params/KindLayout.h"
 #include "params/ParameterGroups.h"
+#include "platform/DesignColours.h"
+#include "platform/Keypad.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
 
@@ -22,27 +24,16 @@
 
 namespace {
 
-constexpr std::uint32_t kAreaColour = 0xFDE9D2;
-constexpr std::uint32_t kFieldColour = 0xC0FFFF;
-constexpr std::uint32_t kFieldTextColour = 0x008000;
 constexpr std::uint32_t kEditingColour = 0xFFC0FF;
-constexpr std::uint32_t kSaveColour = 0xFFC0C0;
-constexpr std::uint32_t kCancelColour = 0xFFC0FF;
 constexpr std::uint32_t kKeyColour = 0xC0C0C0;
 constexpr int kRowTops[kSlotCount] = {1200, 2040, 2880, 3720, 4560, 5400};
 constexpr int kControlHeight = 315;
-constexpr int kKeypadKeyClear = 11;
-constexpr int kKeypadKeyPoint = 10;
 // A failing field is selected from its start over this many characters.
 constexpr int kSelectedOnFailure = 10;
 constexpr int kSixtyHertzEntry = 0;
 constexpr int kFiftyHertzEntry = 1;
 constexpr int kStopEntry = 0;
 constexpr int kContinueEntry = 1;
-
-QString indexed(const char* name, int index) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 QRect at(int left, int top, int width, int height = kControlHeight) {
     return {left, top, width, height};
@@ -61,16 +52,6 @@ template <typename Write> void writeByProgram(QLineEdit* edit, Write write) {
 
 void putText(QLineEdit* edit, const QString& text) {
     writeByProgram(edit, [&] { edit->setText(text); });
-}
-
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
-                        std::uint32_t colour, QRect twips, double points) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setFont(UiFont::song(points, true));
-    WidgetStyle::place(button, twips.x(), twips.y(), twips.width(), twips.height());
-    WidgetStyle::setBackground(button, colour);
-    return button;
 }
 
 } // namespace
@@ -94,7 +75,7 @@ void frmparaset::buildSettingsArea() {
     auto* area = new QFrame(this);
     area->setObjectName(QStringLiteral("fraParameters"));
     WidgetStyle::place(area, 0, 0, 6855, 6615);
-    WidgetStyle::setBackground(area, kAreaColour);
+    WidgetStyle::setBackground(area, DesignColours::kEntryArea);
     const QFont font = UiFont::song(10.5);
     WidgetStyle::label(area, QStringLiteral("lblGroup"), QStringLiteral("设置"), font,
                        at(240, 450, 600, 270));
@@ -115,20 +96,23 @@ void frmparaset::buildSlotRow(QWidget* area, int n) {
     SlotRow& r = rows_.at(static_cast<size_t>(n - 1));
     const int top = kRowTops[n - 1];
     const QFont font = UiFont::song(10.5);
-    r.cboTerm = makeList(area, indexed("cboTerm", n), at(120, top, 1095));
-    r.txtExport =
-        makeField(area, indexed("txtExport", n), at(1320, top, 855), ParameterField::First);
-    r.lblExport = WidgetStyle::label(area, indexed("lblExport", n), QString(), font,
-                                     at(2190, top + 30, 330, 270));
-    r.txtOver = makeField(area, indexed("txtOver", n), at(2520, top, 1095), ParameterField::Second);
-    r.lblOver = WidgetStyle::label(area, indexed("lblOver", n), QString(), font,
+    r.cboTerm = makeList(area, WidgetStyle::indexedName("cboTerm", n), at(120, top, 1095));
+    r.txtExport = makeField(area, WidgetStyle::indexedName("txtExport", n), at(1320, top, 855),
+                            ParameterField::First);
+    r.lblExport = WidgetStyle::label(area, WidgetStyle::indexedName("lblExport", n), QString(),
+                                     font, at(2190, top + 30, 330, 270));
+    r.txtOver = makeField(area, WidgetStyle::indexedName("txtOver", n), at(2520, top, 1095),
+                          ParameterField::Second);
+    r.lblOver = WidgetStyle::label(area, WidgetStyle::indexedName("lblOver", n), QString(), font,
                                    at(3630, top + 30, 540, 270));
-    r.cboExt = makeList(area, indexed("cboExt", n), at(4200, top, 1095));
-    r.txtExt = makeField(area, indexed("txtExt", n), at(4200, top, 1095), ParameterField::Third);
-    r.lblExt = WidgetStyle::label(area, indexed("lblExt", n), QString(), font,
+    r.cboExt = makeList(area, WidgetStyle::indexedName("cboExt", n), at(4200, top, 1095));
+    r.txtExt = makeField(area, WidgetStyle::indexedName("txtExt", n), at(4200, top, 1095),
+                         ParameterField::Third);
+    r.lblExt = WidgetStyle::label(area, WidgetStyle::indexedName("lblExt", n), QString(), font,
                                   at(5400, top + 30, 330, 270));
-    r.txtTime = makeField(area, indexed("txtTime", n), at(5760, top, 735), ParameterField::Time);
-    WidgetStyle::label(area, indexed("lblTimeUnit", n), QStringLiteral("s"), font,
+    r.txtTime = makeField(area, WidgetStyle::indexedName("txtTime", n), at(5760, top, 735),
+                          ParameterField::Time);
+    WidgetStyle::label(area, WidgetStyle::indexedName("lblTimeUnit", n), QStringLiteral("s"), font,
                        at(6525, top + 30, 240, 270));
     connect(r.cboTerm, &QComboBox::currentIndexChanged, this, [this, n] { applyKind(n); });
 }
@@ -139,8 +123,7 @@ QLineEdit* frmparaset::makeField(QWidget* area, const QString& name, QRect twips
     edit->setObjectName(name);
     edit->setAlignment(Qt::AlignCenter);
     WidgetStyle::place(edit, twips.x(), twips.y(), twips.width(), twips.height());
-    WidgetStyle::setBackground(edit, kFieldColour);
-    WidgetStyle::setTextColour(edit, kFieldTextColour);
+    WidgetStyle::setEntryColours(edit);
     edit->installEventFilter(this);
     new EntryFieldValidator(field, edit);
     return edit;
@@ -150,36 +133,28 @@ QComboBox* frmparaset::makeList(QWidget* area, const QString& name, QRect twips)
     auto* list = new QComboBox(area);
     list->setObjectName(name);
     WidgetStyle::place(list, twips.x(), twips.y(), twips.width(), twips.height());
-    WidgetStyle::setBackground(list, kFieldColour);
-    WidgetStyle::setTextColour(list, kFieldTextColour);
+    WidgetStyle::setEntryColours(list);
     return list;
 }
 
 void frmparaset::buildButtons() {
-    cmdSave_ = makeButton(this, QStringLiteral("cmdSave"), QStringLiteral("确认"), kSaveColour,
-                          at(7080, 360, 2175, 735), 15);
-    cmdCancle_ = makeButton(this, QStringLiteral("cmdCancle"), QStringLiteral("取消"),
-                            kCancelColour, at(7080, 1320, 2175, 735), 15);
+    const QFont font = UiFont::song(15, true);
+    cmdSave_ = WidgetStyle::button(this, QStringLiteral("cmdSave"), QStringLiteral("确认"), font,
+                                   at(7080, 360, 2175, 735), DesignColours::kConfirm);
+    cmdCancle_ = WidgetStyle::button(this, QStringLiteral("cmdCancle"), QStringLiteral("取消"),
+                                     font, at(7080, 1320, 2175, 735), DesignColours::kCancel);
     connect(cmdSave_, &QPushButton::clicked, this, &frmparaset::confirm);
     connect(cmdCancle_, &QPushButton::clicked, this, &frmparaset::cancel);
 }
 
-// Keys in the order of the keypad's rows: 1 2 3 / 4 5 6 / 7 8 9 / 0 . 清除.
 void frmparaset::buildKeypad() {
-    const int order[kKeypadKeys] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, kKeypadKeyPoint, kKeypadKeyClear};
-    for (int place = 0; place < kKeypadKeys; ++place) {
-        const int k = order[place];
-        const QString caption = k == kKeypadKeyClear   ? QStringLiteral("清除")
-                                : k == kKeypadKeyPoint ? QStringLiteral(".")
-                                                       : QString::number(k);
-        QPushButton* key =
-            makeButton(this, indexed("cmdkey", k), caption, kKeyColour,
-                       at(7080 + 750 * (place % 3), 2760 + 900 * (place / 3), 675, 780), 14);
-        // The field being edited keeps the focus and its selection while a key is pressed.
-        key->setFocusPolicy(Qt::NoFocus);
-        connect(key, &QPushButton::clicked, this, [this, k] { keypadPressed(k); });
-        cmdkey_.at(static_cast<size_t>(k)) = key;
-    }
+    const QFont font = UiFont::song(14, true);
+    keypad_ = new Keypad({at(7080, 2760, 675, 780), QSize(750, 900), font, font, kKeyColour}, this);
+    connect(keypad_, &Keypad::pressed, this, &frmparaset::keypadPressed);
+}
+
+QPushButton* frmparaset::cmdkey(int k) const {
+    return keypad_->key(k);
 }
 
 void frmparaset::fillLists() {
@@ -356,11 +331,9 @@ void frmparaset::keypadPressed(int k) {
         }
     }
     writeByProgram(edit, [&] {
-        if (k == kKeypadKeyClear) {
-            edit->clear();
-        } else if (EntryField::fits(place.field, int(edit->text().size()),
-                                    int(edit->selectedText().size()), 1)) {
-            edit->insert(k == kKeypadKeyPoint ? QStringLiteral(".") : QString::number(k));
+        if (k == Keypad::kClear || EntryField::fits(place.field, int(edit->text().size()),
+                                                    int(edit->selectedText().size()), 1)) {
+            Keypad::type(edit, k);
         }
     });
     edit->setFocus();
@@ -411,7 +384,7 @@ bool frmparaset::eventFilter(QObject* watched, QEvent* event) {
         lastSelection_ = edit->hasSelectedText()
                              ? Selection{edit->selectionStart(), int(edit->selectedText().size())}
                              : Selection{edit->cursorPosition(), 0};
-        WidgetStyle::setBackground(edit, kFieldColour);
+        WidgetStyle::setBackground(edit, DesignColours::kEntry);
         break;
     default:
         break;

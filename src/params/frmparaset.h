@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 
+class Keypad;
 class ParameterGroups;
 class Prompter;
 class QComboBox;
@@ -19,8 +20,6 @@ class QPushButton;
 class frmparaset : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kKeypadKeys = 12;
-
     frmparaset(ParameterGroups& groups, Prompter& prompter, QWidget* parent = nullptr);
 
     QComboBox* cboGroup() const { return cboGroup_; }
@@ -38,7 +37,7 @@ public:
     QLabel* lblExt(int n) const { return row(n).lblExt; }
     QPushButton* cmdSave() const { return cmdSave_; }
     QPushButton* cmdCancle() const { return cmdCancle_; }
-    QPushButton* cmdkey(int k) const { return cmdkey_.at(static_cast<size_t>(k)); }
+    QPushButton* cmdkey(int k) const;
     // The field the keypad writes into, 1 to 24.
     int CurrentField() const { return CurrentField_; }
 
@@ -99,7 +98,7 @@ private:
     std::array<SlotRow, kSlotCount> rows_{};
     QPushButton* cmdSave_ = nullptr;
     QPushButton* cmdCancle_ = nullptr;
-    std::array<QPushButton*, kKeypadKeys> cmdkey_{};
+    Keypad* keypad_ = nullptr;
     int CurrentField_ = 1;
     Selection lastSelection_;
     bool centred_ = false;

@@ -2,9 +2,15 @@
 
 #include "common/BgrColour.h"
 #include "common/Twips.h"
+#include "platform/DesignColours.h"
 
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
+
+QString WidgetStyle::indexedName(const char* name, int index) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
 
 void WidgetStyle::place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(Twips::rect(left, top, width, height));
@@ -33,6 +39,11 @@ std::uint32_t WidgetStyle::background(const QWidget* widget) {
     return BgrColour::fromColor(widget->palette().color(QPalette::Window));
 }
 
+void WidgetStyle::setEntryColours(QWidget* widget) {
+    setBackground(widget, DesignColours::kEntry);
+    setTextColour(widget, DesignColours::kEntryText);
+}
+
 QLabel* WidgetStyle::label(QWidget* parent, const QString& objectName, const QString& text,
                            const QFont& font, QRect twips) {
     auto* label = new QLabel(text, parent);
@@ -40,4 +51,20 @@ QLabel* WidgetStyle::label(QWidget* parent, const QString& objectName, const QSt
     label->setFont(font);
     place(label, twips.x(), twips.y(), twips.width(), twips.height());
     return label;
+}
+
+QPushButton* WidgetStyle::button(QWidget* parent, const QString& objectName, const QString& caption,
+                                 const QFont& font, QRect twips) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(objectName);
+    button->setFont(font);
+    place(button, twips.x(), twips.y(), twips.width(), twips.height());
+    return button;
+}
+
+QPushButton* WidgetStyle::button(QWidget* parent, const QString& objectName, const QString& caption,
+                                 const QFont& font, QRect twips, std::uint32_t bgr) {
+    QPushButton* made = button(parent, objectName, caption, font, twips);
+    setBackground(made, bgr);
+    return made;
 }

@@ -2,6 +2,7 @@
 
 #include "common/Twips.h"
 #include "common/UiFont.h"
+#include "platform/DesignColours.h"
 #include "platform/WidgetStyle.h"
 
 #include <QCloseEvent>
@@ -19,11 +20,6 @@ namespace {
 constexpr std::uint32_t kWindowColour = 0xFFC0C0;
 constexpr std::uint32_t kResultColour = 0xEEEB98;
 constexpr std::uint32_t kInfoColour = 0xFBDAB4;
-constexpr std::uint32_t kValueColour = 0xC0FFFF;
-
-QString indexed(const char* name, int index) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 QFrame* makePanel(QWidget* parent, const char* name, QRect twips, std::uint32_t bgr,
                   bool bordered) {
@@ -73,8 +69,9 @@ void frmMain::buildResultArea() {
     QFrame* frame1 = makePanel(this, "Frame1", QRect(0, 0, 6855, 3615), kResultColour, false);
     const int tops[kResultLines] = {240, 795, 1350, 1905, 2460, 3015};
     for (int i = 0; i < kResultLines; ++i) {
-        QLabel* line = WidgetStyle::label(frame1, indexed("lblResult", i), QString(),
-                                          UiFont::song(21.75, true), QRect(0, tops[i], 6735, 465));
+        QLabel* line =
+            WidgetStyle::label(frame1, WidgetStyle::indexedName("lblResult", i), QString(),
+                               UiFont::song(21.75, true), QRect(0, tops[i], 6735, 465));
         WidgetStyle::setBackground(line, kResultColour);
         lblResult_[static_cast<size_t>(i)] = line;
     }
@@ -82,11 +79,8 @@ void frmMain::buildResultArea() {
 
 QPushButton* frmMain::makeButton(QWidget* parent, const char* name, const QString& caption,
                                  double points, std::uint32_t bgr, QRect twips) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFont(UiFont::song(points, true));
-    WidgetStyle::place(button, twips.x(), twips.y(), twips.width(), twips.height());
-    WidgetStyle::setBackground(button, bgr);
+    QPushButton* button = WidgetStyle::button(parent, QLatin1String(name), caption,
+                                              UiFont::song(points, true), twips, bgr);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -112,21 +106,22 @@ void frmMain::buildInformationPanel() {
     };
     const QFont font = UiFont::song(9);
     for (const NoteField& f : fields) {
-        WidgetStyle::label(frame2, indexed("lblCaption", f.index), QString::fromUtf8(f.caption),
-                           font, QRect(f.captionLeft, f.top, f.valueLeft - f.captionLeft, 255));
-        QLabel* value = WidgetStyle::label(frame2, indexed("lblNote", f.index), QString(), font,
-                                           QRect(f.valueLeft, f.top, f.width, 255));
-        WidgetStyle::setBackground(value, kValueColour);
+        WidgetStyle::label(frame2, WidgetStyle::indexedName("lblCaption", f.index),
+                           QString::fromUtf8(f.caption), font,
+                           QRect(f.captionLeft, f.top, f.valueLeft - f.captionLeft, 255));
+        QLabel* value =
+            WidgetStyle::label(frame2, WidgetStyle::indexedName("lblNote", f.index), QString(),
+                               font, QRect(f.valueLeft, f.top, f.width, 255));
+        WidgetStyle::setBackground(value, DesignColours::kEntry);
         lblNote_[static_cast<size_t>(f.index)] = value;
     }
-    WidgetStyle::label(frame2, indexed("lblCaption", 10), QStringLiteral("条 形 码"), font,
-                       QRect(5685, 960, 795, 255));
+    WidgetStyle::label(frame2, WidgetStyle::indexedName("lblCaption", 10),
+                       QStringLiteral("条 形 码"), font, QRect(5685, 960, 795, 255));
     txtNote10_ = new QLineEdit(frame2);
     txtNote10_->setObjectName(QStringLiteral("txtNote(10)"));
     txtNote10_->setFont(font);
     WidgetStyle::place(txtNote10_, 6480, 960, 2895, 270);
-    WidgetStyle::setBackground(txtNote10_, kValueColour);
-    WidgetStyle::setTextColour(txtNote10_, 0x008000);
+    WidgetStyle::setEntryColours(txtNote10_);
     txtNote10_->installEventFilter(this);
 }
 
@@ -160,8 +155,8 @@ void frmMain::buildButtonPanel() {
 void frmMain::buildSummaryPanel() {
     QFrame* frame3 = makePanel(this, "Frame3", QRect(6120, 5040, 3375, 2175), kInfoColour, false);
     for (int i = 0; i < kSummaryLines; ++i) {
-        QLabel* line = WidgetStyle::label(frame3, indexed("lblparadis", i), QString(),
-                                          UiFont::song(9), QRect(0, 270 * i, 3375, 270));
+        QLabel* line = WidgetStyle::label(frame3, WidgetStyle::indexedName("lblparadis", i),
+                                          QString(), UiFont::song(9), QRect(0, 270 * i, 3375, 270));
         const std::uint32_t colour = i == 0 ? 0xC6F3D8 : (i % 2 == 1 ? kInfoColour : 0xB2E1D8);
         WidgetStyle::setBackground(line, colour);
         if (i == 0) {

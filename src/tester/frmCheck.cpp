@@ -2,6 +2,7 @@
 
 #include "common/Twips.h"
 #include "common/UiFont.h"
+#include "platform/DesignColours.h"
 #include "platform/WidgetStyle.h"
 
 #include <QCloseEvent>
@@ -17,24 +18,8 @@ namespace {
 constexpr std::uint32_t kWindowColour = 0xFBDAB4;
 constexpr std::uint32_t kHeadingColour = 0xEED7BC;
 constexpr std::uint32_t kLineColour = 0xE0E0E0;
-constexpr std::uint32_t kStartColour = 0xFFC0C0;
-constexpr std::uint32_t kCancelColour = 0xFFC0FF;
 constexpr int kResultsLeft = 2880;
 constexpr int kResultsWidth = 6555;
-
-QString indexed(const char* name, int index) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
-                        std::uint32_t bgr, QRect twips) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFont(UiFont::song(26.25, true));
-    WidgetStyle::place(button, twips.x(), twips.y(), twips.width(), twips.height());
-    WidgetStyle::setBackground(button, bgr);
-    return button;
-}
 
 } // namespace
 
@@ -63,16 +48,17 @@ frmCheck::~frmCheck() {
 }
 
 void frmCheck::buildInstructions() {
-    lblNote_[0] = WidgetStyle::label(this, indexed("lblNote", 0), QStringLiteral("操作步骤:"),
-                                     UiFont::xihei(18, true), QRect(240, 960, 2520, 495));
+    lblNote_[0] = WidgetStyle::label(this, WidgetStyle::indexedName("lblNote", 0),
+                                     QStringLiteral("操作步骤:"), UiFont::xihei(18, true),
+                                     QRect(240, 960, 2520, 495));
     const char* steps[3] = {"1.连接好测试盒，", "2.断开被测电器，",
                             "3.按开始键开始自检,按取消键返回。"};
     const int tops[3] = {1560, 2280, 3000};
     const int heights[3] = {615, 615, 1440};
     for (int i = 0; i < 3; ++i) {
-        QLabel* step =
-            WidgetStyle::label(this, indexed("lblNote", i + 1), QString::fromUtf8(steps[i]),
-                               UiFont::xihei(15.75), QRect(240, tops[i], 2520, heights[i]));
+        QLabel* step = WidgetStyle::label(this, WidgetStyle::indexedName("lblNote", i + 1),
+                                          QString::fromUtf8(steps[i]), UiFont::xihei(15.75),
+                                          QRect(240, tops[i], 2520, heights[i]));
         step->setWordWrap(true);
         step->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         lblNote_[static_cast<size_t>(i + 1)] = step;
@@ -80,21 +66,21 @@ void frmCheck::buildInstructions() {
 }
 
 void frmCheck::buildResults() {
-    lblNote_[4] =
-        WidgetStyle::label(this, indexed("lblNote", 4), QStringLiteral("自检结果:"),
-                           UiFont::xihei(18, true), QRect(kResultsLeft, 960, kResultsWidth, 495));
+    lblNote_[4] = WidgetStyle::label(this, WidgetStyle::indexedName("lblNote", 4),
+                                     QStringLiteral("自检结果:"), UiFont::xihei(18, true),
+                                     QRect(kResultsLeft, 960, kResultsWidth, 495));
     WidgetStyle::setBackground(lblNote_[4], kHeadingColour);
     const int tops[SelfCheckRun::kMirroredLines] = {1560, 2280, 3000};
     for (int i = 0; i < SelfCheckRun::kMirroredLines; ++i) {
-        QLabel* line =
-            WidgetStyle::label(this, indexed("lblResult", i), QString(), UiFont::song(21.75),
-                               QRect(kResultsLeft, tops[i], kResultsWidth, 615));
+        QLabel* line = WidgetStyle::label(this, WidgetStyle::indexedName("lblResult", i), QString(),
+                                          UiFont::song(21.75),
+                                          QRect(kResultsLeft, tops[i], kResultsWidth, 615));
         WidgetStyle::setBackground(line, kLineColour);
         lblResult_[static_cast<size_t>(i)] = line;
     }
-    lblNote_[5] =
-        WidgetStyle::label(this, indexed("lblNote", 5), QStringLiteral("自检进度:"),
-                           UiFont::xihei(18, true), QRect(kResultsLeft, 4080, kResultsWidth, 495));
+    lblNote_[5] = WidgetStyle::label(this, WidgetStyle::indexedName("lblNote", 5),
+                                     QStringLiteral("自检进度:"), UiFont::xihei(18, true),
+                                     QRect(kResultsLeft, 4080, kResultsWidth, 495));
     WidgetStyle::setBackground(lblNote_[5], kHeadingColour);
     prgCheck_ = new QProgressBar(this);
     prgCheck_->setObjectName(QStringLiteral("prgCheck"));
@@ -104,11 +90,13 @@ void frmCheck::buildResults() {
 }
 
 void frmCheck::buildButtons() {
-    cmdStart_ = makeButton(this, "cmdStart", QStringLiteral("开始"), kStartColour,
-                           QRect(kResultsLeft, 5640, 2775, 900));
+    const QFont font = UiFont::song(26.25, true);
+    cmdStart_ = WidgetStyle::button(this, QStringLiteral("cmdStart"), QStringLiteral("开始"), font,
+                                    QRect(kResultsLeft, 5640, 2775, 900), DesignColours::kConfirm);
     cmdStart_->setEnabled(false);
-    cmdCancle_ = makeButton(this, "cmdCancle", QStringLiteral("取消"), kCancelColour,
-                            QRect(kResultsLeft + kResultsWidth - 2775, 5640, 2775, 900));
+    cmdCancle_ = WidgetStyle::button(
+        this, QStringLiteral("cmdCancle"), QStringLiteral("取消"), font,
+        QRect(kResultsLeft + kResultsWidth - 2775, 5640, 2775, 900), DesignColours::kCancel);
     connect(cmdStart_, &QPushButton::clicked, this, &frmCheck::start);
     connect(cmdCancle_, &QPushButton::clicked, this, &QWidget::close);
 }

@@ -4,6 +4,8 @@
 #include "common/AppState.h"
 #include "common/Twips.h"
 #include "common/UiFont.h"
+#include "platform/DesignColours.h"
+#include "platform/Keypad.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
 #include "testinfo/PortProbe.h"
@@ -26,17 +28,8 @@
 
 namespace {
 
-constexpr std::uint32_t kAreaColour = 0xFDE9D2;
-constexpr std::uint32_t kEntryColour = 0xC0FFFF;
-constexpr std::uint32_t kEntryTextColour = 0x008000;
-constexpr std::uint32_t kSaveColour = 0xFFC0C0;
-constexpr std::uint32_t kCancelColour = 0xFFC0FF;
 constexpr int kRowHeight = 330;
 constexpr int kSelectLength = 50;
-
-QString indexed(const char* name, int index) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 QFont textFont() {
     return UiFont::song(10.5);
@@ -44,8 +37,7 @@ QFont textFont() {
 
 void styleEntry(QWidget* entry) {
     entry->setFont(textFont());
-    WidgetStyle::setBackground(entry, kEntryColour);
-    WidgetStyle::setTextColour(entry, kEntryTextColour);
+    WidgetStyle::setEntryColours(entry);
 }
 
 QComboBox* makeList(QWidget* parent, const char* name, QRect twips) {
@@ -83,7 +75,7 @@ frmSystem::frmSystem(SoftSet& softSet, AppState& app, ProductNumbering& numberin
     auto* area = new QFrame(this);
     area->setObjectName(QStringLiteral("fraInfo"));
     WidgetStyle::place(area, 0, 0, 7320, 6675);
-    WidgetStyle::setBackground(area, kAreaColour);
+    WidgetStyle::setBackground(area, DesignColours::kEntryArea);
     buildFields(area);
     buildPortRows(area);
     buildOptions(area);
@@ -106,11 +98,12 @@ void frmSystem::buildFields(QWidget* area) {
         for (int side = 0; side < 2; ++side) {
             const int i = rows[row][side];
             const auto index = static_cast<size_t>(i);
-            lbl_[index] = WidgetStyle::label(
-                area, indexed("lbl", i), QString::fromUtf8(TestInfoSettings::field(i).caption),
-                textFont(), QRect(captionLefts[side], top, 960, kRowHeight));
+            lbl_[index] =
+                WidgetStyle::label(area, WidgetStyle::indexedName("lbl", i),
+                                   QString::fromUtf8(TestInfoSettings::field(i).caption),
+                                   textFont(), QRect(captionLefts[side], top, 960, kRowHeight));
             auto* field = new QLineEdit(area);
-            field->setObjectName(indexed("Txtsystem", i));
+            field->setObjectName(WidgetStyle::indexedName("Txtsystem", i));
             WidgetStyle::place(field, captionLefts[side] + 960, top, 2400, kRowHeight);
             styleEntry(field);
             field->installEventFilter(this);
@@ -136,10 +129,12 @@ void frmSystem::buildPortRows(QWidget* area) {
     chkBarCode_ = makeChoice<QCheckBox>(area, QStringLiteral("chkBarCode"),
                                         QStringLiteral("使用条形码扫描器"),
                                         QRect(120, scannerTop, 2280, kRowHeight));
-    optType_[0] = makeChoice<QRadioButton>(area, indexed("optType", 0), QStringLiteral("com接口"),
+    optType_[0] = makeChoice<QRadioButton>(area, WidgetStyle::indexedName("optType", 0),
+                                           QStringLiteral("com接口"),
                                            QRect(2460, scannerTop, 1200, kRowHeight));
     cboBarCom_ = makeList(area, "cboBarCom", QRect(3660, scannerTop, 1500, kRowHeight));
-    optType_[1] = makeChoice<QRadioButton>(area, indexed("optType", 1), QStringLiteral("USB接口"),
+    optType_[1] = makeChoice<QRadioButton>(area, WidgetStyle::indexedName("optType", 1),
+                                           QStringLiteral("USB接口"),
                                            QRect(5340, scannerTop, 1300, kRowHeight));
     auto* interfaces = new QButtonGroup(this);
     interfaces->addButton(optType_[0], 0);
@@ -174,36 +169,18 @@ void frmSystem::buildOptions(QWidget* area) {
                                        QRect(240, 900, 6600, kRowHeight));
 }
 
-// The keypad never takes the focus, so the text field keeps its caret and selection.
 void frmSystem::buildButtons() {
     const QFont font = UiFont::song(14.25, true);
-    cmdSave_ = new QPushButton(QStringLiteral("确认"), this);
-    cmdSave_->setObjectName(QStringLiteral("cmdSave"));
-    cmdCancle_ = new QPushButton(QStringLiteral("取消"), this);
-    cmdCancle_->setObjectName(QStringLiteral("cmdCancle"));
-    WidgetStyle::place(cmdSave_, 7440, 240, 1920, 660);
-    WidgetStyle::place(cmdCancle_, 7440, 1020, 1920, 660);
-    WidgetStyle::setBackground(cmdSave_, kSaveColour);
-    WidgetStyle::setBackground(cmdCancle_, kCancelColour);
-    cmdSave_->setFont(font);
-    cmdCancle_->setFont(font);
+    cmdSave_ = WidgetStyle::button(this, QStringLiteral("cmdSave"), QStringLiteral("确认"), font,
+                                   QRect(7440, 240, 1920, 660), DesignColours::kConfirm);
+    cmdCancle_ = WidgetStyle::button(this, QStringLiteral("cmdCancle"), QStringLiteral("取消"),
+                                     font, QRect(7440, 1020, 1920, 660), DesignColours::kCancel);
+    keypad_ = new Keypad(
+        {QRect(7440, 1920, 600, 600), QSize(660, 660), font, UiFont::song(10.5, true), {}}, this);
+}
 
-    for (int key = 0; key < kKeys; ++key) {
-        const int position = key == 0 ? 9 : (key <= 9 ? key - 1 : key);
-        QString caption = QString::number(key);
-        if (key == 10) {
-            caption = QStringLiteral(".");
-        } else if (key == kClearKey) {
-            caption = QStringLiteral("清除");
-        }
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(indexed("cmdkey", key));
-        button->setFont(key == kClearKey ? UiFont::song(10.5, true) : font);
-        button->setFocusPolicy(Qt::NoFocus);
-        WidgetStyle::place(button, 7440 + (position % 3) * 660, 1920 + (position / 3) * 660, 600,
-                           600);
-        cmdkey_[static_cast<size_t>(key)] = button;
-    }
+QPushButton* frmSystem::cmdkey(int index) const {
+    return keypad_->key(index);
 }
 
 void frmSystem::connectControls() {
@@ -213,9 +190,7 @@ void frmSystem::connectControls() {
     connect(optType_[1], &QRadioButton::toggled, this, &frmSystem::applyInterface);
     connect(cmdSave_, &QPushButton::clicked, this, &frmSystem::confirm);
     connect(cmdCancle_, &QPushButton::clicked, this, &QWidget::close);
-    for (int key = 0; key < kKeys; ++key) {
-        connect(cmdkey(key), &QPushButton::clicked, this, [this, key] { pressKey(key); });
-    }
+    connect(keypad_, &Keypad::pressed, this, &frmSystem::pressKey);
 }
 
 // Each step that fails is passed over and the next one still runs.
@@ -356,11 +331,7 @@ void frmSystem::confirm() {
 
 void frmSystem::pressKey(int index) {
     QLineEdit* field = Txtsystem(CurrentField_);
-    if (index == kClearKey) {
-        field->clear();
-    } else {
-        field->insert(index == 10 ? QStringLiteral(".") : QString::number(index));
-    }
+    Keypad::type(field, index);
     field->setFocus(Qt::OtherFocusReason);
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 
+class Keypad;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,9 +24,6 @@ class TestInfoPorts;
 class frmSystem : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kKeys = 12;
-    static constexpr int kClearKey = 11;
-
     frmSystem(SoftSet& softSet, AppState& app, ProductNumbering& numbering, TestInfoPorts& ports,
               Prompter& prompter, QWidget* parent = nullptr);
 
@@ -40,7 +38,7 @@ public:
     QRadioButton* Opt(int way) const { return Opt_.at(static_cast<size_t>(way)); }
     QPushButton* cmdSave() const { return cmdSave_; }
     QPushButton* cmdCancle() const { return cmdCancle_; }
-    QPushButton* cmdkey(int index) const { return cmdkey_.at(static_cast<size_t>(index)); }
+    QPushButton* cmdkey(int index) const;
     int CurrentField() const { return CurrentField_; }
 
 signals:
@@ -91,7 +89,7 @@ private:
     std::array<QRadioButton*, 4> Opt_{};
     QPushButton* cmdSave_ = nullptr;
     QPushButton* cmdCancle_ = nullptr;
-    std::array<QPushButton*, kKeys> cmdkey_{};
+    Keypad* keypad_ = nullptr;
     int CurrentField_ = 1;
     // The scanner interface from opening to closing: what the lines are reopened with.
     int scannersType_ = 0;

@@ -412,9 +412,9 @@ TEST_F(frmSystemTest, TheKeypadWritesIntoTheFieldLastEntered) {
     field->setCursorPosition(0);
     window->cmdkey(9)->click();
     EXPECT_EQ(field->text(), QStringLiteral("9AB5.0"));
-    window->cmdkey(frmSystem::kClearKey)->click();
+    window->cmdkey(11)->click();
     EXPECT_EQ(field->text(), QString());
-    EXPECT_EQ(window->cmdkey(frmSystem::kClearKey)->text(), QStringLiteral("清除"));
+    EXPECT_EQ(window->cmdkey(11)->text(), QStringLiteral("清除"));
     EXPECT_EQ(window->cmdkey(10)->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(window->Txtsystem(1)->text(), appDir.storedSoftSet(SoftSetField::Corporation));
 }
