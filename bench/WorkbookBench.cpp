@@ -4,6 +4,7 @@
 // The workbooks are grown by the program's own append; the first append after copying the
 // template rewrites the sheet once, the rest append in place.
 
+#include "common/ShippedFiles.h"
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 #include "records/RecordWriter.h"
@@ -61,8 +62,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     const QDir work(argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path());
-    const QString bin = QCoreApplication::applicationDirPath();
-    const QString templ = bin + QStringLiteral("/record.xlsx");
+    const QString shipped = ShippedFiles::folderFor(QCoreApplication::applicationDirPath());
+    const QString templ = shipped + QStringLiteral("/record.xlsx");
 
     double at1000 = 0;
     int grown = 0;
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     // export handed to the exporter; the window thread is free again when storing returns.
     const QString database = work.filePath(QStringLiteral("bench.mdb"));
     QFile::remove(database);
-    QFile::copy(bin + QStringLiteral("/record.mdb"), database);
+    QFile::copy(shipped + QStringLiteral("/record.mdb"), database);
     QFile::rename(workbook, Workbook::pathFor(database));
     Database db;
     db.open(database, Defaults::databasePassword());

@@ -30,7 +30,7 @@ class RecordSavingTest : public testing::Test {
 protected:
     RecordSavingTest() {
         app.AppDir = appDir.path();
-        QFile::copy(BuiltFiles::path(QStringLiteral("record.xlsx")),
+        QFile::copy(BuiltFiles::shipped(QStringLiteral("record.xlsx")),
                     appDir.file(QStringLiteral("record.xlsx")));
         QObject::connect(&saving, &RecordSaving::failed,
                          [this](const QString& text) { failures << text; });

@@ -50,7 +50,7 @@ qint64 cutOffset(const QString& path) {
 class WorkbookTest : public testing::Test {
 protected:
     QString templatePath() const {
-        return BuiltFiles::path(QStringLiteral("record.xlsx"));
+        return BuiltFiles::shipped(QStringLiteral("record.xlsx"));
     }
     QString workbook() const { return dir.filePath(QStringLiteral("record.xlsx")); }
     quint32 append(std::initializer_list<const char*> texts) {

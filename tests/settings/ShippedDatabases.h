@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// Where the build put the shipped database files: the program's folder, beside the tests.
+// Where the build put the shipped database files: the folder of shipped files.
 inline QString shippedDatabase(const QString& name) {
-    return BuiltFiles::path(name);
+    return BuiltFiles::shipped(name);
 }
 
 // A private copy of a shipped file, so that a test may write to it.

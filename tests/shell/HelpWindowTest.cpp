@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 QByteArray shippedHelp() {
-    QFile file(BuiltFiles::path(QStringLiteral("help.rtf")));
+    QFile file(BuiltFiles::shipped(QStringLiteral("help.rtf")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -154,7 +154,7 @@ TEST_F(HelpFolder, TheWindowIsReadOnlyAndItsViewFillsIt) {
 
 TEST(HelpButton, OpensOneHelpWindowFromTheDataFolderAndLeavesTheMainWindowEnabled) {
     ShippedAppDir appDir;
-    ASSERT_TRUE(QFile::copy(BuiltFiles::path(QStringLiteral("help.rtf")),
+    ASSERT_TRUE(QFile::copy(BuiltFiles::shipped(QStringLiteral("help.rtf")),
                             appDir.file(QStringLiteral("help.rtf"))));
     frmMain window;
     RecordingPrompter prompter;

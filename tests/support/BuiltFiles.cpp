@@ -1,13 +1,19 @@
 #include "support/BuiltFiles.h"
 
+#include "common/ShippedFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 // Read from the running program itself: a test may have no application object yet.
-QString BuiltFiles::folder() {
+QString BuiltFiles::programFolder() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
-QString BuiltFiles::path(const QString& name) {
-    return QDir(folder()).filePath(name);
+QString BuiltFiles::program(const QString& name) {
+    return QDir(programFolder()).filePath(name);
+}
+
+QString BuiltFiles::shipped(const QString& name) {
+    return ShippedFiles::pathFor(programFolder(), name);
 }

@@ -2,9 +2,12 @@
 
 #include <QString>
 
-// Where the build put its programs and the shipped files: one folder, the tests' own.
+// What the build made: the programs, in the test programs' own folder, and the files shipped
+// with them, in the folder the programs find them in. A test target that reads any of these
+// depends on the target that builds it.
 class BuiltFiles {
 public:
-    static QString folder();
-    static QString path(const QString& name);
+    static QString programFolder();
+    static QString program(const QString& name);
+    static QString shipped(const QString& name);
 };

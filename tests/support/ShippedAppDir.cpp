@@ -8,10 +8,16 @@
 #include "settings/SoftSet.h"
 
 #include <QFile>
+#include <stdexcept>
 
+// A missing shipped file is named here rather than failing a test later for a reason far off.
 ShippedAppDir::ShippedAppDir() {
     for (const char* name : {"sysset.mdb", "sendtmp.mdb", "record.mdb", "record.xlsx"}) {
-        QFile::copy(BuiltFiles::path(QLatin1String(name)), file(QLatin1String(name)));
+        const QString shipped = BuiltFiles::shipped(QLatin1String(name));
+        if (!QFile::copy(shipped, file(QLatin1String(name)))) {
+            throw std::runtime_error("cannot copy " + shipped.toStdString() +
+                                     ": does the test target depend on the target that builds it?");
+        }
         QFile::setPermissions(file(QLatin1String(name)), QFile::ReadOwner | QFile::WriteOwner |
                                                              QFile::ReadUser | QFile::WriteUser);
     }

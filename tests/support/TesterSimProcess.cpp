@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 TesterSimProcess::TesterSimProcess(const QString& link, const QStringList& options) : link_(link) {
-    process_.setProgram(BuiltFiles::path(QStringLiteral("tester-sim")));
+    process_.setProgram(BuiltFiles::program(QStringLiteral("tester-sim")));
     process_.setArguments(QStringList{QStringLiteral("--link"), link} + options);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();

@@ -41,7 +41,7 @@ QVariantList oneSlotRow(RowSlot slot) {
 }
 
 QString shippedSysset() {
-    return BuiltFiles::path(QStringLiteral("sysset.mdb"));
+    return BuiltFiles::shipped(QStringLiteral("sysset.mdb"));
 }
 
 TEST(SyssetGroup, LoadsTheActiveGroupOrAChosenOne) {

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 QByteArray simulatorPath() {
-    return QFile::encodeName(BuiltFiles::path(QStringLiteral("tester-sim")));
+    return QFile::encodeName(BuiltFiles::program(QStringLiteral("tester-sim")));
 }
 
 // The real simulator on a pseudo-terminal in a temporary folder, stopped with SIGTERM.
@@ -152,7 +152,7 @@ TEST(TesterSimProcess, RunsATestOverItsPseudoTerminalAndCleansUp) {
     const QByteArray transcript = simulator.transcript();
     EXPECT_TRUE(transcript.contains("< 23 47\n> 59 00 53\n")) << transcript.data();
     EXPECT_TRUE(transcript.contains("> 59 00 45\n"));
-    // Started with the active group of the settings database shipped beside it.
+    // Started with the active group of the settings database shipped with it.
     EXPECT_TRUE(transcript.startsWith("# group 1 of ")) << transcript.left(200).data();
 }
 

@@ -99,10 +99,10 @@ QString SimOptions::usage() {
         "  --auto-start N      start a test at the tester itself every N real seconds\n"
         "  --group-file PATH   initial group from a 51-byte parameter frame, raw or as hex text\n"
         "  --sysset PATH       initial group from this settings database (its active group,\n"
-        "                      SoftSet GroupNow); default: sysset.mdb beside the program\n"
+        "                      SoftSet GroupNow); default: the shipped sysset.mdb\n"
         "  --group N           take group N (1-99) of the sysset.mdb instead of its active one\n"
         "  --help              show this text\n"
         "\n"
-        "Without --group-file, --sysset or a sysset.mdb beside the program the tester starts\n"
+        "Without --group-file, --sysset or a shipped sysset.mdb the tester starts\n"
         "with a built-in copy of the default group 1.\n");
 }

@@ -4,6 +4,7 @@
 #include "SyssetGroup.h"
 #include "TerminationSignals.h"
 #include "TesterEngine.h"
+#include "common/ShippedFiles.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -38,13 +39,13 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-// The settings database named on the command line, else the one shipped beside the program.
+// The settings database named on the command line, else the one shipped with the program.
 QString syssetPathFor(const SimOptions& options) {
     if (!options.syssetPath.isEmpty()) {
         return options.syssetPath;
     }
-    const QString shipped =
-        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/sysset.mdb");
+    const QString shipped = ShippedFiles::pathFor(
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(), QStringLiteral("sysset.mdb"));
     return QFileInfo::exists(shipped) ? shipped : QString();
 }
 
@@ -60,9 +61,9 @@ SimGroup initialGroup(const SimOptions& options) {
         return loaded.group;
     }
     if (options.groupNumber) {
-        throw std::runtime_error("--group: no sysset.mdb given or beside the program");
+        throw std::runtime_error("--group: no sysset.mdb given or shipped with the program");
     }
-    printLine("# built-in default group 1 (no sysset.mdb given or beside the program)");
+    printLine("# built-in default group 1 (no sysset.mdb given or shipped with the program)");
     return SimGroup::builtInDefault();
 }
 
