@@ -3,10 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-// Where the program's data files live: "--appdir DIR" when given, else the executable's own
-// directory when it can be written, else a per-user data directory. Always ends in a separator.
+// Where the program's data files live: "--appdir DIR" when given, else the user's own data folder
+// (the XDG data home), which the shipped files seed on the first start. Never the folder the
+// program was built or installed in. Always ends in a separator.
 class AppDirectory {
 public:
     static QString fromArguments(const QStringList& arguments);
+    // Copies into `folder` each shipped file it lacks, writable by the user; a file already there
+    // is the user's own and stays as it is.
+    static void seed(const QString& folder, const QString& shippedFolder);
     static QString withSeparator(const QString& directory);
 };
