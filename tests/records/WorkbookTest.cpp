@@ -49,9 +49,7 @@ qint64 cutOffset(const QString& path) {
 // A fresh folder with the shipped template beside where the workbook will be.
 class WorkbookTest : public testing::Test {
 protected:
-    QString templatePath() const {
-        return BuiltFiles::shipped(QStringLiteral("record.xlsx"));
-    }
+    QString templatePath() const { return BuiltFiles::shipped(QStringLiteral("record.xlsx")); }
     QString workbook() const { return dir.filePath(QStringLiteral("record.xlsx")); }
     quint32 append(std::initializer_list<const char*> texts) {
         return Workbook::appendRow(workbook(), templatePath(), cellsOf(texts));
