@@ -5,7 +5,6 @@
 #include "platform/WidgetStyle.h"
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
-#include "settings/PortMap.h"
 #include "shell/StartUpSteps.h"
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
@@ -27,11 +26,9 @@ const QString kSystemSection = QStringLiteral("system");
 } // namespace
 
 MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter)
-    : window_(window), prompter_(prompter),
-      comTest_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
-      comSNo_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
-      run_(app_, board_, comTest_, comSNo_), exporter_(appDir + QStringLiteral("record.xlsx")),
-      saving_(app_, prompter_, exporter_) {
+    : window_(window), prompter_(prompter), lines_(app_, softSet_),
+      run_(app_, board_, lines_.comTest(), lines_.comSNo()),
+      exporter_(appDir + QStringLiteral("record.xlsx")), saving_(app_, prompter_, exporter_) {
     app_.AppDir = appDir;
     tmrComTest_.setInterval(kPollIntervalMs);
     tmrComTest_.setTimerType(Qt::PreciseTimer);
@@ -43,6 +40,9 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     connectWindow();
     connectTestRun();
     connectSaving();
+    // The poll waits for a tester line; the first one that opens starts it, at start-up or when
+    // the test-information window reopens the lines.
+    connect(&lines_, &SerialLines::testerLineReady, this, &MainController::startPoll);
 }
 
 MainController::~MainController() {
@@ -62,11 +62,8 @@ void MainController::startUp() {
         softSet_.reset();
     } else {
         steps.run([this] { openParameterGroups(); });
-        // Only a tester line keeps the poll waiting; reopening it later starts the poll.
-        if (steps.run([this] { openTesterPort(); })) {
-            tmrComTest_.start();
-        }
-        steps.run([this] { openScannerAtStartUp(); });
+        steps.run([this] { lines_.openTesterLine(); });
+        steps.run([this] { lines_.openScannerAtStartUp(); });
     }
     // Autosave needs only config.ini and its own file; left off, the exit would store it off.
     steps.run([this] { saving_.loadsave(); });
@@ -101,7 +98,7 @@ void MainController::openParameterGroups() {
     paraSet_.emplace(settingsDb_);
     paraGroups_.emplace(
         app_, *softSet_, *paraSet_, board_.TestSlots,
-        [this](const QByteArray& bytes) { comTest_.Output(bytes); },
+        [this](const QByteArray& bytes) { lines_.comTest().Output(bytes); },
         [this](const ParameterSummary& summary) { showParameterSummary(summary); });
     showParameterSummary(ParameterSummary(paraSet_->row(app_.GroupNow)));
 }
@@ -119,57 +116,6 @@ void MainController::showStoredInformation() {
     }
 }
 
-void MainController::openTesterPort() {
-    comTest_.InputMode(SerialInputMode::Binary);
-    comTest_.InputLen(0);
-    comTest_.RThreshold(0);
-    comTest_.CommPort(PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::Testport))));
-    comTest_.Settings(softSet_->text(QLatin1String(SoftSetField::TestBaudrate)) +
-                      QStringLiteral(",n,8,1"));
-    comTest_.PortOpen(true);
-}
-
-void MainController::setUpScannerPort() {
-    comSNo_.InputMode(SerialInputMode::Text);
-    comSNo_.InputLen(0);
-    comSNo_.RThreshold(0);
-    comSNo_.CommPort(PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::BarCom))));
-    comSNo_.Settings(QStringLiteral("9600,n,8,1"));
-}
-
-void MainController::readScannersType() {
-    CIniFile ini;
-    ini.SpecifyIni(app_.configIniPath());
-    app_.ScannersType = ini.ReadInt(kSystemSection, QStringLiteral("ScannersType"));
-}
-
-void MainController::openScannerAtStartUp() {
-    readScannersType();
-    if (serialScannerWanted()) {
-        openScannerLine(app_.ScannersType);
-    }
-}
-
-bool MainController::serialScannerWanted() const {
-    return softSet_ && app_.BarCode && app_.ScannersType == 0;
-}
-
-// The line is set up from the stored port at every open. One that will not open is told once
-// for its settings; a repeat of the same failure passes silently.
-void MainController::openScannerLine(int scannersType) {
-    int port = 0;
-    try {
-        port = PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::BarCom)));
-        setUpScannerPort();
-        comSNo_.PortOpen(true);
-        scannerFailure_.clear();
-    } catch (const AppError&) {
-        if (scannerFailure_.shouldTell({app_.BarCode, scannersType, port})) {
-            throw;
-        }
-    }
-}
-
 void MainController::readTransferSettings() {
     app_.FTPen = softSet_->yesNo(QLatin1String(SoftSetField::FTPen));
     app_.AutoSend = softSet_->yesNo(QLatin1String(SoftSetField::AutoSend));
@@ -182,17 +128,15 @@ void MainController::showTransferButtons() {
                                app_.FTPen ? kTransferOnColour : kTransferOffColour);
 }
 
+void MainController::startPoll() {
+    if (!tmrComTest_.isActive()) {
+        tmrComTest_.start();
+    }
+}
+
 void MainController::activate() {
-    readScannersType();
-    try {
-        if (!serialScannerWanted()) {
-            comSNo_.PortOpen(false);
-            scannerFailure_.clear();
-        } else if (!comSNo_.PortOpen()) {
-            openScannerLine(app_.ScannersType);
-        }
-    } catch (const AppError& error) {
-        warn(error.description());
+    if (const std::optional<QString> failure = lines_.followScannerSettings()) {
+        warn(*failure);
         return;
     }
     window_.focusBarcode();
@@ -356,7 +300,7 @@ void MainController::openParameterWindow() {
             Qt::QueuedConnection);
     frmparaset_->show();
     try {
-        comTest_.Output(QStringLiteral("#U"));
+        lines_.comTest().Output(QStringLiteral("#U"));
     } catch (const AppError& error) {
         warn(error.description());
     }
@@ -391,7 +335,7 @@ void MainController::openTestInformation() {
         warn(QStringLiteral("设置数据库没有打开，不能设定测试信息！"));
         return;
     }
-    frmSystem_ = new frmSystem(*softSet_, app_, numbering_, *this, prompter_);
+    frmSystem_ = new frmSystem(*softSet_, app_, numbering_, lines_, prompter_);
     frmSystem_->setAttribute(Qt::WA_DeleteOnClose);
     connect(frmSystem_, &frmSystem::startWayChanged, this,
             [this](int way) { window_.cmdGo()->setEnabled(way != 2); });
@@ -400,37 +344,4 @@ void MainController::openTestInformation() {
     connect(frmSystem_, &frmSystem::closing, &window_, [this] { window_.setEnabled(true); });
     frmSystem_->show();
     window_.setEnabled(false);
-}
-
-void MainController::closePorts() {
-    comTest_.PortOpen(false);
-    comSNo_.PortOpen(false);
-}
-
-SerialPort& MainController::probePort() {
-    return comTest_;
-}
-
-QStringList MainController::reopenPorts(int scannersType) {
-    QStringList failures;
-    try {
-        if (!comTest_.PortOpen()) {
-            openTesterPort();
-        }
-        // The poll waits for a tester line; the first one that opens starts it.
-        if (!tmrComTest_.isActive()) {
-            tmrComTest_.start();
-        }
-    } catch (const AppError& error) {
-        failures.append(error.description());
-    }
-    try {
-        if (scannersType == 0 && softSet_->yesNo(QLatin1String(SoftSetField::BarCode)) &&
-            !comSNo_.PortOpen()) {
-            openScannerLine(scannersType);
-        }
-    } catch (const AppError& error) {
-        failures.append(error.description());
-    }
-    return failures;
 }

@@ -4,18 +4,16 @@
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
 #include "platform/Database.h"
-#include "platform/QtSerialPort.h"
 #include "platform/RecordSet.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
 #include "settings/ParaSet.h"
 #include "settings/SoftSet.h"
-#include "shell/ScannerFailureReport.h"
+#include "shell/SerialLines.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
 #include "testinfo/ProductNumbering.h"
-#include "testinfo/TestInfoPorts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,7 +28,7 @@ class Prompter;
 // Owns everything that lasts for the whole run (databases, serial lines, the test run, timers)
 // and wires it to the main window: the start-up sequence, the activation steps, the clock and
 // the exit procedure.
-class MainController : public QObject, public TestInfoPorts {
+class MainController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPollIntervalMs = 20;
@@ -56,12 +54,6 @@ public:
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
 
-    // The test-information window closes both lines, probes with the tester line and reopens
-    // both from the stored settings, set up as at start-up.
-    void closePorts() override;
-    SerialPort& probePort() override;
-    QStringList reopenPorts(int scannersType) override;
-
 signals:
     // The exit procedure has approved the end of the program.
     void exitApproved();
@@ -78,12 +70,7 @@ private:
     void openTestInformation();
     void advanceProductNumber();
     std::optional<QString> storeNextProductNumber();
-    void openTesterPort();
-    void setUpScannerPort();
-    void readScannersType();
-    void openScannerAtStartUp();
-    bool serialScannerWanted() const;
-    void openScannerLine(int scannersType);
+    void startPoll();
     void readTransferSettings();
     void showTransferButtons();
     void showClock();
@@ -104,13 +91,11 @@ private:
     std::optional<SoftSet> softSet_;
     std::optional<ParaSet> paraSet_;
     std::optional<RecordSet> pending_;
-    QtSerialPort comTest_;
-    QtSerialPort comSNo_;
+    SerialLines lines_;
     ResultBoard board_;
     TestRun run_;
     QTimer tmrComTest_;
     QTimer timer1_;
-    ScannerFailureReport scannerFailure_;
     std::optional<ParameterGroups> paraGroups_;
     // Open child windows; each deletes itself when it closes.
     QPointer<frmparaset> frmparaset_;

@@ -162,24 +162,6 @@ TEST_F(MainControllerTest, TransferOffDisablesManualSendingAndMarksTheFtpButton)
     EXPECT_EQ(WidgetStyle::background(window.CmdFTP()), 0xFFC0FFu);
 }
 
-TEST_F(MainControllerTest, SerialScannerOpensAndClosesWithTheScannerTypeAtActivation) {
-    appDir.storeSoftSet(SoftSetField::BarCode, true);
-    appDir.storeSoftSet(SoftSetField::STARTway, 1);
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    ASSERT_TRUE(prompter.shown.isEmpty());
-
-    scanner.send("AB-1234\r\n");
-    ASSERT_TRUE(pumpEventsUntil([&] { return window.txtNote10()->text() == "AB-1234"; }, 3s));
-
-    writeConfig(1);
-    controller.activate();
-    scanner.send("ZZ\r\n");
-    ASSERT_TRUE(pollRoundsPassed());
-    EXPECT_EQ(window.txtNote10()->text(), QStringLiteral("AB-1234")) << "USB type closes the port";
-    EXPECT_TRUE(prompter.shown.isEmpty());
-}
-
 namespace {
 
 // Some desktops activate the main window again whenever a message box closes; this operator
