@@ -35,14 +35,15 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     connect(&tmrComTest_, &QTimer::timeout, &run_, &TestRun::tick);
     timer1_.setInterval(1000);
     connect(&timer1_, &QTimer::timeout, this, &MainController::showClock);
-    showClock();
-    timer1_.start();
+    connectNotes();
     connectWindow();
     connectTestRun();
     connectSaving();
     // The poll waits for a tester line; the first one that opens starts it, at start-up or when
     // the test-information window reopens the lines.
     connect(&lines_, &SerialLines::testerLineReady, this, &MainController::startPoll);
+    showClock();
+    timer1_.start();
 }
 
 MainController::~MainController() {
@@ -54,7 +55,7 @@ MainController::~MainController() {
 // it; every other step runs whatever failed before it, and all failures are told together.
 void MainController::startUp() {
     StartUpSteps steps;
-    window_.lblNote(8)->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    notes_.showTestDate(QDate::currentDate());
     steps.run([this] { openPendingQueue(); });
     const bool settingsRead = steps.run([this] { readSettings(); });
     if (!settingsRead) {
@@ -89,7 +90,7 @@ void MainController::readSettings() {
     softSet_.emplace(settingsDb_);
     window_.cmdGo()->setEnabled(softSet_->number(QLatin1String(SoftSetField::STARTway)) != 2);
     app_.GroupNow = softSet_->number(QLatin1String(SoftSetField::GroupNow));
-    showStoredInformation();
+    notes_.showStored(*softSet_);
     app_.STARTway = softSet_->number(QLatin1String(SoftSetField::STARTway));
     app_.BarCode = softSet_->yesNo(QLatin1String(SoftSetField::BarCode));
 }
@@ -101,19 +102,6 @@ void MainController::openParameterGroups() {
         [this](const QByteArray& bytes) { lines_.comTest().Output(bytes); },
         [this](const ParameterSummary& summary) { showParameterSummary(summary); });
     showParameterSummary(ParameterSummary(paraSet_->row(app_.GroupNow)));
-}
-
-void MainController::showStoredInformation() {
-    const std::pair<int, const char*> fields[] = {
-        {1, SoftSetField::Corporation}, {2, SoftSetField::CorporationNo},
-        {3, SoftSetField::ProductName}, {4, SoftSetField::ProductNo},
-        {5, SoftSetField::ProductType}, {6, SoftSetField::LineNo},
-        {7, SoftSetField::TestName},    {11, SoftSetField::OrderNo},
-        {12, SoftSetField::CheckNo},    {13, SoftSetField::BlockNo},
-    };
-    for (const auto& [index, field] : fields) {
-        window_.lblNote(index)->setText(softSet_->text(QLatin1String(field)));
-    }
 }
 
 void MainController::readTransferSettings() {
@@ -143,7 +131,7 @@ void MainController::activate() {
 }
 
 void MainController::showClock() {
-    window_.lblNote(9)->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    notes_.showClock(QTime::currentTime());
 }
 
 void MainController::ExitProcedure() {
@@ -205,6 +193,13 @@ void MainController::writeExitSettings() {
     }
 }
 
+// The window shows the notes; the barcode box is the one note the operator edits.
+void MainController::connectNotes() {
+    connect(&notes_, &InformationNotes::noteChanged, &window_, &frmMain::showNote);
+    connect(window_.txtNote10(), &QLineEdit::textChanged, &notes_,
+            [this](const QString& text) { notes_.setNote(InformationNotes::kBarcode, text); });
+}
+
 void MainController::connectWindow() {
     connect(window_.cmdGo(), &QPushButton::clicked, &run_, &TestRun::Start);
     connect(window_.cmdStop(), &QPushButton::clicked, &run_, &TestRun::Stop);
@@ -221,12 +216,11 @@ void MainController::connectTestRun() {
     connect(&run_, &TestRun::resultLineChanged, this, &MainController::showLine);
     connect(&run_, &TestRun::resultLinesCleared, &window_, &frmMain::clearResultLines);
     connect(&run_, &TestRun::newProductStarted, this, &MainController::advanceProductNumber);
-    connect(&run_, &TestRun::testDateChanged, this, [this](const QDate& date) {
-        window_.lblNote(8)->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
-    });
+    connect(&run_, &TestRun::testDateChanged, &notes_, &InformationNotes::showTestDate);
     connect(&run_, &TestRun::barcodeFocusWanted, &window_, &frmMain::focusBarcode);
     connect(&run_, &TestRun::barcodeSelectWanted, window_.txtNote10(), &QLineEdit::selectAll);
-    connect(&run_, &TestRun::barcodeScanned, window_.txtNote10(), &QLineEdit::setText);
+    connect(&run_, &TestRun::barcodeScanned, &notes_,
+            [this](const QString& code) { notes_.setNote(InformationNotes::kBarcode, code); });
     // Messages open a nested event loop; showing them after the tick keeps ticks from nesting.
     connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
 }
@@ -247,13 +241,7 @@ void MainController::connectSaving() {
 }
 
 TestSnapshot MainController::takeSnapshot() const {
-    TestSnapshot test;
-    for (int i = 1; i < frmMain::kNoteFields; ++i) {
-        test.notes.at(static_cast<size_t>(i)) =
-            i == 10 ? window_.txtNote10()->text() : window_.lblNote(i)->text();
-    }
-    test.TestSlots = board_.TestSlots;
-    return test;
+    return notes_.snapshot(board_.TestSlots);
 }
 
 void MainController::showAutosave(bool on) {
@@ -322,7 +310,7 @@ void MainController::advanceProductNumber() {
     if (!number) {
         return;
     }
-    window_.lblNote(4)->setText(*number);
+    notes_.setNote(InformationNotes::kProductNo, *number);
     if (const std::optional<QString> failure = storeNextProductNumber()) {
         QMetaObject::invokeMethod(
             this, [this, text = *failure] { warn(text); }, Qt::QueuedConnection);
@@ -339,8 +327,8 @@ void MainController::openTestInformation() {
     frmSystem_->setAttribute(Qt::WA_DeleteOnClose);
     connect(frmSystem_, &frmSystem::startWayChanged, this,
             [this](int way) { window_.cmdGo()->setEnabled(way != 2); });
-    connect(frmSystem_, &frmSystem::informationStored, this,
-            &MainController::showStoredInformation);
+    connect(frmSystem_, &frmSystem::informationStored, &notes_,
+            [this] { notes_.showStored(*softSet_); });
     connect(frmSystem_, &frmSystem::closing, &window_, [this] { window_.setEnabled(true); });
     frmSystem_->show();
     window_.setEnabled(false);

@@ -10,6 +10,7 @@
 #include "records/WorkbookExporter.h"
 #include "settings/ParaSet.h"
 #include "settings/SoftSet.h"
+#include "shell/InformationNotes.h"
 #include "shell/SerialLines.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
@@ -66,7 +67,6 @@ private:
     void openPendingQueue();
     void readSettings();
     void openParameterGroups();
-    void showStoredInformation();
     void openTestInformation();
     void advanceProductNumber();
     std::optional<QString> storeNextProductNumber();
@@ -74,6 +74,7 @@ private:
     void readTransferSettings();
     void showTransferButtons();
     void showClock();
+    void connectNotes();
     void connectWindow();
     void connectTestRun();
     void showLine(const ResultLine& line);
@@ -91,6 +92,7 @@ private:
     std::optional<SoftSet> softSet_;
     std::optional<ParaSet> paraSet_;
     std::optional<RecordSet> pending_;
+    InformationNotes notes_;
     SerialLines lines_;
     ResultBoard board_;
     TestRun run_;

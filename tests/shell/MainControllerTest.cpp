@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -130,6 +131,18 @@ TEST_F(MainControllerTest, EveryFailureOfTheStartUpIsToldInOneMessage) {
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Com1")));
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Com2")));
     EXPECT_EQ(lines[2], QStringLiteral("自动保存的文件路径为空。"));
+}
+
+// What the operator types is echoed to the notes that a stored test takes; the echo must not
+// move the caret.
+TEST_F(MainControllerTest, TypingInTheBarcodeBoxLeavesTheCaretWhereTheOperatorPutsIt) {
+    MainController controller(appDir.path(), window, prompter);
+    QLineEdit* box = window.txtNote10();
+    QTest::keyClicks(box, QStringLiteral("AB"));
+    box->setCursorPosition(1);
+    QTest::keyClicks(box, QStringLiteral("X"));
+    EXPECT_EQ(box->text(), QStringLiteral("AXB"));
+    EXPECT_EQ(box->cursorPosition(), 2);
 }
 
 struct StartModeCase {
