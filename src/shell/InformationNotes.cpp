@@ -30,12 +30,20 @@ void InformationNotes::showStored(const SoftSet& softSet) {
     }
 }
 
+void InformationNotes::showProductNo(const QString& number) {
+    setNote(kProductNo, number);
+}
+
 void InformationNotes::showTestDate(const QDate& date) {
     setNote(kTestDate, date.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void InformationNotes::showClock(const QTime& time) {
     setNote(kClock, time.toString(QStringLiteral("hh:mm:ss")));
+}
+
+void InformationNotes::showBarcode(const QString& code) {
+    setNote(kBarcode, code);
 }
 
 TestSnapshot InformationNotes::snapshot(const std::array<TestSlot, kSlotCount>& testSlots) const {

@@ -29,8 +29,11 @@ public:
 
     // The product, order and operator fields of the SoftSet row, each into its note.
     void showStored(const SoftSet& softSet);
+    void showProductNo(const QString& number);
     void showTestDate(const QDate& date);
     void showClock(const QTime& time);
+    // Typed into the box, or scanned.
+    void showBarcode(const QString& code);
 
     // The finished test as it stands now: these texts and the given slots.
     TestSnapshot snapshot(const std::array<TestSlot, kSlotCount>& testSlots) const;

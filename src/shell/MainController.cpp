@@ -3,7 +3,6 @@
 #include "common/AppError.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
-#include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "shell/StartUpSteps.h"
 #include "shell/frmMain.h"
@@ -21,14 +20,14 @@ namespace {
 
 constexpr std::uint32_t kTransferOnColour = 0xFFC0C0;
 constexpr std::uint32_t kTransferOffColour = 0xFFC0FF;
-const QString kSystemSection = QStringLiteral("system");
 
 } // namespace
 
 MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter)
     : window_(window), prompter_(prompter), lines_(app_, softSet_),
-      run_(app_, board_, lines_.comTest(), lines_.comSNo()),
-      exporter_(appDir + QStringLiteral("record.xlsx")), saving_(app_, prompter_, exporter_) {
+      run_(app_, board_, lines_.comTest(), lines_.comSNo()), productNumbers_(numbering_, softSet_),
+      exporter_(appDir + QStringLiteral("record.xlsx")), saving_(app_, prompter_, exporter_),
+      exit_(app_, run_, saving_, productNumbers_, prompter_) {
     app_.AppDir = appDir;
     tmrComTest_.setInterval(kPollIntervalMs);
     tmrComTest_.setTimerType(Qt::PreciseTimer);
@@ -135,69 +134,19 @@ void MainController::showClock() {
 }
 
 void MainController::ExitProcedure() {
-    if (run_.Testing()) {
-        prompter_.message(kInfoTitle, QStringLiteral("系统正在测试，请停止后退出！"),
-                          PromptIcon::Information, PromptButtons::Ok);
+    if (!exit_.ExitProcedure()) {
         return;
     }
-    if (prompter_.message(kInfoTitle, QStringLiteral("确定要退出测试系统吗？"), PromptIcon::Warning,
-                          PromptButtons::OkCancel) != PromptAnswer::Ok) {
-        return;
-    }
-    if (const std::optional<QString> failure = storeNextProductNumber()) {
-        warn(*failure);
-    }
-    writeExitSettings();
     exporter_.waitForIdle();
     tmrComTest_.stop();
     timer1_.stop();
     emit exitApproved();
 }
 
-// Only while numbering is on; otherwise the stored number stays as last confirmed. Gives the
-// text for the operator when the number could not be stored.
-std::optional<QString> MainController::storeNextProductNumber() {
-    const std::optional<QString> next = numbering_.numberToStore();
-    if (!next || !softSet_) {
-        return std::nullopt;
-    }
-    try {
-        softSet_->assign(QLatin1String(SoftSetField::ProductNo), *next);
-        softSet_->store();
-    } catch (const AppError& error) {
-        return QStringLiteral("下一个产品编号 %1 没有保存：%2").arg(*next, error.description());
-    }
-    return std::nullopt;
-}
-
-// Autosave is stored as the record saving has it, whatever the buttons show at this moment (a
-// child window may have disabled the whole main window). The path goes first: autosave is stored
-// on only with the path it writes to, never with an older one.
-void MainController::writeExitSettings() {
-    CIniFile ini;
-    ini.SpecifyIni(app_.configIniPath());
-    QStringList notStored;
-    bool autosaveOn = saving_.autosaveOn();
-    if (autosaveOn &&
-        !ini.WriteString(kSystemSection, QStringLiteral("savepath"), saving_.SavePath())) {
-        notStored.append(QStringLiteral("savepath"));
-        autosaveOn = false;
-    }
-    if (!ini.WriteString(kSystemSection, QStringLiteral("autosave"),
-                         autosaveOn ? QStringLiteral("1") : QStringLiteral("0"))) {
-        notStored.append(QStringLiteral("autosave"));
-    }
-    if (!notStored.isEmpty()) {
-        warn(QStringLiteral("config.ini 的 %1 没有保存：%2")
-                 .arg(notStored.join(QStringLiteral("、")), ini.ErrorMsg));
-    }
-}
-
 // The window shows the notes; the barcode box is the one note the operator edits.
 void MainController::connectNotes() {
     connect(&notes_, &InformationNotes::noteChanged, &window_, &frmMain::showNote);
-    connect(window_.txtNote10(), &QLineEdit::textChanged, &notes_,
-            [this](const QString& text) { notes_.setNote(InformationNotes::kBarcode, text); });
+    connect(window_.txtNote10(), &QLineEdit::textChanged, &notes_, &InformationNotes::showBarcode);
 }
 
 void MainController::connectWindow() {
@@ -215,14 +164,17 @@ void MainController::connectWindow() {
 void MainController::connectTestRun() {
     connect(&run_, &TestRun::resultLineChanged, this, &MainController::showLine);
     connect(&run_, &TestRun::resultLinesCleared, &window_, &frmMain::clearResultLines);
-    connect(&run_, &TestRun::newProductStarted, this, &MainController::advanceProductNumber);
+    connect(&run_, &TestRun::newProductStarted, &productNumbers_, &ProductNumberStore::advance);
+    connect(&productNumbers_, &ProductNumberStore::numberGiven, &notes_,
+            &InformationNotes::showProductNo);
     connect(&run_, &TestRun::testDateChanged, &notes_, &InformationNotes::showTestDate);
     connect(&run_, &TestRun::barcodeFocusWanted, &window_, &frmMain::focusBarcode);
     connect(&run_, &TestRun::barcodeSelectWanted, window_.txtNote10(), &QLineEdit::selectAll);
-    connect(&run_, &TestRun::barcodeScanned, &notes_,
-            [this](const QString& code) { notes_.setNote(InformationNotes::kBarcode, code); });
+    connect(&run_, &TestRun::barcodeScanned, &notes_, &InformationNotes::showBarcode);
     // Messages open a nested event loop; showing them after the tick keeps ticks from nesting.
     connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
+    connect(&productNumbers_, &ProductNumberStore::failed, this, &MainController::warn,
+            Qt::QueuedConnection);
 }
 
 // The "E" event stores the test as it stands now; the next test may start right after.
@@ -300,21 +252,6 @@ void MainController::parameterWindowClosed() {
     window_.setEnabled(true);
     window_.activateWindow();
     window_.focusBarcode();
-}
-
-// The next number is stored as soon as it is the next one, so that neither a crash nor a power
-// cut nor the test-information window hands out a number twice. This runs inside the poll tick:
-// a failed store is told after it.
-void MainController::advanceProductNumber() {
-    const std::optional<QString> number = numbering_.advance();
-    if (!number) {
-        return;
-    }
-    notes_.setNote(InformationNotes::kProductNo, *number);
-    if (const std::optional<QString> failure = storeNextProductNumber()) {
-        QMetaObject::invokeMethod(
-            this, [this, text = *failure] { warn(text); }, Qt::QueuedConnection);
-    }
 }
 
 // Not modal: the window disables the main window instead, which comes back when it closes.

@@ -10,7 +10,9 @@
 #include "records/WorkbookExporter.h"
 #include "settings/ParaSet.h"
 #include "settings/SoftSet.h"
+#include "shell/ExitSequence.h"
 #include "shell/InformationNotes.h"
+#include "shell/ProductNumberStore.h"
 #include "shell/SerialLines.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
@@ -68,8 +70,6 @@ private:
     void readSettings();
     void openParameterGroups();
     void openTestInformation();
-    void advanceProductNumber();
-    std::optional<QString> storeNextProductNumber();
     void startPoll();
     void readTransferSettings();
     void showTransferButtons();
@@ -82,7 +82,6 @@ private:
     void openParameterWindow();
     void parameterWindowClosed();
     void warn(const QString& text);
-    void writeExitSettings();
 
     AppState app_;
     frmMain& window_;
@@ -102,7 +101,9 @@ private:
     // Open child windows; each deletes itself when it closes.
     QPointer<frmparaset> frmparaset_;
     ProductNumbering numbering_;
+    ProductNumberStore productNumbers_;
     QPointer<frmSystem> frmSystem_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
+    ExitSequence exit_;
 };

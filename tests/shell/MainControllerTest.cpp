@@ -10,7 +10,6 @@
 #include "support/PseudoTerminal.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
-#include "support/WithoutPermissionOverride.h"
 
 #include <QFile>
 #include <QLabel>
@@ -233,31 +232,6 @@ TEST_F(MainControllerTest, AScannerThatWillNotOpenIsToldOnceNotAtEveryActivation
     EXPECT_EQ(desktop.record.shown.size(), 2) << "told again after the scanner type changed";
 }
 
-TEST_F(MainControllerTest, ExitIsRefusedWhileATestRunsAndAsksOtherwise) {
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    QSignalSpy exits(&controller, &MainController::exitApproved);
-
-    window.cmdGo()->click();
-    controller.ExitProcedure();
-    ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("系统正在测试，请停止后退出！"));
-    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Information);
-    EXPECT_EQ(exits.size(), 0);
-
-    window.cmdStop()->click();
-    prompter.answers = {PromptAnswer::Cancel};
-    controller.ExitProcedure();
-    EXPECT_EQ(prompter.shown.last().text, QStringLiteral("确定要退出测试系统吗？"));
-    EXPECT_EQ(prompter.shown.last().buttons, PromptButtons::OkCancel);
-    EXPECT_EQ(exits.size(), 0);
-    EXPECT_TRUE(appDir.configValue("autosave").isEmpty());
-
-    controller.ExitProcedure();
-    EXPECT_EQ(exits.size(), 1);
-    EXPECT_EQ(appDir.configValue("autosave"), QStringLiteral("0"));
-}
-
 namespace {
 
 struct ExitAutosaveCase {
@@ -285,9 +259,11 @@ TEST_P(ExitAutosave, IsStoredAsTheRecordSavingHasItWhileTheMainWindowIsDisabled)
     window.cmdparaset()->click();
     ASSERT_TRUE(controller.parameterWindow());
     ASSERT_FALSE(window.cmdSave()->isEnabled());
+    QSignalSpy exits(&controller, &MainController::exitApproved);
 
     controller.ExitProcedure();
     EXPECT_EQ(prompter.shown.size(), 1) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(exits.size(), 1);
     EXPECT_EQ(appDir.configValue("autosave"),
               GetParam().autosaveAtStart ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(appDir.configValue("savepath"), GetParam().autosaveAtStart ? path : QString());
@@ -299,31 +275,3 @@ INSTANTIATE_TEST_SUITE_P(States, ExitAutosave,
                          [](const testing::TestParamInfo<ExitAutosaveCase>& info) {
                              return info.param.name;
                          });
-
-TEST_F(MainControllerTest, AConfigFileThatCannotBeWrittenAtExitIsToldAndTheProgramStillEnds) {
-    writeConfig(0, autosaveInto());
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
-    QSignalSpy exits(&controller, &MainController::exitApproved);
-    const QFile::Permissions writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    QFile::setPermissions(appDir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    {
-        WithoutPermissionOverride asUser;
-        QFile probe(appDir.file(QStringLiteral("probe")));
-        if (probe.open(QIODevice::WriteOnly)) {
-            probe.remove();
-            QFile::setPermissions(appDir.path(), writable);
-            GTEST_SKIP() << "this process can write into read-only folders";
-        }
-        controller.ExitProcedure();
-    }
-    QFile::setPermissions(appDir.path(), writable);
-    ASSERT_EQ(prompter.shown.size(), 2) << prompter.texts().join('\n').toStdString();
-    EXPECT_EQ(prompter.shown[1].title, QStringLiteral("系统信息"));
-    EXPECT_EQ(prompter.shown[1].icon, PromptIcon::Warning);
-    EXPECT_TRUE(prompter.shown[1].text.contains(QStringLiteral("config.ini")));
-    EXPECT_TRUE(prompter.shown[1].text.contains(QStringLiteral("savepath")));
-    EXPECT_TRUE(prompter.shown[1].text.contains(QStringLiteral("autosave")));
-    EXPECT_EQ(exits.size(), 1);
-}
