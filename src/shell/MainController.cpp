@@ -3,8 +3,6 @@
 #include "common/AppError.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
-#include "settings/Defaults.h"
-#include "shell/StartUpSteps.h"
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
@@ -24,9 +22,12 @@ constexpr std::uint32_t kTransferOffColour = 0xFFC0FF;
 } // namespace
 
 MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter)
-    : window_(window), prompter_(prompter), lines_(app_, softSet_),
-      run_(app_, board_, lines_.comTest(), lines_.comSNo()), productNumbers_(numbering_, softSet_),
+    : window_(window), prompter_(prompter), lines_(app_, databases_.softSet),
+      run_(app_, board_, lines_.comTest(), lines_.comSNo()),
+      productNumbers_(numbering_, databases_.softSet),
       exporter_(appDir + QStringLiteral("record.xlsx")), saving_(app_, prompter_, exporter_),
+      startUp_(app_, databases_, notes_, lines_, board_.TestSlots, saving_, numbering_, run_,
+               prompter_),
       exit_(app_, run_, saving_, productNumbers_, prompter_) {
     app_.AppDir = appDir;
     tmrComTest_.setInterval(kPollIntervalMs);
@@ -36,11 +37,9 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     connect(&timer1_, &QTimer::timeout, this, &MainController::showClock);
     connectNotes();
     connectWindow();
+    connectStartUp();
     connectTestRun();
     connectSaving();
-    // The poll waits for a tester line; the first one that opens starts it, at start-up or when
-    // the test-information window reopens the lines.
-    connect(&lines_, &SerialLines::testerLineReady, this, &MainController::startPoll);
     showClock();
     timer1_.start();
 }
@@ -50,69 +49,30 @@ MainController::~MainController() {
     delete frmSystem_;
 }
 
-// The settings database feeds the lines, the numbering and the transfer buttons, so they wait for
-// it; every other step runs whatever failed before it, and all failures are told together.
 void MainController::startUp() {
-    StartUpSteps steps;
-    notes_.showTestDate(QDate::currentDate());
-    steps.run([this] { openPendingQueue(); });
-    const bool settingsRead = steps.run([this] { readSettings(); });
-    if (!settingsRead) {
-        // A row that could not be read whole is not used at all.
-        softSet_.reset();
-    } else {
-        steps.run([this] { openParameterGroups(); });
-        steps.run([this] { lines_.openTesterLine(); });
-        steps.run([this] { lines_.openScannerAtStartUp(); });
+    startUp_.run();
+    buildParameterGroups();
+}
+
+// The parameter window works on the groups only when the start-up could open their table.
+void MainController::buildParameterGroups() {
+    if (!databases_.paraSet) {
+        return;
     }
-    // Autosave needs only config.ini and its own file; left off, the exit would store it off.
-    steps.run([this] { saving_.loadsave(); });
-    if (settingsRead) {
-        steps.run([this] {
-            numbering_.startUpSetUp(app_.configIniPath(),
-                                    softSet_->text(QLatin1String(SoftSetField::ProductNo)));
-        });
-        steps.run([this] { readTransferSettings(); });
-    }
-    showTransferButtons();
-    run_.setNewProductPending(true);
-    steps.report(prompter_);
-}
-
-void MainController::openPendingQueue() {
-    pendingDb_.open(app_.AppDir + QStringLiteral("sendtmp.mdb"), Defaults::databasePassword());
-    pending_.emplace(pendingDb_, QStringLiteral("record"));
-}
-
-void MainController::readSettings() {
-    settingsDb_.open(app_.AppDir + QStringLiteral("sysset.mdb"), Defaults::databasePassword());
-    softSet_.emplace(settingsDb_);
-    window_.cmdGo()->setEnabled(softSet_->number(QLatin1String(SoftSetField::STARTway)) != 2);
-    app_.GroupNow = softSet_->number(QLatin1String(SoftSetField::GroupNow));
-    notes_.showStored(*softSet_);
-    app_.STARTway = softSet_->number(QLatin1String(SoftSetField::STARTway));
-    app_.BarCode = softSet_->yesNo(QLatin1String(SoftSetField::BarCode));
-}
-
-void MainController::openParameterGroups() {
-    paraSet_.emplace(settingsDb_);
     paraGroups_.emplace(
-        app_, *softSet_, *paraSet_, board_.TestSlots,
+        app_, *databases_.softSet, *databases_.paraSet, board_.TestSlots,
         [this](const QByteArray& bytes) { lines_.comTest().Output(bytes); },
         [this](const ParameterSummary& summary) { showParameterSummary(summary); });
-    showParameterSummary(ParameterSummary(paraSet_->row(app_.GroupNow)));
 }
 
-void MainController::readTransferSettings() {
-    app_.FTPen = softSet_->yesNo(QLatin1String(SoftSetField::FTPen));
-    app_.AutoSend = softSet_->yesNo(QLatin1String(SoftSetField::AutoSend));
+void MainController::showStartWay(int STARTway) {
+    window_.cmdGo()->setEnabled(STARTway != 2);
 }
 
 // Without remote transfer nothing can be sent by hand; the FTP button shows that it is off.
-void MainController::showTransferButtons() {
-    window_.CmdSend()->setEnabled(app_.FTPen);
-    WidgetStyle::setBackground(window_.CmdFTP(),
-                               app_.FTPen ? kTransferOnColour : kTransferOffColour);
+void MainController::showTransferButtons(bool FTPen) {
+    window_.CmdSend()->setEnabled(FTPen);
+    WidgetStyle::setBackground(window_.CmdFTP(), FTPen ? kTransferOnColour : kTransferOffColour);
 }
 
 void MainController::startPoll() {
@@ -159,6 +119,17 @@ void MainController::connectWindow() {
     connect(window_.cmdsystem(), &QPushButton::clicked, this, &MainController::openTestInformation);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
+}
+
+void MainController::connectStartUp() {
+    connect(&startUp_, &StartUpSequence::startWayChanged, this, &MainController::showStartWay);
+    connect(&startUp_, &StartUpSequence::parameterSummaryChanged, this,
+            &MainController::showParameterSummary);
+    connect(&startUp_, &StartUpSequence::transferSwitched, this,
+            &MainController::showTransferButtons);
+    // The poll waits for a tester line; the first one that opens starts it, at start-up or when
+    // the test-information window reopens the lines.
+    connect(&lines_, &SerialLines::testerLineReady, this, &MainController::startPoll);
 }
 
 void MainController::connectTestRun() {
@@ -217,7 +188,6 @@ void MainController::warn(const QString& text) {
     prompter_.notice(text, PromptIcon::Warning);
 }
 
-// The summary panel and the set values of every TestSlot describe the same group.
 void MainController::showParameterSummary(const ParameterSummary& summary) {
     window_.lblparadis(0)->setText(summary.heading());
     for (int slot = 1; slot <= kSlotCount; ++slot) {
@@ -225,7 +195,6 @@ void MainController::showParameterSummary(const ParameterSummary& summary) {
             window_.lblparadis(slot)->setText(*line);
         }
     }
-    summary.fillTestSlots(board_.TestSlots);
 }
 
 // Not modal: the window disables the main window instead, which comes back when it closes.
@@ -256,16 +225,15 @@ void MainController::parameterWindowClosed() {
 
 // Not modal: the window disables the main window instead, which comes back when it closes.
 void MainController::openTestInformation() {
-    if (!softSet_) {
+    if (!databases_.softSet) {
         warn(QStringLiteral("设置数据库没有打开，不能设定测试信息！"));
         return;
     }
-    frmSystem_ = new frmSystem(*softSet_, app_, numbering_, lines_, prompter_);
+    frmSystem_ = new frmSystem(*databases_.softSet, app_, numbering_, lines_, prompter_);
     frmSystem_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(frmSystem_, &frmSystem::startWayChanged, this,
-            [this](int way) { window_.cmdGo()->setEnabled(way != 2); });
+    connect(frmSystem_, &frmSystem::startWayChanged, this, &MainController::showStartWay);
     connect(frmSystem_, &frmSystem::informationStored, &notes_,
-            [this] { notes_.showStored(*softSet_); });
+            [this] { notes_.showStored(*databases_.softSet); });
     connect(frmSystem_, &frmSystem::closing, &window_, [this] { window_.setEnabled(true); });
     frmSystem_->show();
     window_.setEnabled(false);

@@ -3,17 +3,15 @@
 #include "common/AppState.h"
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
-#include "settings/ParaSet.h"
-#include "settings/SoftSet.h"
 #include "shell/ExitSequence.h"
 #include "shell/InformationNotes.h"
 #include "shell/ProductNumberStore.h"
+#include "shell/RunDatabases.h"
 #include "shell/SerialLines.h"
+#include "shell/StartUpSequence.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
 #include "testinfo/ProductNumbering.h"
@@ -29,8 +27,8 @@ class ParameterSummary;
 class Prompter;
 
 // Owns everything that lasts for the whole run (databases, serial lines, the test run, timers)
-// and wires it to the main window: the start-up sequence, the activation steps, the clock and
-// the exit procedure.
+// and wires it to the main window. The start-up, the exit and the serial lines are classes of
+// their own; this class connects what they announce to what the window shows.
 class MainController : public QObject {
     Q_OBJECT
 public:
@@ -66,16 +64,15 @@ private:
     TestSnapshot takeSnapshot() const;
     void showAutosave(bool on);
     void setBusyPointer(bool busy);
-    void openPendingQueue();
-    void readSettings();
-    void openParameterGroups();
+    void buildParameterGroups();
     void openTestInformation();
+    void showStartWay(int STARTway);
+    void showTransferButtons(bool FTPen);
     void startPoll();
-    void readTransferSettings();
-    void showTransferButtons();
     void showClock();
     void connectNotes();
     void connectWindow();
+    void connectStartUp();
     void connectTestRun();
     void showLine(const ResultLine& line);
     void showParameterSummary(const ParameterSummary& summary);
@@ -86,11 +83,7 @@ private:
     AppState app_;
     frmMain& window_;
     Prompter& prompter_;
-    Database settingsDb_;
-    Database pendingDb_;
-    std::optional<SoftSet> softSet_;
-    std::optional<ParaSet> paraSet_;
-    std::optional<RecordSet> pending_;
+    RunDatabases databases_;
     InformationNotes notes_;
     SerialLines lines_;
     ResultBoard board_;
@@ -105,5 +98,6 @@ private:
     QPointer<frmSystem> frmSystem_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
+    StartUpSequence startUp_;
     ExitSequence exit_;
 };

@@ -1,12 +1,7 @@
 #include "shell/MainController.h"
-#include "platform/Database.h"
 #include "platform/WidgetStyle.h"
-#include "settings/CIniFile.h"
-#include "settings/Defaults.h"
 #include "settings/SoftSet.h"
-#include "shell/TesterFrames.h"
 #include "shell/frmMain.h"
-#include "support/EventPump.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
@@ -47,8 +42,6 @@ protected:
             .arg(appDir.file(QStringLiteral("shift.mdb")));
     }
 
-    bool pollRoundsPassed() { return TesterFrames::twoPollRoundsPassed(tester, window); }
-
     ShippedAppDir appDir;
     PseudoTerminal tester;
     PseudoTerminal scanner;
@@ -84,52 +77,6 @@ TEST_F(MainControllerTest, MissingSettingsDatabaseGivesOneMessageAndAUsableWindo
     EXPECT_FALSE(controller.pollRunning());
     EXPECT_TRUE(window.cmdGo()->isEnabled());
     EXPECT_FALSE(window.CmdSend()->isEnabled()) << "no settings, no remote transfer";
-}
-
-// Each failing step is told, and the steps after it still run.
-TEST_F(MainControllerTest, AMissingScannerCostsOnlyTheScanner) {
-    appDir.storeSoftSet(SoftSetField::BarCode, true);
-    appDir.storeSoftSet(SoftSetField::FTPen, false);
-    writeConfig(0, autosaveInto() + QStringLiteral("autoadd=1\r\n"), QString(), kAbsentDevice);
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-
-    ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
-    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Warning);
-    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("Com2")));
-    EXPECT_TRUE(controller.pollRunning());
-    EXPECT_TRUE(pollRoundsPassed()) << "the tester line is read";
-    EXPECT_TRUE(controller.saving().autosaveOn());
-    EXPECT_TRUE(controller.numbering().AutoNumbering());
-    EXPECT_FALSE(window.CmdSend()->isEnabled());
-    EXPECT_EQ(WidgetStyle::background(window.CmdFTP()), 0xFFC0FFu);
-}
-
-TEST_F(MainControllerTest, AnAbsentTesterPortKeepsOnlyThePollStopped) {
-    appDir.storeSoftSet(SoftSetField::FTPen, false);
-    writeConfig(0, autosaveInto() + QStringLiteral("autoadd=1\r\n"), kAbsentDevice);
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("Com1")));
-    EXPECT_FALSE(controller.pollRunning());
-    EXPECT_TRUE(controller.saving().autosaveOn());
-    EXPECT_TRUE(controller.numbering().AutoNumbering());
-    EXPECT_FALSE(window.CmdSend()->isEnabled());
-}
-
-TEST_F(MainControllerTest, EveryFailureOfTheStartUpIsToldInOneMessage) {
-    appDir.storeSoftSet(SoftSetField::BarCode, true);
-    writeConfig(0, QStringLiteral("autosave=1\r\n"), kAbsentDevice, kAbsentDevice);
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    ASSERT_EQ(prompter.shown.size(), 1);
-    const QStringList lines = prompter.shown[0].text.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3) << prompter.shown[0].text.toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("Com1")));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("Com2")));
-    EXPECT_EQ(lines[2], QStringLiteral("自动保存的文件路径为空。"));
 }
 
 // What the operator types is echoed to the notes that a stored test takes; the echo must not
