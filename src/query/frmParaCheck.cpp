@@ -158,7 +158,8 @@ void frmParaCheck::buildConditions() {
         auto* check = new QCheckBox(QString::fromUtf8(c.caption), Frame1_);
         check->setObjectName(QStringLiteral("Check%1").arg(i));
         check->setFont(UiFont::song(14.25));
-        WidgetStyle::place(check, c.checkLeft, c.top, 1400, 405);
+        // The caption may run up to the value field beside it.
+        WidgetStyle::place(check, c.checkLeft, c.top, c.boxLeft - c.checkLeft, 405);
         Check_[static_cast<size_t>(i)] = check;
     }
     for (int i : {1, 2, 3, 4}) {
