@@ -27,13 +27,14 @@ void RecordFileSource::open(const QString& path) {
     database_ = std::move(database);
 }
 
+// Found at open rather than at the first read, so that such a file is never taken for opened.
 void RecordFileSource::checkRecordTable(Database& database) {
     const TableColumns columns(database.handle(), kTable);
     QStringList names;
     for (int i = 0; i < columns.count(); ++i) {
         names.append(columns.name(i));
     }
-    RecordColumns{names};
+    const RecordColumns layout(names);
 }
 
 // Every record is walked in the table itself, so opening a file of a million records reads its
