@@ -24,7 +24,6 @@ public:
     // The open dialog, then every record of the chosen file. A cancelled dialog changes nothing;
     // a file that cannot be opened is reported as a system error and leaves the shown records.
     void cmdOpen();
-    void open(const QString& path);
     // Runs the query of the form's ticked conditions on the open file. No condition, no file or a
     // failing lookup gives "查询条件有误，请重新输入！" and changes nothing.
     void paracheck(const QueryForm& form);
@@ -47,6 +46,7 @@ signals:
 private:
     class Busy;
 
+    void open(const QString& path);
     bool lookUp(const QueryConditions& conditions);
 
     std::unique_ptr<RecordSource> source_;

@@ -20,8 +20,8 @@ class RecordSource;
 
 // The query window "查询结果": a record file, up to six query conditions, and a browser over the
 // records found. It only reads. While it is open, QueryWindowOpen tells the main window to hand
-// scanned barcodes here instead of starting a test. The printing buttons stand in their place and
-// do nothing yet.
+// scanned barcodes here instead of starting a test. The printing buttons are laid out and enabled
+// as the query leaves them; printing is not wired to them here.
 class frmParaCheck : public QWidget {
     Q_OBJECT
 public:
