@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
+#include "query/RecordFileSource.h"
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/PortMap.h"
@@ -50,6 +51,7 @@ MainController::~MainController() {
     delete frmSystem_;
     delete frmCheck_;
     delete frmhelp_;
+    delete frmParaCheck_;
 }
 
 // The settings database feeds the lines, the numbering and the transfer buttons, so they wait for
@@ -266,13 +268,14 @@ void MainController::writeExitSettings() {
 void MainController::connectWindow() {
     connect(window_.cmdGo(), &QPushButton::clicked, &run_, &TestRun::Start);
     connect(window_.cmdStop(), &QPushButton::clicked, &run_, &TestRun::Stop);
-    connect(&window_, &frmMain::barcodeEnterPressed, &run_, &TestRun::usbScannerEnter);
+    connect(&window_, &frmMain::barcodeEnterPressed, this, &MainController::barcodeEntered);
     connect(&window_, &frmMain::activated, this, &MainController::activate);
     connect(window_.cmdparaset(), &QPushButton::clicked, this,
             &MainController::openParameterWindow);
     connect(window_.cmdsystem(), &QPushButton::clicked, this, &MainController::openTestInformation);
     connect(window_.CmdCheck(), &QPushButton::clicked, this, &MainController::openSelfCheck);
     connect(window_.cmdHelp(), &QPushButton::clicked, this, &MainController::openHelp);
+    connect(window_.cmdDataBase(), &QPushButton::clicked, this, &MainController::openQueryWindow);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -287,6 +290,9 @@ void MainController::connectTestRun() {
     connect(&run_, &TestRun::barcodeFocusWanted, &window_, &frmMain::focusBarcode);
     connect(&run_, &TestRun::barcodeSelectWanted, window_.txtNote10(), &QLineEdit::selectAll);
     connect(&run_, &TestRun::barcodeScanned, window_.txtNote10(), &QLineEdit::setText);
+    // After the tick, as the query may show a message.
+    connect(&run_, &TestRun::barcodeForQuery, this, &MainController::handBarcodeToQuery,
+            Qt::QueuedConnection);
     // Messages open a nested event loop; showing them after the tick keeps ticks from nesting.
     connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
 }
@@ -372,6 +378,38 @@ void MainController::parameterWindowClosed() {
     window_.setEnabled(true);
     window_.activateWindow();
     window_.focusBarcode();
+}
+
+// Not modal, and the main window stays usable: a test may run while records are looked up. A
+// second click only brings the open window to the front.
+void MainController::openQueryWindow() {
+    if (frmParaCheck_) {
+        frmParaCheck_->raise();
+        frmParaCheck_->activateWindow();
+        return;
+    }
+    frmParaCheck_ = new frmParaCheck(
+        std::make_unique<RecordFileSource>(Defaults::databasePassword()), app_, prompter_);
+    frmParaCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    frmParaCheck_->show();
+}
+
+void MainController::handBarcodeToQuery(const QString& code) {
+    if (frmParaCheck_ && app_.QueryWindowOpen) {
+        frmParaCheck_->takeBarcode(code);
+    }
+}
+
+// A USB scanner's code ends with Enter in the barcode box; while the query window is open it is
+// looked up there and starts no test.
+void MainController::barcodeEntered() {
+    const bool usbScanner = app_.BarCode && app_.ScannersType == 1;
+    if (usbScanner && app_.QueryWindowOpen) {
+        handBarcodeToQuery(window_.txtNote10()->text());
+        window_.txtNote10()->selectAll();
+        return;
+    }
+    run_.usbScannerEnter();
 }
 
 // The next number is stored as soon as it is the next one, so that neither a crash nor a power

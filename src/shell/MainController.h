@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/QtSerialPort.h"
 #include "platform/RecordSet.h"
+#include "query/frmParaCheck.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
@@ -56,6 +57,8 @@ public:
     frmparaset* parameterWindow() const { return frmparaset_.data(); }
     frmCheck* selfCheckWindow() const { return frmCheck_.data(); }
     frmhelp* helpWindow() const { return frmhelp_.data(); }
+    // The query window while it is open.
+    frmParaCheck* queryWindow() const { return frmParaCheck_.data(); }
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
@@ -97,6 +100,9 @@ private:
     void showParameterSummary(const ParameterSummary& summary);
     void openParameterWindow();
     void parameterWindowClosed();
+    void openQueryWindow();
+    void handBarcodeToQuery(const QString& code);
+    void barcodeEntered();
     void warn(const QString& text);
     void writeExitSettings();
     void openSelfCheck();
@@ -126,6 +132,7 @@ private:
     QPointer<frmSystem> frmSystem_;
     QPointer<frmCheck> frmCheck_;
     QPointer<frmhelp> frmhelp_;
+    QPointer<frmParaCheck> frmParaCheck_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
 };
