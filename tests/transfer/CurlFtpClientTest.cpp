@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -46,8 +47,10 @@ FtpServer serverAt(quint16 port) {
 class FtpClientTest : public testing::Test {
 protected:
     FtpClientTest() {
-        QObject::connect(&client, &FtpClient::finished,
-                         [this](const FtpResult& result) { results.push_back(result); });
+        QObject::connect(&client, &FtpClient::finished, [this](const FtpResult& result) {
+            results.push_back(result);
+            reportedOnTheClientsThread &= QThread::currentThread() == client.thread();
+        });
     }
 
     QString localFile(const QByteArray& content) {
@@ -76,6 +79,7 @@ protected:
     QTemporaryDir dir;
     CurlFtpClient client{quickTimeouts()};
     std::vector<FtpResult> results;
+    bool reportedOnTheClientsThread = true;
 };
 
 } // namespace
@@ -90,6 +94,7 @@ TEST_F(FtpClientTest, UploadArrivesWholeUnderItsNameAndLeavesNoTemporaryFile) {
     EXPECT_EQ(result.remoteName, QStringLiteral("A0120120315P100.dat"));
     EXPECT_EQ(server.fileNames(), QStringList{QStringLiteral("A0120120315P100.dat")});
     EXPECT_EQ(server.fileContent(QStringLiteral("A0120120315P100.dat")), content);
+    EXPECT_TRUE(reportedOnTheClientsThread);
 }
 
 TEST_F(FtpClientTest, ANameInChineseArrivesAsItIs) {
