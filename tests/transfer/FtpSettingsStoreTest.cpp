@@ -1,63 +1,14 @@
-#include "transfer/FtpSettingsStore.h"
+#include "StoredFtpSettings.h"
+
 #include "common/AppError.h"
-#include "platform/Database.h"
-#include "settings/Defaults.h"
-#include "settings/SoftSet.h"
 #include "support/ErrorNumberOf.h"
-#include "support/ShippedAppDir.h"
-#include "transfer/SecretBox.h"
 
 #include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-class FtpSettingsStoreTest : public testing::Test {
-protected:
-    FtpSettingsStoreTest() { open(); }
-
-    void open() {
-        softSet.reset();
-        db.close();
-        db.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
-        softSet.emplace(db);
-        store.emplace(*softSet, box, appDir.file(QStringLiteral("config.ini")));
-    }
-
-    // The stored value as another program reading the file finds it.
-    QString storedByAnotherReader(const char* column) {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"),
-                     {QStringLiteral("-readonly"), appDir.file(QStringLiteral("sysset.mdb")),
-                      QStringLiteral("SELECT %1 FROM SoftSet").arg(QLatin1String(column))});
-        EXPECT_TRUE(sqlite.waitForFinished(30000));
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
-    }
-
-    static FtpSettings edited() {
-        FtpSettings settings;
-        settings.FTPen = true;
-        settings.AutoSend = true;
-        settings.FTPaddress = QStringLiteral("ftp.factory.example");
-        settings.FTPport = QStringLiteral("2121");
-        settings.FTPuserID = QStringLiteral("line3");
-        settings.FTPpassword = QStringLiteral("新口令-8812");
-        settings.FTPpath = QStringLiteral("/records/");
-        return settings;
-    }
-
-    QTemporaryDir keyDir;
-    SecretBox box{keyDir.filePath(QStringLiteral("installation.key"))};
-    ShippedAppDir appDir;
-    Database db;
-    std::optional<SoftSet> softSet;
-    std::optional<FtpSettingsStore> store;
-};
-
+class FtpSettingsStoreTest : public testing::Test, protected StoredFtpSettings {};
 } // namespace
 
 TEST_F(FtpSettingsStoreTest, AClearPasswordOfAnOlderFileIsReadOnceAndSealedByTheNextStore) {
@@ -75,7 +26,7 @@ TEST_F(FtpSettingsStoreTest, AClearPasswordOfAnOlderFileIsReadOnceAndSealedByThe
         const QString onDisk = storedByAnotherReader("FTPpassword");
         EXPECT_TRUE(onDisk.startsWith(QStringLiteral("$sealed$1$"))) << name;
         EXPECT_FALSE(onDisk.contains(Defaults::ftpPassword())) << name;
-        open();
+        reopen();
         EXPECT_FALSE(store->passwordStoredInClear()) << name;
         EXPECT_EQ(store->load().FTPpassword, Defaults::ftpPassword()) << name;
     }
@@ -86,7 +37,7 @@ TEST_F(FtpSettingsStoreTest, EverySettingComesBackAsStored) {
     settings.secure = true;
     settings.caFile = QStringLiteral("/etc/factory/ca.pem");
     store->store(settings);
-    open();
+    reopen();
     const FtpSettings back = store->load();
     EXPECT_TRUE(back.FTPen);
     EXPECT_TRUE(back.AutoSend);
@@ -111,7 +62,7 @@ TEST_F(FtpSettingsStoreTest, EncryptionIsOffUnlessChosen) {
 TEST_F(FtpSettingsStoreTest, SwitchingTransferOffKeepsTheOtherSettings) {
     store->store(edited());
     store->storeSwitchedOff();
-    open();
+    reopen();
     FtpSettings expected = edited();
     expected.FTPen = false;
     const FtpSettings back = store->load();
