@@ -6,6 +6,7 @@
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/PortMap.h"
+#include "shell/StartUpSteps.h"
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
@@ -47,52 +48,64 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
 MainController::~MainController() {
     delete frmparaset_;
     delete frmSystem_;
+    delete frmCheck_;
+    delete frmhelp_;
 }
 
+// The settings database feeds the lines, the numbering and the transfer buttons, so they wait for
+// it; every other step runs whatever failed before it, and all failures are told together.
 void MainController::startUp() {
-    try {
-        openDatabases();
-        window_.cmdGo()->setEnabled(softSet_->number(QLatin1String(SoftSetField::STARTway)) != 2);
-        paraSet_.emplace(settingsDb_);
-        app_.GroupNow = softSet_->number(QLatin1String(SoftSetField::GroupNow));
-        paraGroups_.emplace(
-            app_, *softSet_, *paraSet_, board_.TestSlots,
-            [this](const QByteArray& bytes) { comTest_.Output(bytes); },
-            [this](const ParameterSummary& summary) { showParameterSummary(summary); });
-        showParameterSummary(ParameterSummary(paraSet_->row(app_.GroupNow)));
-        fillInformationPanel();
-        app_.STARTway = softSet_->number(QLatin1String(SoftSetField::STARTway));
-        app_.BarCode = softSet_->yesNo(QLatin1String(SoftSetField::BarCode));
-        openTesterPort();
-        setUpScannerPort();
-        readScannersType();
-        if (app_.BarCode && app_.ScannersType == 0) {
-            comSNo_.PortOpen(true);
-        }
-        tmrComTest_.start();
-        saving_.loadsave();
-        // Numbering starts once the record settings are restored.
-        numbering_.startUpSetUp(app_.configIniPath(),
-                                softSet_->text(QLatin1String(SoftSetField::ProductNo)));
-        setUpTransferButtons();
-    } catch (const AppError& error) {
-        warn(error.description());
-        return;
-    }
-    run_.setNewProductPending(true);
-}
-
-void MainController::openDatabases() {
-    const QString password = Defaults::databasePassword();
-    pendingDb_.open(app_.AppDir + QStringLiteral("sendtmp.mdb"), password);
-    pending_.emplace(pendingDb_, QStringLiteral("record"));
-    settingsDb_.open(app_.AppDir + QStringLiteral("sysset.mdb"), password);
-    softSet_.emplace(settingsDb_);
-}
-
-void MainController::fillInformationPanel() {
-    showStoredInformation();
+    StartUpSteps steps;
     window_.lblNote(8)->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    steps.run([this] { openPendingQueue(); });
+    const bool settingsRead = steps.run([this] { readSettings(); });
+    if (!settingsRead) {
+        // A row that could not be read whole is not used at all.
+        softSet_.reset();
+    } else {
+        steps.run([this] { openParameterGroups(); });
+        // Only a tester line keeps the poll waiting; reopening it later starts the poll.
+        if (steps.run([this] { openTesterPort(); })) {
+            tmrComTest_.start();
+        }
+        steps.run([this] { openScannerAtStartUp(); });
+    }
+    // Autosave needs only config.ini and its own file; left off, the exit would store it off.
+    steps.run([this] { saving_.loadsave(); });
+    if (settingsRead) {
+        steps.run([this] {
+            numbering_.startUpSetUp(app_.configIniPath(),
+                                    softSet_->text(QLatin1String(SoftSetField::ProductNo)));
+        });
+        steps.run([this] { readTransferSettings(); });
+    }
+    showTransferButtons();
+    run_.setNewProductPending(true);
+    steps.report(prompter_);
+}
+
+void MainController::openPendingQueue() {
+    pendingDb_.open(app_.AppDir + QStringLiteral("sendtmp.mdb"), Defaults::databasePassword());
+    pending_.emplace(pendingDb_, QStringLiteral("record"));
+}
+
+void MainController::readSettings() {
+    settingsDb_.open(app_.AppDir + QStringLiteral("sysset.mdb"), Defaults::databasePassword());
+    softSet_.emplace(settingsDb_);
+    window_.cmdGo()->setEnabled(softSet_->number(QLatin1String(SoftSetField::STARTway)) != 2);
+    app_.GroupNow = softSet_->number(QLatin1String(SoftSetField::GroupNow));
+    showStoredInformation();
+    app_.STARTway = softSet_->number(QLatin1String(SoftSetField::STARTway));
+    app_.BarCode = softSet_->yesNo(QLatin1String(SoftSetField::BarCode));
+}
+
+void MainController::openParameterGroups() {
+    paraSet_.emplace(settingsDb_);
+    paraGroups_.emplace(
+        app_, *softSet_, *paraSet_, board_.TestSlots,
+        [this](const QByteArray& bytes) { comTest_.Output(bytes); },
+        [this](const ParameterSummary& summary) { showParameterSummary(summary); });
+    showParameterSummary(ParameterSummary(paraSet_->row(app_.GroupNow)));
 }
 
 void MainController::showStoredInformation() {
@@ -132,21 +145,53 @@ void MainController::readScannersType() {
     app_.ScannersType = ini.ReadInt(kSystemSection, QStringLiteral("ScannersType"));
 }
 
-// Without remote transfer nothing can be sent by hand; the FTP button shows that it is off.
-void MainController::setUpTransferButtons() {
+void MainController::openScannerAtStartUp() {
+    readScannersType();
+    if (serialScannerWanted()) {
+        openScannerLine(app_.ScannersType);
+    }
+}
+
+bool MainController::serialScannerWanted() const {
+    return softSet_ && app_.BarCode && app_.ScannersType == 0;
+}
+
+// The line is set up from the stored port at every open. One that will not open is told once
+// for its settings; a repeat of the same failure passes silently.
+void MainController::openScannerLine(int scannersType) {
+    int port = 0;
+    try {
+        port = PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::BarCom)));
+        setUpScannerPort();
+        comSNo_.PortOpen(true);
+        scannerFailure_.clear();
+    } catch (const AppError&) {
+        if (scannerFailure_.shouldTell({app_.BarCode, scannersType, port})) {
+            throw;
+        }
+    }
+}
+
+void MainController::readTransferSettings() {
     app_.FTPen = softSet_->yesNo(QLatin1String(SoftSetField::FTPen));
     app_.AutoSend = softSet_->yesNo(QLatin1String(SoftSetField::AutoSend));
+}
+
+// Without remote transfer nothing can be sent by hand; the FTP button shows that it is off.
+void MainController::showTransferButtons() {
     window_.CmdSend()->setEnabled(app_.FTPen);
     WidgetStyle::setBackground(window_.CmdFTP(),
                                app_.FTPen ? kTransferOnColour : kTransferOffColour);
 }
 
 void MainController::activate() {
+    readScannersType();
     try {
-        readScannersType();
-        const bool serialScanner = app_.BarCode && app_.ScannersType == 0;
-        if (comSNo_.PortOpen() != serialScanner) {
-            comSNo_.PortOpen(serialScanner);
+        if (!serialScannerWanted()) {
+            comSNo_.PortOpen(false);
+            scannerFailure_.clear();
+        } else if (!comSNo_.PortOpen()) {
+            openScannerLine(app_.ScannersType);
         }
     } catch (const AppError& error) {
         warn(error.description());
@@ -169,7 +214,9 @@ void MainController::ExitProcedure() {
                           PromptButtons::OkCancel) != PromptAnswer::Ok) {
         return;
     }
-    storeNextProductNumber();
+    if (const std::optional<QString> failure = storeNextProductNumber()) {
+        warn(*failure);
+    }
     writeExitSettings();
     exporter_.waitForIdle();
     tmrComTest_.stop();
@@ -177,28 +224,42 @@ void MainController::ExitProcedure() {
     emit exitApproved();
 }
 
-// Only while numbering is on; otherwise the stored number stays as last confirmed. A number that
-// cannot be stored is reported, and the program still ends.
-void MainController::storeNextProductNumber() {
+// Only while numbering is on; otherwise the stored number stays as last confirmed. Gives the
+// text for the operator when the number could not be stored.
+std::optional<QString> MainController::storeNextProductNumber() {
     const std::optional<QString> next = numbering_.numberToStore();
     if (!next || !softSet_) {
-        return;
+        return std::nullopt;
     }
     try {
         softSet_->assign(QLatin1String(SoftSetField::ProductNo), *next);
         softSet_->store();
     } catch (const AppError& error) {
-        warn(error.description());
+        return QStringLiteral("下一个产品编号 %1 没有保存：%2").arg(*next, error.description());
     }
+    return std::nullopt;
 }
 
+// Autosave is stored as the record saving has it, whatever the buttons show at this moment (a
+// child window may have disabled the whole main window). The path goes first: autosave is stored
+// on only with the path it writes to, never with an older one.
 void MainController::writeExitSettings() {
     CIniFile ini;
     ini.SpecifyIni(app_.configIniPath());
-    ini.WriteString(kSystemSection, QStringLiteral("autosave"),
-                    window_.cmdSave()->isEnabled() ? QStringLiteral("0") : QStringLiteral("1"));
-    if (!window_.cmdSave()->isEnabled()) {
-        ini.WriteString(kSystemSection, QStringLiteral("savepath"), saving_.SavePath());
+    QStringList notStored;
+    bool autosaveOn = saving_.autosaveOn();
+    if (autosaveOn &&
+        !ini.WriteString(kSystemSection, QStringLiteral("savepath"), saving_.SavePath())) {
+        notStored.append(QStringLiteral("savepath"));
+        autosaveOn = false;
+    }
+    if (!ini.WriteString(kSystemSection, QStringLiteral("autosave"),
+                         autosaveOn ? QStringLiteral("1") : QStringLiteral("0"))) {
+        notStored.append(QStringLiteral("autosave"));
+    }
+    if (!notStored.isEmpty()) {
+        warn(QStringLiteral("config.ini 的 %1 没有保存：%2")
+                 .arg(notStored.join(QStringLiteral("、")), ini.ErrorMsg));
     }
 }
 
@@ -210,6 +271,8 @@ void MainController::connectWindow() {
     connect(window_.cmdparaset(), &QPushButton::clicked, this,
             &MainController::openParameterWindow);
     connect(window_.cmdsystem(), &QPushButton::clicked, this, &MainController::openTestInformation);
+    connect(window_.CmdCheck(), &QPushButton::clicked, this, &MainController::openSelfCheck);
+    connect(window_.cmdHelp(), &QPushButton::clicked, this, &MainController::openHelp);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -311,9 +374,18 @@ void MainController::parameterWindowClosed() {
     window_.focusBarcode();
 }
 
+// The next number is stored as soon as it is the next one, so that neither a crash nor a power
+// cut nor the test-information window hands out a number twice. This runs inside the poll tick:
+// a failed store is told after it.
 void MainController::advanceProductNumber() {
-    if (const std::optional<QString> number = numbering_.advance()) {
-        window_.lblNote(4)->setText(*number);
+    const std::optional<QString> number = numbering_.advance();
+    if (!number) {
+        return;
+    }
+    window_.lblNote(4)->setText(*number);
+    if (const std::optional<QString> failure = storeNextProductNumber()) {
+        QMetaObject::invokeMethod(
+            this, [this, text = *failure] { warn(text); }, Qt::QueuedConnection);
     }
 }
 
@@ -349,17 +421,57 @@ QStringList MainController::reopenPorts(int scannersType) {
         if (!comTest_.PortOpen()) {
             openTesterPort();
         }
+        // The poll waits for a tester line; the first one that opens starts it.
+        if (!tmrComTest_.isActive()) {
+            tmrComTest_.start();
+        }
     } catch (const AppError& error) {
         failures.append(error.description());
     }
     try {
         if (scannersType == 0 && softSet_->yesNo(QLatin1String(SoftSetField::BarCode)) &&
             !comSNo_.PortOpen()) {
-            setUpScannerPort();
-            comSNo_.PortOpen(true);
+            openScannerLine(scannersType);
         }
     } catch (const AppError& error) {
         failures.append(error.description());
     }
     return failures;
+}
+
+// Not modal: the window disables the main window instead, which comes back when it closes.
+void MainController::openSelfCheck() {
+    frmCheck_ = new frmCheck([this](const QString& command) { sendToTester(command); },
+                             [this](int line) { return window_.lblResult(line)->text(); });
+    frmCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmCheck_, &frmCheck::closed, this, &MainController::selfCheckClosed);
+    frmCheck_->show();
+    sendToTester(QStringLiteral("#A"));
+    window_.setEnabled(false);
+}
+
+void MainController::selfCheckClosed() {
+    window_.setEnabled(true);
+    window_.activateWindow();
+}
+
+// A second press brings the open window to the front.
+void MainController::openHelp() {
+    if (!frmhelp_) {
+        frmhelp_ = new frmhelp(app_.AppDir + QStringLiteral("help.rtf"));
+        frmhelp_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    frmhelp_->show();
+    frmhelp_->raise();
+    frmhelp_->activateWindow();
+}
+
+// A failed command is told after the handler that sent it, so no message opens inside a close.
+void MainController::sendToTester(const QString& command) {
+    try {
+        comTest_.Output(command);
+    } catch (const AppError& error) {
+        QMetaObject::invokeMethod(
+            this, [this, text = error.description()] { warn(text); }, Qt::QueuedConnection);
+    }
 }

@@ -11,8 +11,11 @@
 #include "records/WorkbookExporter.h"
 #include "settings/ParaSet.h"
 #include "settings/SoftSet.h"
+#include "shell/ScannerFailureReport.h"
+#include "shell/frmhelp.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
+#include "tester/frmCheck.h"
 #include "testinfo/ProductNumbering.h"
 #include "testinfo/TestInfoPorts.h"
 
@@ -37,7 +40,8 @@ public:
     MainController(const QString& appDir, frmMain& window, Prompter& prompter);
     ~MainController() override;
 
-    // The start-up sequence; a failure stops it with one message, the window stays usable.
+    // The start-up sequence; the failures of its steps are told in one message at its end, and
+    // the window stays usable.
     void startUp();
     // Asks before ending the program; refuses while a started test runs.
     void ExitProcedure();
@@ -50,6 +54,8 @@ public:
     bool pollRunning() const { return tmrComTest_.isActive(); }
     // The parameter window while it is open.
     frmparaset* parameterWindow() const { return frmparaset_.data(); }
+    frmCheck* selfCheckWindow() const { return frmCheck_.data(); }
+    frmhelp* helpWindow() const { return frmhelp_.data(); }
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
@@ -69,16 +75,21 @@ private:
     TestSnapshot takeSnapshot() const;
     void showAutosave(bool on);
     void setBusyPointer(bool busy);
-    void openDatabases();
-    void fillInformationPanel();
+    void openPendingQueue();
+    void readSettings();
+    void openParameterGroups();
     void showStoredInformation();
     void openTestInformation();
     void advanceProductNumber();
-    void storeNextProductNumber();
+    std::optional<QString> storeNextProductNumber();
     void openTesterPort();
     void setUpScannerPort();
     void readScannersType();
-    void setUpTransferButtons();
+    void openScannerAtStartUp();
+    bool serialScannerWanted() const;
+    void openScannerLine(int scannersType);
+    void readTransferSettings();
+    void showTransferButtons();
     void showClock();
     void connectWindow();
     void connectTestRun();
@@ -88,6 +99,10 @@ private:
     void parameterWindowClosed();
     void warn(const QString& text);
     void writeExitSettings();
+    void openSelfCheck();
+    void selfCheckClosed();
+    void openHelp();
+    void sendToTester(const QString& command);
 
     AppState app_;
     frmMain& window_;
@@ -103,11 +118,14 @@ private:
     TestRun run_;
     QTimer tmrComTest_;
     QTimer timer1_;
+    ScannerFailureReport scannerFailure_;
     std::optional<ParameterGroups> paraGroups_;
     // Open child windows; each deletes itself when it closes.
     QPointer<frmparaset> frmparaset_;
     ProductNumbering numbering_;
     QPointer<frmSystem> frmSystem_;
+    QPointer<frmCheck> frmCheck_;
+    QPointer<frmhelp> frmhelp_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
 };

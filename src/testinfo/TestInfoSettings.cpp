@@ -4,12 +4,18 @@
 #include "common/AppState.h"
 #include "settings/CIniFile.h"
 #include "settings/SoftSet.h"
+#include "testinfo/ProductNumbering.h"
+
+#include <vector>
 
 namespace {
 
 const QString kSystemSection = QStringLiteral("system");
 const QString kAutoAddKey = QStringLiteral("autoadd");
 const QString kScannersTypeKey = QStringLiteral("ScannersType");
+const QString kNotStored = QStringLiteral("测试信息设定没有保存：");
+// Far more than the one digit these keys hold.
+constexpr int kValueBytes = 256;
 
 const TestInfoField kFields[TestInfoForm::kFields] = {
     {"公司名称", SoftSetField::Corporation}, {"公司代号", SoftSetField::CorporationNo},
@@ -29,11 +35,86 @@ std::optional<bool> autoAddChoice(int stored) {
     return std::nullopt;
 }
 
-void writeIni(CIniFile& ini, const QString& key, const QString& value) {
-    if (!ini.WriteString(kSystemSection, key, value)) {
-        throw AppError(ErrorNumber::FileAccess,
-                       QStringLiteral("config.ini %1：%2").arg(ini.ErrorMsg, key));
+// A config.ini key as it was before the confirmation wrote it. An absent key reads back as the
+// empty value, and the empty value reads as an absent key does.
+struct WrittenKey {
+    QString key;
+    QString before;
+};
+
+QString valueOf(CIniFile& ini, const QString& key) {
+    return ini.ReadString(kSystemSection, key, kValueBytes);
+}
+
+// Puts back what the keys held; names the keys that could not be put back.
+QStringList restoreKeys(CIniFile& ini, const std::vector<WrittenKey>& written) {
+    QStringList notRestored;
+    for (const WrittenKey& entry : written) {
+        if (!ini.WriteString(kSystemSection, entry.key, entry.before)) {
+            notRestored.append(entry.key);
+        }
     }
+    return notRestored;
+}
+
+QString leftChanged(const QStringList& notRestored) {
+    if (notRestored.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("\nconfig.ini 的 %1 已改为新值，未能恢复。")
+        .arg(notRestored.join(QStringLiteral("、")));
+}
+
+// Writes the keys one after another; when one fails, those written before it get their old
+// values back and nothing of the confirmation stays.
+std::vector<WrittenKey> writeKeys(CIniFile& ini,
+                                  const std::vector<std::pair<QString, QString>>& values) {
+    std::vector<WrittenKey> written;
+    for (const auto& [key, value] : values) {
+        const QString before = valueOf(ini, key);
+        if (!ini.WriteString(kSystemSection, key, value)) {
+            const QString cause = QStringLiteral("config.ini 的 %1 %2。").arg(key, ini.ErrorMsg);
+            throw AppError(ErrorNumber::FileAccess,
+                           kNotStored + cause + leftChanged(restoreKeys(ini, written)));
+        }
+        written.push_back({key, before});
+    }
+    return written;
+}
+
+// Every field is read before any is assigned: a field the row lacks then fails before the row
+// holds half an edit that a later store would write.
+void assignFields(SoftSet& softSet, const std::vector<std::pair<const char*, QVariant>>& values) {
+    for (const auto& [field, value] : values) {
+        softSet.text(QLatin1String(field));
+    }
+    for (const auto& [field, value] : values) {
+        softSet.assign(QLatin1String(field), value);
+    }
+}
+
+bool hasStartWay(const TestInfoForm& form) {
+    return form.STARTway >= 1 && form.STARTway <= 3;
+}
+
+void storeRow(const TestInfoForm& form, SoftSet& softSet) {
+    std::vector<std::pair<const char*, QVariant>> values = {
+        {SoftSetField::Testport, form.Testport},
+        {SoftSetField::TestBaudrate, form.TestBaudrate},
+        {SoftSetField::BarCode, form.BarCode},
+    };
+    for (int i = 1; i <= TestInfoForm::kFields; ++i) {
+        values.emplace_back(TestInfoSettings::field(i).softSetField,
+                            form.Txtsystem[static_cast<size_t>(i)]);
+    }
+    if (hasStartWay(form)) {
+        values.emplace_back(SoftSetField::STARTway, form.STARTway);
+    }
+    if (form.BarCode && form.ScannersType == 0) {
+        values.emplace_back(SoftSetField::BarCom, form.BarCom);
+    }
+    assignFields(softSet, values);
+    softSet.store();
 }
 
 } // namespace
@@ -42,7 +123,8 @@ const TestInfoField& TestInfoSettings::field(int index) {
     return kFields[index - 1];
 }
 
-TestInfoForm TestInfoSettings::load(const SoftSet& softSet, const AppState& app) {
+TestInfoForm TestInfoSettings::load(const SoftSet& softSet, const AppState& app,
+                                    const ProductNumbering& numbering) {
     TestInfoForm form;
     CIniFile ini;
     ini.SpecifyIni(app.configIniPath());
@@ -56,6 +138,10 @@ TestInfoForm TestInfoSettings::load(const SoftSet& softSet, const AppState& app)
     form.BarCode = app.BarCode;
     form.BarCom = softSet.text(QLatin1String(SoftSetField::BarCom));
     form.STARTway = softSet.number(QLatin1String(SoftSetField::STARTway));
+    // While numbering is on, the number to show is the next one it gives, whatever was stored.
+    if (const std::optional<QString> next = numbering.numberToStore()) {
+        form.Txtsystem[5] = *next;
+    }
     return form;
 }
 
@@ -75,27 +161,22 @@ std::optional<TestInfoRefusal> TestInfoSettings::check(const TestInfoForm& form)
     return std::nullopt;
 }
 
+// config.ini first, then the row in one store: a failure of either leaves both as they were, and
+// the program-wide copies change only once both are stored.
 void TestInfoSettings::store(const TestInfoForm& form, SoftSet& softSet, AppState& app) {
-    softSet.assign(QLatin1String(SoftSetField::Testport), form.Testport);
-    softSet.assign(QLatin1String(SoftSetField::TestBaudrate), form.TestBaudrate);
-    for (int i = 1; i <= TestInfoForm::kFields; ++i) {
-        softSet.assign(QLatin1String(field(i).softSetField), form.Txtsystem[i]);
+    CIniFile ini;
+    ini.SpecifyIni(app.configIniPath());
+    const std::vector<WrittenKey> written =
+        writeKeys(ini, {{kAutoAddKey, form.AutoAdd.value_or(false) ? "1" : "0"},
+                        {kScannersTypeKey, form.ScannersType == 0 ? "0" : "1"}});
+    try {
+        storeRow(form, softSet);
+    } catch (const AppError& error) {
+        throw AppError(error.number(),
+                       kNotStored + error.description() + leftChanged(restoreKeys(ini, written)));
     }
-    if (form.STARTway >= 1 && form.STARTway <= 3) {
-        softSet.assign(QLatin1String(SoftSetField::STARTway), form.STARTway);
-    }
-    softSet.assign(QLatin1String(SoftSetField::BarCode), form.BarCode);
-    if (form.BarCode && form.ScannersType == 0) {
-        softSet.assign(QLatin1String(SoftSetField::BarCom), form.BarCom);
-    }
-    softSet.store();
-    if (form.STARTway >= 1 && form.STARTway <= 3) {
+    if (hasStartWay(form)) {
         app.STARTway = form.STARTway;
     }
     app.BarCode = form.BarCode;
-
-    CIniFile ini;
-    ini.SpecifyIni(app.configIniPath());
-    writeIni(ini, kAutoAddKey, form.AutoAdd.value_or(false) ? "1" : "0");
-    writeIni(ini, kScannersTypeKey, form.ScannersType == 0 ? "0" : "1");
 }

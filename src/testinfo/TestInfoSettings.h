@@ -6,6 +6,7 @@
 #include <optional>
 
 struct AppState;
+class ProductNumbering;
 class SoftSet;
 
 // One of the ten text fields: its caption and the SoftSet field it edits.
@@ -29,12 +30,16 @@ public:
     // Field 1 to 10.
     static const TestInfoField& field(int index);
 
-    static TestInfoForm load(const SoftSet& softSet, const AppState& app);
+    // The product number is the next one automatic numbering gives, while it is on.
+    static TestInfoForm load(const SoftSet& softSet, const AppState& app,
+                             const ProductNumbering& numbering);
 
     // Every field must hold text without spaces; a serial scanner needs its port.
     static std::optional<TestInfoRefusal> check(const TestInfoForm& form);
 
-    // Stores the form into SoftSet and config.ini and updates the program-wide copies. The
-    // scanner port is kept unless a serial scanner is in use. Raises AppError on a failed write.
+    // Stores the form into SoftSet and config.ini and updates the program-wide copies, all or
+    // none of it. The scanner port is kept unless a serial scanner is in use. A failed write
+    // raises AppError whose description says that nothing was stored, or which config.ini keys
+    // could not be put back.
     static void store(const TestInfoForm& form, SoftSet& softSet, AppState& app);
 };

@@ -223,7 +223,7 @@ void frmSystem::loadSettings() {
     applyScannerTick(false);
     TestInfoForm form;
     try {
-        form = TestInfoSettings::load(softSet_, app_);
+        form = TestInfoSettings::load(softSet_, app_, numbering_);
     } catch (const AppError&) {
         form.BarCode = app_.BarCode;
     }

@@ -4,11 +4,13 @@
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/SoftSet.h"
+#include "shell/TesterFrames.h"
 #include "shell/frmMain.h"
 #include "support/EventPump.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "support/WithoutPermissionOverride.h"
 
 #include <QFile>
 #include <QLabel>
@@ -21,18 +23,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A data folder whose tester port (Com1) and scanner port (Com2) are pseudo-terminals.
+const QString kAbsentDevice = QStringLiteral("/dev/no-such-device");
+
+// A data folder whose tester port (Com1) and scanner port (Com2) are pseudo-terminals, unless a
+// test names another device for them.
 class MainControllerTest : public testing::Test {
 protected:
     void SetUp() override { writeConfig(0); }
 
-    void writeConfig(int scannersType) {
-        appDir.writeConfig(QStringLiteral("[system]\r\nScannersType=%1\r\n[ports]\r\nCom1=%2\r\n"
-                                          "Com2=%3\r\n")
+    void writeConfig(int scannersType, const QString& moreSystem = QString(),
+                     const QString& com1 = QString(), const QString& com2 = QString()) {
+        appDir.writeConfig(QStringLiteral("[system]\r\nScannersType=%1\r\n%2[ports]\r\nCom1=%3\r\n"
+                                          "Com2=%4\r\n")
                                .arg(scannersType)
-                               .arg(tester.devicePath(), scanner.devicePath())
+                               .arg(moreSystem, com1.isEmpty() ? tester.devicePath() : com1,
+                                    com2.isEmpty() ? scanner.devicePath() : com2)
                                .toLocal8Bit());
     }
+
+    // autosave on at the last exit, into a record file of this folder.
+    QString autosaveInto() const {
+        return QStringLiteral("autosave=1\r\nsavepath=%1\r\n")
+            .arg(appDir.file(QStringLiteral("shift.mdb")));
+    }
+
+    bool pollRoundsPassed() { return TesterFrames::twoPollRoundsPassed(tester, window); }
 
     ShippedAppDir appDir;
     PseudoTerminal tester;
@@ -68,15 +83,53 @@ TEST_F(MainControllerTest, MissingSettingsDatabaseGivesOneMessageAndAUsableWindo
     EXPECT_FALSE(prompter.shown[0].text.isEmpty());
     EXPECT_FALSE(controller.pollRunning());
     EXPECT_TRUE(window.cmdGo()->isEnabled());
+    EXPECT_FALSE(window.CmdSend()->isEnabled()) << "no settings, no remote transfer";
 }
 
-TEST_F(MainControllerTest, AbsentTesterPortStopsStartUpBeforeThePoll) {
-    appDir.writeConfig("[ports]\r\nCom1=/dev/no-such-tester\r\n");
+// Each failing step is told, and the steps after it still run.
+TEST_F(MainControllerTest, AMissingScannerCostsOnlyTheScanner) {
+    appDir.storeSoftSet(SoftSetField::BarCode, true);
+    appDir.storeSoftSet(SoftSetField::FTPen, false);
+    writeConfig(0, autosaveInto() + QStringLiteral("autoadd=1\r\n"), QString(), kAbsentDevice);
+    MainController controller(appDir.path(), window, prompter);
+    controller.startUp();
+
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
+    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Warning);
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("Com2")));
+    EXPECT_TRUE(controller.pollRunning());
+    EXPECT_TRUE(pollRoundsPassed()) << "the tester line is read";
+    EXPECT_TRUE(controller.saving().autosaveOn());
+    EXPECT_TRUE(controller.numbering().AutoNumbering());
+    EXPECT_FALSE(window.CmdSend()->isEnabled());
+    EXPECT_EQ(WidgetStyle::background(window.CmdFTP()), 0xFFC0FFu);
+}
+
+TEST_F(MainControllerTest, AnAbsentTesterPortKeepsOnlyThePollStopped) {
+    appDir.storeSoftSet(SoftSetField::FTPen, false);
+    writeConfig(0, autosaveInto() + QStringLiteral("autoadd=1\r\n"), kAbsentDevice);
     MainController controller(appDir.path(), window, prompter);
     controller.startUp();
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("Com1")));
     EXPECT_FALSE(controller.pollRunning());
+    EXPECT_TRUE(controller.saving().autosaveOn());
+    EXPECT_TRUE(controller.numbering().AutoNumbering());
+    EXPECT_FALSE(window.CmdSend()->isEnabled());
+}
+
+TEST_F(MainControllerTest, EveryFailureOfTheStartUpIsToldInOneMessage) {
+    appDir.storeSoftSet(SoftSetField::BarCode, true);
+    writeConfig(0, QStringLiteral("autosave=1\r\n"), kAbsentDevice, kAbsentDevice);
+    MainController controller(appDir.path(), window, prompter);
+    controller.startUp();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    const QStringList lines = prompter.shown[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Com1")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("Com2")));
+    EXPECT_EQ(lines[2], QStringLiteral("自动保存的文件路径为空。"));
 }
 
 struct StartModeCase {
@@ -122,9 +175,67 @@ TEST_F(MainControllerTest, SerialScannerOpensAndClosesWithTheScannerTypeAtActiva
     writeConfig(1);
     controller.activate();
     scanner.send("ZZ\r\n");
-    pumpEventsUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(pollRoundsPassed());
     EXPECT_EQ(window.txtNote10()->text(), QStringLiteral("AB-1234")) << "USB type closes the port";
     EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+namespace {
+
+// Some desktops activate the main window again whenever a message box closes; this operator
+// answers every message and the window is activated again at once.
+class ReactivatingPrompter final : public Prompter {
+public:
+    PromptAnswer message(const QString& title, const QString& text, PromptIcon icon,
+                         PromptButtons buttons) override {
+        const PromptAnswer answer = record.message(title, text, icon, buttons);
+        if (activate && depth < kGiveUpDepth) {
+            ++depth;
+            activate();
+            --depth;
+        }
+        return answer;
+    }
+    std::optional<QString> openFileName(const QString& title, const QString& folder,
+                                        const QString& filter) override {
+        return record.openFileName(title, folder, filter);
+    }
+    std::optional<QString> saveFileName(const QString& title, const QString& folder,
+                                        const QString& filter) override {
+        return record.saveFileName(title, folder, filter);
+    }
+
+    static constexpr int kGiveUpDepth = 20;
+    RecordingPrompter record;
+    std::function<void()> activate;
+    int depth = 0;
+};
+
+} // namespace
+
+TEST_F(MainControllerTest, AScannerThatWillNotOpenIsToldOnceNotAtEveryActivation) {
+    appDir.storeSoftSet(SoftSetField::BarCode, true);
+    writeConfig(1, QString(), QString(), kAbsentDevice);
+    ReactivatingPrompter desktop;
+    MainController controller(appDir.path(), window, desktop);
+    desktop.activate = [&controller] { controller.activate(); };
+    controller.startUp();
+    ASSERT_TRUE(desktop.record.shown.isEmpty()) << "a USB scanner needs no line";
+
+    writeConfig(0, QString(), QString(), kAbsentDevice);
+    for (int click = 0; click < 8; ++click) {
+        controller.activate();
+    }
+    ASSERT_EQ(desktop.record.shown.size(), 1);
+    EXPECT_TRUE(desktop.record.shown[0].text.contains(QStringLiteral("Com2")));
+    EXPECT_EQ(desktop.record.shown[0].icon, PromptIcon::Warning);
+
+    writeConfig(1, QString(), QString(), kAbsentDevice);
+    controller.activate();
+    writeConfig(0, QString(), QString(), kAbsentDevice);
+    controller.activate();
+    controller.activate();
+    EXPECT_EQ(desktop.record.shown.size(), 2) << "told again after the scanner type changed";
 }
 
 TEST_F(MainControllerTest, ExitIsRefusedWhileATestRunsAndAsksOtherwise) {
@@ -150,4 +261,74 @@ TEST_F(MainControllerTest, ExitIsRefusedWhileATestRunsAndAsksOtherwise) {
     controller.ExitProcedure();
     EXPECT_EQ(exits.size(), 1);
     EXPECT_EQ(appDir.configValue("autosave"), QStringLiteral("0"));
+}
+
+namespace {
+
+struct ExitAutosaveCase {
+    const char* name;
+    bool autosaveAtStart;
+};
+
+void PrintTo(const ExitAutosaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExitAutosave : public MainControllerTest,
+                     public testing::WithParamInterface<ExitAutosaveCase> {};
+
+} // namespace
+
+// The parameter window disables the whole main window, manual save button included, while it is
+// open; what the exit stores must not depend on that.
+TEST_P(ExitAutosave, IsStoredAsTheRecordSavingHasItWhileTheMainWindowIsDisabled) {
+    const QString path = appDir.file(QStringLiteral("shift.mdb"));
+    writeConfig(0, GetParam().autosaveAtStart ? autosaveInto() : QString());
+    MainController controller(appDir.path(), window, prompter);
+    controller.startUp();
+    ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    window.cmdparaset()->click();
+    ASSERT_TRUE(controller.parameterWindow());
+    ASSERT_FALSE(window.cmdSave()->isEnabled());
+
+    controller.ExitProcedure();
+    EXPECT_EQ(prompter.shown.size(), 1) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(appDir.configValue("autosave"),
+              GetParam().autosaveAtStart ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(appDir.configValue("savepath"), GetParam().autosaveAtStart ? path : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ExitAutosave,
+                         testing::Values(ExitAutosaveCase{"AutosaveOff", false},
+                                         ExitAutosaveCase{"AutosaveOn", true}),
+                         [](const testing::TestParamInfo<ExitAutosaveCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(MainControllerTest, AConfigFileThatCannotBeWrittenAtExitIsToldAndTheProgramStillEnds) {
+    writeConfig(0, autosaveInto());
+    MainController controller(appDir.path(), window, prompter);
+    controller.startUp();
+    ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    QSignalSpy exits(&controller, &MainController::exitApproved);
+    const QFile::Permissions writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(appDir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        WithoutPermissionOverride asUser;
+        QFile probe(appDir.file(QStringLiteral("probe")));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(appDir.path(), writable);
+            GTEST_SKIP() << "this process can write into read-only folders";
+        }
+        controller.ExitProcedure();
+    }
+    QFile::setPermissions(appDir.path(), writable);
+    ASSERT_EQ(prompter.shown.size(), 2) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(prompter.shown[1].title, QStringLiteral("系统信息"));
+    EXPECT_EQ(prompter.shown[1].icon, PromptIcon::Warning);
+    EXPECT_TRUE(prompter.shown[1].text.contains(QStringLiteral("config.ini")));
+    EXPECT_TRUE(prompter.shown[1].text.contains(QStringLiteral("savepath")));
+    EXPECT_TRUE(prompter.shown[1].text.contains(QStringLiteral("autosave")));
+    EXPECT_EQ(exits.size(), 1);
 }

@@ -3,6 +3,7 @@
 #include "settings/Defaults.h"
 #include "settings/SoftSet.h"
 #include "shell/MainController.h"
+#include "shell/TesterFrames.h"
 #include "shell/frmMain.h"
 #include "support/EventPump.h"
 #include "support/PseudoTerminal.h"
@@ -19,24 +20,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray eventFrame(char letter) {
-    return QByteArray("Y") + '\0' + letter;
-}
-
-QByteArray resultFrame(int slot) {
-    QByteArray frame(13, '\0');
-    frame[0] = 'Y';
-    frame[2] = static_cast<char>(slot);
-    frame[4] = 1;
-    frame[6] = static_cast<char>(0xDC);
-    frame[7] = 0x05;
-    return frame;
-}
 
 // The tester on Com1, a serial scanner on Com2 and a spare line on Com3, all pseudo-terminals;
 // Com4 to Com9 name absent devices.
@@ -94,6 +82,20 @@ protected:
     bool deliverToTester(const QByteArray& frame, const std::function<bool()>& seen) {
         tester.send(frame);
         return pumpEventsUntil(seen, 2s);
+    }
+
+    // The settings database refuses every change of its row, as a failing disk would.
+    void refuseSoftSetChanges() const {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(
+            sqlite3_open(appDir.file(QStringLiteral("sysset.mdb")).toUtf8().constData(), &raw),
+            SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw,
+                               "CREATE TRIGGER refuse_change BEFORE UPDATE ON SoftSet "
+                               "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
     }
 
     ShippedAppDir appDir;
@@ -184,43 +186,118 @@ TEST_F(TestInformationTest, UsbScannerKeepsTheScannerLineClosedAfterConfirming) 
     EXPECT_EQ(appDir.configValue("ScannersType"), QStringLiteral("1"));
     EXPECT_EQ(appDir.storedSoftSet(SoftSetField::BarCom), QStringLiteral("Com2"));
     scanner.send("IGNORED\r\n");
-    pumpEventsUntil([] { return false; }, 150ms);
+    ASSERT_TRUE(TesterFrames::twoPollRoundsPassed(tester, window));
     EXPECT_TRUE(window.txtNote10()->text().isEmpty());
 }
 
-TEST_F(TestInformationTest, NumbersAdvancePerNewProductAndTheExitStoresTheNext) {
+TEST_F(TestInformationTest, ATesterLineThatOpensOnClosingStartsThePoll) {
+    writeConfig("ScannersType=0\r\n", QStringLiteral("/dev/no-such-tester"));
+    MainController controller(appDir.path(), window, prompter);
+    controller.startUp();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    ASSERT_FALSE(controller.pollRunning());
+
+    writeConfig("ScannersType=0\r\n");
+    QPointer<frmSystem> info = openInformation();
+    ASSERT_TRUE(info);
+    info->cmdCancle()->click();
+    EXPECT_EQ(prompter.shown.size(), 1) << prompter.texts().join('\n').toStdString();
+    EXPECT_TRUE(controller.pollRunning());
+    EXPECT_TRUE(TesterFrames::twoPollRoundsPassed(tester, window));
+    EXPECT_TRUE(scanReachesBarcodeBox("POLLED"));
+}
+
+// Each number handed out is followed at once by the stored next one: a run that ends without
+// the exit procedure (a crash, a power cut) starts the next run after the last number given.
+TEST_F(TestInformationTest, EveryAdvanceStoresTheNextNumberAtOnce) {
     writeConfig("ScannersType=0\r\nautoadd=1\r\n");
     appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("A001"));
     {
         auto controller = startedController();
         EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A001"));
         const TestRun& run = controller->testRun();
-        ASSERT_TRUE(deliverToTester(eventFrame('S'), [&] { return !run.NewProductPending(); }));
+        ASSERT_TRUE(
+            deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
         EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A001"));
-        EXPECT_EQ(controller->numbering().NumberCounter(), QStringLiteral("002"));
-        ASSERT_TRUE(deliverToTester(resultFrame(0), [&] { return run.NewProductPending(); }));
-        ASSERT_TRUE(deliverToTester(eventFrame('S'), [&] { return !run.NewProductPending(); }));
+        EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A002"));
+        ASSERT_TRUE(
+            deliverToTester(TesterFrames::result(0), [&] { return run.NewProductPending(); }));
+        ASSERT_TRUE(
+            deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
         EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A002"));
-        ASSERT_TRUE(deliverToTester(eventFrame('S'),
+        EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A003"));
+        ASSERT_TRUE(deliverToTester(TesterFrames::event('S'),
                                     [this] { return window.lblResult(0)->text().isEmpty(); }));
         EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A002")) << "no result since";
-        EXPECT_EQ(controller->numbering().NumberCounter(), QStringLiteral("003"));
-
-        controller->ExitProcedure();
         EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A003"));
+        EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
     }
-    prompter.shown.clear();
     frmMain nextWindow;
     MainController next(appDir.path(), nextWindow, prompter);
     next.startUp();
+    EXPECT_EQ(nextWindow.lblNote(4)->text(), QStringLiteral("A003"));
     EXPECT_EQ(next.numbering().composedNumber(), QStringLiteral("A003"));
+}
+
+TEST_F(TestInformationTest, TheExitStoresTheNextNumberToo) {
+    writeConfig("ScannersType=0\r\nautoadd=1\r\n");
+    appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("A001"));
+    auto controller = startedController();
+    ASSERT_TRUE(deliverToTester(TesterFrames::event('S'),
+                                [&] { return !controller->testRun().NewProductPending(); }));
+    appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("A001"));
+    controller->ExitProcedure();
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A002"));
+}
+
+// Reopening the window mid-shift shows the next number, not the one stored at the last
+// confirmation, and confirming it goes on from there.
+TEST_F(TestInformationTest, ReconfirmingTheWindowMidShiftGoesOnFromTheNextNumber) {
+    writeConfig("ScannersType=0\r\nautoadd=1\r\n");
+    appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("A001"));
+    auto controller = startedController();
+    const TestRun& run = controller->testRun();
+    ASSERT_TRUE(
+        deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
+    ASSERT_TRUE(deliverToTester(TesterFrames::result(0), [&] { return run.NewProductPending(); }));
+    ASSERT_TRUE(
+        deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
+    ASSERT_EQ(window.lblNote(4)->text(), QStringLiteral("A002"));
+
+    QPointer<frmSystem> info = openInformation();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Txtsystem(5)->text(), QStringLiteral("A003"));
+    info->cmdSave()->click();
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A003"));
+
+    ASSERT_TRUE(deliverToTester(TesterFrames::result(0), [&] { return run.NewProductPending(); }));
+    ASSERT_TRUE(
+        deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
+    EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A003"));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A004"));
+}
+
+TEST_F(TestInformationTest, ANextNumberThatCannotBeStoredIsTold) {
+    writeConfig("ScannersType=0\r\nautoadd=1\r\n");
+    appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("A001"));
+    auto controller = startedController();
+    refuseSoftSetChanges();
+    tester.send(TesterFrames::event('S'));
+    ASSERT_TRUE(pumpEventsUntil([this] { return !prompter.shown.isEmpty(); }, 3s));
+    EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A001"));
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
+    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Warning);
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("A002")));
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A001"));
 }
 
 TEST_F(TestInformationTest, WithNumberingOffTheExitLeavesTheStoredNumber) {
     writeConfig("ScannersType=0\r\nautoadd=0\r\n");
     auto controller = startedController();
-    ASSERT_TRUE(deliverToTester(
-        eventFrame('S'), [&controller] { return !controller->testRun().NewProductPending(); }));
+    ASSERT_TRUE(deliverToTester(TesterFrames::event('S'), [&controller] {
+        return !controller->testRun().NewProductPending();
+    }));
     EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("P0001"));
     appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("Z9"));
     controller->ExitProcedure();

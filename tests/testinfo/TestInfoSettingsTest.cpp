@@ -1,13 +1,19 @@
 #include "testinfo/TestInfoSettings.h"
 
+#include "common/AppError.h"
 #include "common/AppState.h"
 #include "platform/Database.h"
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/SoftSet.h"
+#include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "support/WithoutPermissionOverride.h"
+#include "testinfo/ProductNumbering.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -101,10 +107,51 @@ protected:
         return SoftSet(other).text(QLatin1String(field));
     }
 
+    QByteArray configBytes() const {
+        QFile file(app.configIniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The settings database refuses every change of its row, as a failing disk would.
+    void refuseSoftSetChanges() const {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(
+            sqlite3_open(appDir.file(QStringLiteral("sysset.mdb")).toUtf8().constData(), &raw),
+            SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw,
+                               "CREATE TRIGGER refuse_change BEFORE UPDATE ON SoftSet "
+                               "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+
+    // A form that differs from the shipped settings in every place it stores.
+    static TestInfoForm changedForm() {
+        TestInfoForm form = validForm();
+        form.STARTway = 2;
+        form.BarCode = true;
+        form.ScannersType = 1;
+        form.AutoAdd = true;
+        form.Testport = QStringLiteral("Com5");
+        return form;
+    }
+
+    void expectNothingStored(const TestInfoForm& form, const QString& productNo) {
+        EXPECT_EQ(stored(SoftSetField::ProductNo), productNo);
+        EXPECT_NE(stored(SoftSetField::Testport), form.Testport);
+        EXPECT_NE(stored(SoftSetField::STARTway), QStringLiteral("2"));
+        EXPECT_EQ(app.STARTway, 3);
+        EXPECT_FALSE(app.BarCode);
+        EXPECT_EQ(appDir.configValue("autoadd"), QStringLiteral("0"));
+        EXPECT_EQ(appDir.configValue("ScannersType"), QStringLiteral("0"));
+    }
+
     ShippedAppDir appDir;
     AppState app;
     Database db;
     std::optional<SoftSet> softSet;
+    ProductNumbering numbering;
 };
 
 } // namespace
@@ -132,7 +179,7 @@ TEST_F(TestInfoStore, StoresEveryFieldAndTheIniKeys) {
     EXPECT_EQ(appDir.configValue("autoadd"), QStringLiteral("1"));
     EXPECT_EQ(appDir.configValue("ScannersType"), QStringLiteral("0"));
 
-    const TestInfoForm loaded = TestInfoSettings::load(*softSet, app);
+    const TestInfoForm loaded = TestInfoSettings::load(*softSet, app, numbering);
     EXPECT_EQ(loaded.Txtsystem, form.Txtsystem);
     EXPECT_EQ(loaded.AutoAdd, std::optional<bool>(true));
     EXPECT_EQ(loaded.STARTway, 2);
@@ -173,8 +220,71 @@ TEST_F(TestInfoStore, LoadTakesTheNumberingChoiceFromTheIniFile) {
     };
     for (const auto& c : cases) {
         appDir.writeConfig(c.content);
-        const TestInfoForm form = TestInfoSettings::load(*softSet, app);
+        const TestInfoForm form = TestInfoSettings::load(*softSet, app, numbering);
         EXPECT_EQ(form.AutoAdd, c.autoAdd) << c.content;
         EXPECT_EQ(form.ScannersType, c.scannersType) << c.content;
     }
+}
+
+TEST_F(TestInfoStore, WhileNumberingIsOnTheProductNumberShownIsTheNextOne) {
+    appDir.writeConfig("[system]\r\nautoadd=1\r\n");
+    numbering.startUpSetUp(app.configIniPath(), QStringLiteral("A001"));
+    numbering.advance();
+    EXPECT_EQ(TestInfoSettings::load(*softSet, app, numbering).Txtsystem[5],
+              QStringLiteral("A002"));
+
+    RecordingPrompter prompter;
+    numbering.confirmSetUp(false, QStringLiteral("A002"), prompter);
+    EXPECT_EQ(TestInfoSettings::load(*softSet, app, numbering).Txtsystem[5],
+              stored(SoftSetField::ProductNo))
+        << "numbering off: the stored number";
+}
+
+TEST_F(TestInfoStore, ARowThatCannotBeStoredLeavesTheIniKeysAsTheyWere) {
+    appDir.writeConfig("[system]\r\nautoadd=0\r\nScannersType=0\r\n");
+    app.STARTway = 3;
+    const QString productNo = stored(SoftSetField::ProductNo);
+    refuseSoftSetChanges();
+    const TestInfoForm form = changedForm();
+    try {
+        TestInfoSettings::store(form, *softSet, app);
+        FAIL() << "stored";
+    } catch (const AppError& error) {
+        EXPECT_TRUE(error.description().startsWith(QStringLiteral("测试信息设定没有保存：")))
+            << error.description().toStdString();
+        EXPECT_TRUE(error.description().contains(QStringLiteral("disk I/O error")));
+        EXPECT_FALSE(error.description().contains(QStringLiteral("未能恢复")));
+    }
+    expectNothingStored(form, productNo);
+    EXPECT_EQ(configBytes(), QByteArray("[system]\r\nautoadd=0\r\nScannersType=0\r\n"));
+}
+
+TEST_F(TestInfoStore, AnIniFileThatCannotBeWrittenLeavesTheRowAsItWas) {
+    const QByteArray config("[system]\r\nautoadd=0\r\nScannersType=0\r\n");
+    appDir.writeConfig(config);
+    app.STARTway = 3;
+    const QString productNo = stored(SoftSetField::ProductNo);
+    TestInfoForm form = changedForm();
+    form.Txtsystem[5] = QStringLiteral("NEW-0001");
+    const QFile::Permissions writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(appDir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    {
+        WithoutPermissionOverride asUser;
+        QFile probe(appDir.file(QStringLiteral("probe")));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(appDir.path(), writable);
+            GTEST_SKIP() << "this process can write into read-only folders";
+        }
+        try {
+            TestInfoSettings::store(form, *softSet, app);
+            ADD_FAILURE() << "stored";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.description(),
+                      QStringLiteral("测试信息设定没有保存：config.ini 的 autoadd 写入失败。"));
+        }
+    }
+    QFile::setPermissions(appDir.path(), writable);
+    expectNothingStored(form, productNo);
+    EXPECT_EQ(configBytes(), config);
 }

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -325,6 +326,45 @@ TEST_F(frmSystemTest, WithNoFreePortTheTesterPortIsStoredEmpty) {
     enterValidFields(*window);
     window->cmdSave()->click();
     EXPECT_EQ(appDir.storedSoftSet(SoftSetField::Testport), QString());
+}
+
+// Nothing of a confirmation that could not be stored takes effect: the main window hears of
+// nothing, numbering keeps its state, and the operator may try again or cancel.
+TEST_F(frmSystemTest, AConfirmationThatCannotBeStoredKeepsTheWindowOpenAndChangesNothing) {
+    writeConfig("autoadd=0\r\nScannersType=0\r\n");
+    const QByteArray config = configBytes();
+    app.STARTway = 3;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(appDir.file(QStringLiteral("sysset.mdb")).toUtf8().constData(), &raw),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TRIGGER refuse_change BEFORE UPDATE ON SoftSet "
+                           "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    auto window = open();
+    window->show();
+    enterValidFields(*window);
+    window->Opt(2)->setChecked(true);
+    window->optAutoAdd1()->setChecked(true);
+    QSignalSpy startWay(window.get(), &frmSystem::startWayChanged);
+    QSignalSpy stores(window.get(), &frmSystem::informationStored);
+    QSignalSpy closing(window.get(), &frmSystem::closing);
+
+    window->cmdSave()->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
+    EXPECT_TRUE(prompter.shown[0].text.startsWith(QStringLiteral("测试信息设定没有保存：")));
+    EXPECT_EQ(startWay.size(), 0);
+    EXPECT_EQ(stores.size(), 0);
+    EXPECT_EQ(closing.size(), 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(ports.reopened.isEmpty());
+    EXPECT_FALSE(numbering.AutoNumbering());
+    EXPECT_EQ(app.STARTway, 3);
+    EXPECT_EQ(configBytes(), config);
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::STARTway), QStringLiteral("3"));
 }
 
 struct NumberingAnswerCase {
