@@ -83,6 +83,16 @@ TestSnapshot thirdTest() {
                  emptySlot(), emptySlot()});
 }
 
+// The tester stopped before the withstand item: it has no readings and did not pass.
+TestSnapshot stoppedTest() {
+    TestSlot untested = slot(3, "", "", false, "20.00mA", "", "3s");
+    untested.GroupKind = 3;
+    untested.Tested = false;
+    return test("P103", "09:08:00",
+                {slot(1, "25.0A", "60mΩ", true, "100mΩ", "", "3s"), untested, emptySlot(),
+                 emptySlot(), emptySlot(), emptySlot()});
+}
+
 class PendingTable : public testing::Test {
 protected:
     PendingTable() {
@@ -104,7 +114,7 @@ TEST_F(PendingTable, OneTestJustQueuedGivesOneBlockWithItsHeaderFromTheRow) {
 }
 
 TEST_F(PendingTable, BothBuildersGiveTheSameBlockForTheSameTest) {
-    for (const TestSnapshot& t : {firstTest(), secondTest(), thirdTest()}) {
+    for (const TestSnapshot& t : {firstTest(), secondTest(), thirdTest(), stoppedTest()}) {
         queue(t);
         EXPECT_EQ(TransferText::BuildTransferText(*pending, t),
                   TransferText::BuildPendingTransferText(*pending, 1))
