@@ -18,7 +18,7 @@ class Prompter;
 class frmFTP : public QWidget {
     Q_OBJECT
 public:
-    // The five boxes of the spec, then the CA file box.
+    // Address, port, user, password and home directory, then the CA file of encrypted transfer.
     static constexpr int kBoxes = 6;
 
     frmFTP(FtpSettingsEditor& editor, Prompter& prompter, QWidget* parent = nullptr);
