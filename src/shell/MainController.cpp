@@ -310,6 +310,9 @@ void MainController::connectSaving() {
     connect(&saving_, &RecordSaving::failed, this, &MainController::warn, Qt::QueuedConnection);
     connect(&exporter_, &WorkbookExporter::failed, this, &MainController::warn,
             Qt::QueuedConnection);
+    // The row is appended all the same; the operator only needs to close the other program.
+    connect(&exporter_, &WorkbookExporter::openElsewhere, this, &MainController::warn,
+            Qt::QueuedConnection);
 }
 
 TestSnapshot MainController::takeSnapshot() const {
