@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/AppState.h"
 #include "platform/Prompter.h"
+#include "records/RecordIndexes.h"
 #include "records/RecordWriter.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
@@ -13,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QString kSystemSection = QStringLiteral("system");
@@ -48,32 +52,66 @@ std::optional<QString> RecordSaving::chooseFile() {
     return prompter_.saveFileName(QString(), folder, kFilter);
 }
 
-// A new file starts as a copy of the empty template; the copy is made under another name and
-// renamed, so a failed copy never leaves a half file where the operator pointed.
-void RecordSaving::openRecordDatabase(const QString& path) {
+bool RecordSaving::openRecordDatabase(const QString& path) {
     if (!QFileInfo::exists(path)) {
-        const QString templatePath = app_.AppDir + QStringLiteral("record.mdb");
-        if (!QFileInfo::exists(templatePath)) {
-            throw AppError(ErrorNumber::FileNotFound,
-                           QStringLiteral("找不到文件“%1”。").arg(templatePath));
-        }
-        const QString partial = path + QStringLiteral(".new");
-        QFile::remove(partial);
-        if (!QFile::copy(templatePath, partial) || !QFile::rename(partial, path)) {
-            QFile::remove(partial);
-            throw AppError(ErrorNumber::FileAccess, QStringLiteral("不能创建文件“%1”。").arg(path));
-        }
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                        QFile::ReadOther);
+        createFromTemplate(path);
+    }
+    if (isReadOnly(path)) {
+        return false;
     }
     closeRecordDatabase();
     recordDb_.open(path, Defaults::databasePassword());
+    // A file without the query's indexes is still saved into; it only queries more slowly.
+    RecordIndexes::ensure(recordDb_);
     try {
         record_.emplace(recordDb_, QStringLiteral("record"));
     } catch (...) {
         recordDb_.close();
         throw;
     }
+    return true;
+}
+
+void RecordSaving::openWritableRecordDatabase(const QString& path) {
+    if (!openRecordDatabase(path)) {
+        throw AppError(ErrorNumber::FileAccess, readOnlyText(path));
+    }
+}
+
+// A new file starts as a copy of the empty template; the copy is made under another name and
+// renamed, so a failed copy never leaves a half file where the operator pointed.
+void RecordSaving::createFromTemplate(const QString& path) const {
+    const QString templatePath = app_.AppDir + QStringLiteral("record.mdb");
+    if (!QFileInfo::exists(templatePath)) {
+        throw AppError(ErrorNumber::FileNotFound,
+                       QStringLiteral("找不到文件“%1”。").arg(templatePath));
+    }
+    const QString partial = path + QStringLiteral(".new");
+    QFile::remove(partial);
+    if (!QFile::copy(templatePath, partial) || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        throw AppError(ErrorNumber::FileAccess, QStringLiteral("不能创建文件“%1”。").arg(path));
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::ReadOther);
+}
+
+// The database opens a file it may not write without complaint and then fails every row, so the
+// file is judged before it is taken. Asked with the effective rights the database writes with;
+// the file itself is not opened, since closing a descriptor of it would drop the locks that
+// another connection of this process holds on it. Only a plain "no" counts: a check the system
+// cannot answer leaves the judgement to the writes.
+bool RecordSaving::isReadOnly(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0) {
+        return false;
+    }
+    const int reason = errno;
+    return reason == EACCES || reason == EROFS;
+}
+
+QString RecordSaving::readOnlyText(const QString& path) {
+    return QStringLiteral("记录文件“%1”是只读的，不能用来保存测试纪录！").arg(path);
 }
 
 void RecordSaving::closeRecordDatabase() {
@@ -95,12 +133,12 @@ void RecordSaving::manualSave(const TestSnapshot& test, const QDate& today) {
                 emit focusBarcodeWanted();
                 return;
             }
-            openRecordDatabase(*path);
+            openWritableRecordDatabase(*path);
             manualPath_ = *path;
             manualSaveOpen_ = true;
         } else if (!record_) {
             // A cancelled autosave toggle closed the file the manual save had chosen.
-            openRecordDatabase(manualPath_);
+            openWritableRecordDatabase(manualPath_);
         }
         if (alreadySaved(test, today)) {
             prompter_.message(kInfoTitle, QStringLiteral("信息已经保存过！"),
@@ -141,16 +179,24 @@ void RecordSaving::toggleAutosave() {
             manualSaveOpen_ = false;
         } else {
             closeRecordDatabase();
-            const std::optional<QString> path = chooseFile();
-            if (path) {
-                openRecordDatabase(*path);
-                setAutosave(true, *path);
+            if (const std::optional<QString> path = chooseFile()) {
+                turnAutosaveOn(*path);
             }
         }
     } catch (const AppError& error) {
         prompter_.systemError(error);
     }
     emit focusBarcodeWanted();
+}
+
+// A file that cannot be written would fail every test from now on: it is refused at once, while
+// the operator is there to choose another.
+void RecordSaving::turnAutosaveOn(const QString& path) {
+    if (!openRecordDatabase(path)) {
+        prompter_.notice(readOnlyText(path), PromptIcon::Warning);
+        return;
+    }
+    setAutosave(true, path);
 }
 
 void RecordSaving::loadsave() {
@@ -167,7 +213,7 @@ void RecordSaving::loadsave() {
         throw AppError(ErrorNumber::FileNotFound, QStringLiteral("自动保存的文件路径为空。"));
     }
     closeRecordDatabase();
-    openRecordDatabase(path);
+    openWritableRecordDatabase(path);
     setAutosave(true, path);
 }
 
@@ -177,7 +223,7 @@ void RecordSaving::testEnded(const TestSnapshot& test) {
     }
     try {
         if (!record_) {
-            openRecordDatabase(savePath_);
+            openWritableRecordDatabase(savePath_);
         }
         store(test, savePath_);
     } catch (const AppError& error) {

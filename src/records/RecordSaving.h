@@ -29,9 +29,10 @@ public:
 
     // cmdSave click.
     void manualSave(const TestSnapshot& test, const QDate& today);
-    // cmdSaveSet click.
+    // cmdSaveSet click. A read-only file is refused with a notice and autosave stays off.
     void toggleAutosave();
-    // Start-up: autosave from config.ini. Raises AppError for the start-up to report.
+    // Start-up: autosave from config.ini. Raises AppError for the start-up to report, also for a
+    // file that cannot be written, which leaves autosave off.
     void loadsave();
     // The "E" event: with autosave on, store the test and export it.
     void testEnded(const TestSnapshot& test);
@@ -50,9 +51,16 @@ signals:
 
 private:
     std::optional<QString> chooseFile();
-    void openRecordDatabase(const QString& path);
+    // False, with nothing opened, for a file this program may not write.
+    [[nodiscard]] bool openRecordDatabase(const QString& path);
+    // The same for a caller that reports the read-only file as its failure (AppError).
+    void openWritableRecordDatabase(const QString& path);
+    void createFromTemplate(const QString& path) const;
+    static bool isReadOnly(const QString& path);
+    static QString readOnlyText(const QString& path);
     void closeRecordDatabase();
     void setAutosave(bool on, const QString& path);
+    void turnAutosaveOn(const QString& path);
     bool alreadySaved(const TestSnapshot& test, const QDate& today);
     void store(const TestSnapshot& test, const QString& databasePath);
 

@@ -4,6 +4,18 @@
 #include "records/RecordWriter.h"
 #include "records/TestSnapshot.h"
 
+namespace {
+
+// An item the tester never reached has no verdict of its own to show.
+QString verdictOf(const TestSlot& slot) {
+    if (slot.untested()) {
+        return QStringLiteral("未测");
+    }
+    return slot.Passed ? QStringLiteral("√") : QStringLiteral("×");
+}
+
+} // namespace
+
 std::vector<QString> WorkbookRow::cells(const TestSnapshot& test) {
     std::vector<QString> cells(kColumns);
     cells[0] = test.note(3);
@@ -25,7 +37,7 @@ std::vector<QString> WorkbookRow::cells(const TestSnapshot& test) {
         passed = passed && slot.Passed;
         cells[at + 1] = slot.MeasuredSet.trimmed();
         cells[at + 2] = slot.MeasuredValue.trimmed();
-        cells[at + 3] = slot.Passed ? QStringLiteral("√") : QStringLiteral("×");
+        cells[at + 3] = verdictOf(slot);
     }
     cells[7] = passed ? QStringLiteral("合格") : QStringLiteral("不合格");
     return cells;

@@ -11,6 +11,7 @@ class WorkbookRow {
 public:
     static constexpr int kColumns = 32;
 
-    // A slot of kind 0 gets an empty name cell and its three other cells stay empty.
+    // A slot of kind 0 gets an empty name cell and its three other cells stay empty. An item that
+    // got no result in this test reads "未测" and fails the row's verdict.
     static std::vector<QString> cells(const TestSnapshot& test);
 };

@@ -3,6 +3,8 @@
 #include "common/AppError.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
+#include "query/RecordFileSource.h"
+#include "settings/Defaults.h"
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
@@ -47,6 +49,9 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
 MainController::~MainController() {
     delete frmparaset_;
     delete frmSystem_;
+    delete frmCheck_;
+    delete frmhelp_;
+    delete frmParaCheck_;
 }
 
 void MainController::startUp() {
@@ -112,11 +117,14 @@ void MainController::connectNotes() {
 void MainController::connectWindow() {
     connect(window_.cmdGo(), &QPushButton::clicked, &run_, &TestRun::Start);
     connect(window_.cmdStop(), &QPushButton::clicked, &run_, &TestRun::Stop);
-    connect(&window_, &frmMain::barcodeEnterPressed, &run_, &TestRun::usbScannerEnter);
+    connect(&window_, &frmMain::barcodeEnterPressed, this, &MainController::barcodeEntered);
     connect(&window_, &frmMain::activated, this, &MainController::activate);
     connect(window_.cmdparaset(), &QPushButton::clicked, this,
             &MainController::openParameterWindow);
     connect(window_.cmdsystem(), &QPushButton::clicked, this, &MainController::openTestInformation);
+    connect(window_.CmdCheck(), &QPushButton::clicked, this, &MainController::openSelfCheck);
+    connect(window_.cmdHelp(), &QPushButton::clicked, this, &MainController::openHelp);
+    connect(window_.cmdDataBase(), &QPushButton::clicked, this, &MainController::openQueryWindow);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -142,6 +150,9 @@ void MainController::connectTestRun() {
     connect(&run_, &TestRun::barcodeFocusWanted, &window_, &frmMain::focusBarcode);
     connect(&run_, &TestRun::barcodeSelectWanted, window_.txtNote10(), &QLineEdit::selectAll);
     connect(&run_, &TestRun::barcodeScanned, &notes_, &InformationNotes::showBarcode);
+    // After the tick, as the query may show a message.
+    connect(&run_, &TestRun::barcodeForQuery, this, &MainController::handBarcodeToQuery,
+            Qt::QueuedConnection);
     // Messages open a nested event loop; showing them after the tick keeps ticks from nesting.
     connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
     connect(&productNumbers_, &ProductNumberStore::failed, this, &MainController::warn,
@@ -160,6 +171,9 @@ void MainController::connectSaving() {
     connect(&exporter_, &WorkbookExporter::busyChanged, this, &MainController::setBusyPointer);
     connect(&saving_, &RecordSaving::failed, this, &MainController::warn, Qt::QueuedConnection);
     connect(&exporter_, &WorkbookExporter::failed, this, &MainController::warn,
+            Qt::QueuedConnection);
+    // The row is appended all the same; the operator only needs to close the other program.
+    connect(&exporter_, &WorkbookExporter::openElsewhere, this, &MainController::warn,
             Qt::QueuedConnection);
 }
 
@@ -223,6 +237,38 @@ void MainController::parameterWindowClosed() {
     window_.focusBarcode();
 }
 
+// Not modal, and the main window stays usable: a test may run while records are looked up. A
+// second click only brings the open window to the front.
+void MainController::openQueryWindow() {
+    if (frmParaCheck_) {
+        frmParaCheck_->raise();
+        frmParaCheck_->activateWindow();
+        return;
+    }
+    frmParaCheck_ = new frmParaCheck(
+        std::make_unique<RecordFileSource>(Defaults::databasePassword()), app_, prompter_);
+    frmParaCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    frmParaCheck_->show();
+}
+
+void MainController::handBarcodeToQuery(const QString& code) {
+    if (frmParaCheck_ && app_.QueryWindowOpen) {
+        frmParaCheck_->takeBarcode(code);
+    }
+}
+
+// A USB scanner's code ends with Enter in the barcode box; while the query window is open it is
+// looked up there and starts no test.
+void MainController::barcodeEntered() {
+    const bool usbScanner = app_.BarCode && app_.ScannersType == 1;
+    if (usbScanner && app_.QueryWindowOpen) {
+        handBarcodeToQuery(notes_.note(InformationNotes::kBarcode));
+        window_.txtNote10()->selectAll();
+        return;
+    }
+    run_.usbScannerEnter();
+}
+
 // Not modal: the window disables the main window instead, which comes back when it closes.
 void MainController::openTestInformation() {
     if (!databases_.softSet) {
@@ -237,4 +283,41 @@ void MainController::openTestInformation() {
     connect(frmSystem_, &frmSystem::closing, &window_, [this] { window_.setEnabled(true); });
     frmSystem_->show();
     window_.setEnabled(false);
+}
+
+// Not modal: the window disables the main window instead, which comes back when it closes.
+void MainController::openSelfCheck() {
+    frmCheck_ = new frmCheck([this](const QString& command) { sendToTester(command); },
+                             [this](int line) { return window_.lblResult(line)->text(); });
+    frmCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmCheck_, &frmCheck::closed, this, &MainController::selfCheckClosed);
+    frmCheck_->show();
+    sendToTester(QStringLiteral("#A"));
+    window_.setEnabled(false);
+}
+
+void MainController::selfCheckClosed() {
+    window_.setEnabled(true);
+    window_.activateWindow();
+}
+
+// A second press brings the open window to the front.
+void MainController::openHelp() {
+    if (!frmhelp_) {
+        frmhelp_ = new frmhelp(app_.AppDir + QStringLiteral("help.rtf"));
+        frmhelp_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    frmhelp_->show();
+    frmhelp_->raise();
+    frmhelp_->activateWindow();
+}
+
+// A failed command is told after the handler that sent it, so no message opens inside a close.
+void MainController::sendToTester(const QString& command) {
+    try {
+        lines_.comTest().Output(command);
+    } catch (const AppError& error) {
+        QMetaObject::invokeMethod(
+            this, [this, text = error.description()] { warn(text); }, Qt::QueuedConnection);
+    }
 }

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
+#include "query/frmParaCheck.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
@@ -12,8 +13,10 @@
 #include "shell/RunDatabases.h"
 #include "shell/SerialLines.h"
 #include "shell/StartUpSequence.h"
+#include "shell/frmhelp.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
+#include "tester/frmCheck.h"
 #include "testinfo/ProductNumbering.h"
 
 #include <QObject>
@@ -51,6 +54,10 @@ public:
     bool pollRunning() const { return tmrComTest_.isActive(); }
     // The parameter window while it is open.
     frmparaset* parameterWindow() const { return frmparaset_.data(); }
+    frmCheck* selfCheckWindow() const { return frmCheck_.data(); }
+    frmhelp* helpWindow() const { return frmhelp_.data(); }
+    // The query window while it is open.
+    frmParaCheck* queryWindow() const { return frmParaCheck_.data(); }
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
@@ -78,7 +85,14 @@ private:
     void showParameterSummary(const ParameterSummary& summary);
     void openParameterWindow();
     void parameterWindowClosed();
+    void openQueryWindow();
+    void handBarcodeToQuery(const QString& code);
+    void barcodeEntered();
     void warn(const QString& text);
+    void openSelfCheck();
+    void selfCheckClosed();
+    void openHelp();
+    void sendToTester(const QString& command);
 
     AppState app_;
     frmMain& window_;
@@ -96,6 +110,9 @@ private:
     ProductNumbering numbering_;
     ProductNumberStore productNumbers_;
     QPointer<frmSystem> frmSystem_;
+    QPointer<frmCheck> frmCheck_;
+    QPointer<frmhelp> frmhelp_;
+    QPointer<frmParaCheck> frmParaCheck_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
     StartUpSequence startUp_;

@@ -68,6 +68,7 @@ std::optional<QString> ParameterSummary::line(int slot) const {
 void ParameterSummary::fillTestSlots(std::array<TestSlot, kSlotCount>& testSlots) const {
     for (size_t i = 0; i < testSlots.size(); ++i) {
         if (const auto& summary = slots_.at(i)) {
+            testSlots.at(i).GroupKind = itemKindCode(summary->kind);
             testSlots.at(i).ParamFirst = summary->first;
             testSlots.at(i).ParamSecond = summary->second;
             testSlots.at(i).ParamThird = summary->third;
@@ -99,6 +100,7 @@ ParameterSummary::SlotSummary ParameterSummary::summaryOf(ItemKind kind, const Q
                                                           const QString& p2, const QString& p3,
                                                           const QString& time) {
     SlotSummary s;
+    s.kind = kind;
     if (kind == ItemKind::None) {
         s.first = fit(QString(), TestSlot::kParamFirstWidth);
         s.second = fit(QString(), TestSlot::kParamSecondWidth);

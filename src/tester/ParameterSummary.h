@@ -9,8 +9,8 @@
 #include <optional>
 
 // The active group as the main window's summary panel shows it: a heading and one line per slot,
-// and the parameter texts that every TestSlot carries as the test's set values. Built from the
-// 33 fields of a paraSet row, taken by position.
+// and the kind and parameter texts that every TestSlot carries as the test's set values. Built
+// from the 33 fields of a paraSet row, taken by position.
 class ParameterSummary {
 public:
     // The units of a kind's first, second and third parameter; a third of "" has no unit.
@@ -26,11 +26,12 @@ public:
     const QString& heading() const { return heading_; }
     // The line of slot 1 to 6; none for a slot whose kind code is unknown, which keeps its line.
     std::optional<QString> line(int slot) const;
-    // Sets the four parameter texts of every slot whose kind is known.
+    // Sets the group kind and the four parameter texts of every slot whose kind is known.
     void fillTestSlots(std::array<TestSlot, kSlotCount>& testSlots) const;
 
 private:
     struct SlotSummary {
+        ItemKind kind = ItemKind::None;
         QString line;
         QString first;
         QString second;

@@ -33,9 +33,13 @@ std::optional<ResultLine> ResultBoard::BuildResultText() {
     return *kind == ItemKind::None ? buildEmptySlot() : buildItem(*kind);
 }
 
-void ResultBoard::markAllPassed() {
+void ResultBoard::beginTest() {
     for (TestSlot& slot : TestSlots) {
-        slot.Passed = true;
+        slot.Kind = slot.GroupKind;
+        slot.MeasuredSet = FixedWidthText::fit(QString(), TestSlot::kMeasuredSetWidth);
+        slot.MeasuredValue = FixedWidthText::fit(QString(), TestSlot::kMeasuredValueWidth);
+        slot.Passed = slot.GroupKind == itemKindCode(ItemKind::None);
+        slot.Tested = false;
     }
 }
 
@@ -46,6 +50,7 @@ ResultLine ResultBoard::buildEmptySlot() {
     slot.MeasuredSet = FixedWidthText::fit(kNoMeasurement, TestSlot::kMeasuredSetWidth);
     slot.MeasuredValue = FixedWidthText::fit(kNoMeasurement, TestSlot::kMeasuredValueWidth);
     slot.Passed = true;
+    slot.Tested = true;
     return {CurrentResult.Slot, ResultText, ResultFormat::kResultAreaColour};
 }
 
@@ -67,6 +72,7 @@ ResultLine ResultBoard::buildItem(ItemKind kind) {
     slot.MeasuredSet = ResultPieces.Set;
     slot.MeasuredValue = FixedWidthText::fit(ResultPieces.Reading, TestSlot::kMeasuredValueWidth);
     slot.Passed = CurrentResult.Passed;
+    slot.Tested = true;
     return {CurrentResult.Slot, ResultText, *ResultFormat::kindColour(CurrentResult.Kind)};
 }
 

@@ -29,8 +29,9 @@ struct ResultBoard {
     // send one): the frame is ignored whole rather than putting an earlier line's text on it.
     std::optional<ResultLine> BuildResultText();
 
-    // A test starts with every verdict passed.
-    void markAllPassed();
+    // A new test starts from the group and from nothing measured: every slot loses its readings,
+    // takes its group kind, and passes only if it holds no item until a result says otherwise.
+    void beginTest();
 
 private:
     ResultLine buildEmptySlot();

@@ -22,7 +22,7 @@ bool TestRun::send(const char* command) {
 }
 
 void TestRun::Start() {
-    board_.markAllPassed();
+    board_.beginTest();
     // A start that never reached the tester is no running test: exit must not be refused for it.
     if (!send("#G")) {
         return;
@@ -88,8 +88,12 @@ void TestRun::testerStep() {
     }
 }
 
+// A test started at the tester's front panel is a new test too: it must neither inherit the
+// readings of the last product nor the date of the last start from the program.
 void TestRun::onTestStarted() {
+    board_.beginTest();
     emit resultLinesCleared();
+    emit testDateChanged(QDate::currentDate());
     if (newProductPending_) {
         emit newProductStarted();
         newProductPending_ = false;
@@ -122,10 +126,24 @@ void TestRun::scannerStep() {
     }
     const QString text = CodePage936::decode(comSNo_.Input());
     lastScanCount_ = 0;
-    if (!text.endsWith(QLatin1Char('\n'))) {
+    const QString code = withoutLineEnd(text);
+    // A read without a line end is the front of a code split over a pause: the rest arrives as a
+    // read of its own, and neither half is a code.
+    if (code.size() == text.size()) {
         return;
     }
-    onScannedCode(text.left(qMax<qsizetype>(0, text.size() - 2)));
+    onScannedCode(code);
+}
+
+// Scanners end a code in CR, LF or both, in either order, as they were set up; none of it
+// belongs to the code.
+QString TestRun::withoutLineEnd(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 &&
+           (text.at(end - 1) == QLatin1Char('\r') || text.at(end - 1) == QLatin1Char('\n'))) {
+        --end;
+    }
+    return text.left(end);
 }
 
 void TestRun::onScannedCode(const QString& code) {

@@ -38,6 +38,7 @@ public:
 signals:
     void resultLineChanged(const ResultLine& line);
     void resultLinesCleared();
+    // At every start of a test, from the program or at the tester: the date its record carries.
     void testDateChanged(const QDate& date);
     void barcodeFocusWanted();
     void barcodeSelectWanted();
@@ -62,6 +63,7 @@ private:
     void onTestStarted();
     void onTestEnded();
     void onScannedCode(const QString& code);
+    static QString withoutLineEnd(const QString& text);
     bool send(const char* command);
     bool startsByBarcode() const;
 

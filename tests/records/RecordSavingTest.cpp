@@ -128,16 +128,18 @@ TEST_F(RecordSavingTest, LoadsaveWithAutosaveOffOrWithoutAPath) {
     EXPECT_THROW(saving.loadsave(), AppError);
 }
 
+// The export's end reaches the window thread only through its event loop, which this test does
+// not run until it has tried the toggle: the export is held busy for the whole check.
 TEST_F(RecordSavingTest, TheToggleIsRefusedWhileAnExportRuns) {
     prompter.fileAnswers = {chosen("auto.mdb")};
     saving.toggleAutosave();
     saving.testEnded(finishedTest());
-    if (exporter.ExportBusy()) {
-        saving.toggleAutosave();
-        EXPECT_EQ(prompter.texts().value(0), QStringLiteral("系统错误：0"));
-        EXPECT_TRUE(saving.autosaveOn());
-    }
+    ASSERT_TRUE(exporter.ExportBusy());
+    saving.toggleAutosave();
+    EXPECT_EQ(prompter.texts().value(0), QStringLiteral("系统错误：0"));
+    EXPECT_TRUE(saving.autosaveOn());
     exporter.waitForIdle();
+    EXPECT_FALSE(exporter.ExportBusy());
 }
 
 TEST_F(RecordSavingTest, AMissingWorkbookTemplateKeepsTheRecordAndTellsTheOperator) {
@@ -154,30 +156,82 @@ TEST_F(RecordSavingTest, AMissingWorkbookTemplateKeepsTheRecordAndTellsTheOperat
     EXPECT_FALSE(exporter.ExportBusy());
 }
 
-// A record database that cannot be written loses nothing and half-writes nothing: the operator is
-// told, the file keeps its rows, and no workbook row appears for the record that was not stored.
-TEST_F(RecordSavingTest, AReadOnlyRecordDatabaseIsReportedAndKeepsItsRows) {
-    prompter.fileAnswers = {chosen("auto.mdb")};
-    saving.toggleAutosave();
-    saving.testEnded(finishedTest());
-    exporter.waitForIdle();
-    ASSERT_EQ(rowsIn(chosen("auto.mdb")), 1);
-    saving.toggleAutosave();
-    QFile::setPermissions(chosen("auto.mdb"), QFile::ReadOwner | QFile::ReadUser);
-    {
-        WithoutPermissionOverride asUser;
-        if (QFile(chosen("auto.mdb")).open(QIODevice::ReadWrite)) {
-            GTEST_SKIP() << "this process can write read-only files";
-        }
-        prompter.fileAnswers = {chosen("auto.mdb")};
+// A record file that this program may not write would be taken and then fail every test: it is
+// refused where it is chosen or restored, and the file keeps its rows.
+class ReadOnlyRecordFile : public RecordSavingTest {
+protected:
+    void SetUp() override {
+        prompter.fileAnswers = {path};
         saving.toggleAutosave();
         saving.testEnded(finishedTest());
         exporter.waitForIdle();
+        saving.toggleAutosave();
+        ASSERT_EQ(rowsIn(path), 1);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
+        prompter.shown.clear();
+        bool writesReadOnlyFiles = false;
+        asOperator([&] { writesReadOnlyFiles = QFile(path).open(QIODevice::ReadWrite); });
+        if (writesReadOnlyFiles) {
+            GTEST_SKIP() << "this process can write read-only files";
+        }
     }
-    EXPECT_FALSE(failures.isEmpty());
-    EXPECT_EQ(rowsIn(chosen("auto.mdb")), 1);
+    void TearDown() override { EXPECT_EQ(rowsIn(path), 1); }
+
+    // Runs without the right to write files that are not writable, as the operator does.
+    template <typename Body> static void asOperator(Body body) {
+        WithoutPermissionOverride asUser;
+        body();
+    }
+
+    const QString path = chosen("auto.mdb");
+    const QString refusal =
+        QStringLiteral("记录文件“%1”是只读的，不能用来保存测试纪录！").arg(chosen("auto.mdb"));
+};
+
+TEST_F(ReadOnlyRecordFile, IsRefusedWhenAutosaveIsTurnedOn) {
+    asOperator([&] {
+        prompter.fileAnswers = {path};
+        saving.toggleAutosave();
+        saving.testEnded(finishedTest());
+        exporter.waitForIdle();
+    });
+    EXPECT_FALSE(saving.autosaveOn());
+    EXPECT_FALSE(saving.recordDatabaseOpen());
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
+    EXPECT_EQ(prompter.shown[0].text, refusal);
+    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Warning);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     EXPECT_EQ(SheetReader::rows(chosen("auto.xlsx")).size(), 2);
-    EXPECT_FALSE(exporter.ExportBusy());
+}
+
+TEST_F(ReadOnlyRecordFile, IsReportedWhenStartUpRestoresAutosave) {
+    appDir.writeConfig(
+        QStringLiteral("[system]\r\nautosave=1\r\nsavepath=%1\r\n").arg(path).toLocal8Bit());
+    asOperator([&] {
+        try {
+            saving.loadsave();
+            ADD_FAILURE() << "a read-only file was restored for autosave";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.description(), refusal);
+        }
+    });
+    EXPECT_FALSE(saving.autosaveOn());
+    EXPECT_FALSE(saving.recordDatabaseOpen());
+}
+
+// The manual save tells the operator and asks for a file again at the next click.
+TEST_F(ReadOnlyRecordFile, IsRefusedByTheManualSave) {
+    asOperator([&] {
+        prompter.fileAnswers = {path, chosen("manual.mdb")};
+        saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+        EXPECT_FALSE(saving.ManualSaveOpen());
+        saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+        exporter.waitForIdle();
+    });
+    EXPECT_EQ(failures, QStringList{QStringLiteral("保存失败：") + refusal});
+    EXPECT_TRUE(saving.ManualSaveOpen());
+    EXPECT_EQ(rowsIn(chosen("manual.mdb")), 1);
 }
 
 // A record that the writer has reported stored is in the file even when the process is killed

@@ -6,6 +6,8 @@
 #include "records/WorkbookRow.h"
 #include "settings/Defaults.h"
 #include "support/ShippedAppDir.h"
+#include "tester/ParameterSummary.h"
+#include "tester/ResultBoard.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,52 @@ protected:
     Database db;
     std::optional<RecordSet> table;
 };
+
+QByteArray resultFrame(int slot, int kind, int setValue, int reading, bool passed) {
+    QByteArray frame(13, '\0');
+    frame[0] = 'Y';
+    frame[2] = static_cast<char>(slot);
+    frame[3] = static_cast<char>(passed ? 0 : 1 << slot);
+    frame[4] = static_cast<char>(kind);
+    frame[6] = static_cast<char>(setValue & 0xFF);
+    frame[7] = static_cast<char>(setValue >> 8);
+    frame[8] = static_cast<char>(reading & 0xFF);
+    frame[9] = static_cast<char>(reading >> 8);
+    return frame;
+}
+
+// Group: ground, withstand, leakage in slots 0 to 2, nothing after. The first product passes all
+// three; the next test ends after its ground item, failed (the group stops at a failed item) or
+// not.
+TestSnapshot testEndedAfterGround(bool groundPassed) {
+    ResultBoard board;
+    QVariantList row{1, 50, false};
+    const QVariantList items[] = {
+        {1, "25", "100", " ", "3"}, {3, "1500", "10", "冷态", "3"}, {4, "220", "0.5", "静态", "3"}};
+    for (const QVariantList& item : items) {
+        row << item;
+    }
+    for (int empty = 3; empty < kSlotCount; ++empty) {
+        row << 0 << " "
+            << " "
+            << " "
+            << "";
+    }
+    ParameterSummary(row).fillTestSlots(board.TestSlots);
+    const auto show = [&board](const QByteArray& frame) {
+        board.DecodeResult(frame);
+        board.BuildResultText();
+    };
+    board.beginTest();
+    show(resultFrame(0, 1, 25, 850, true));
+    show(resultFrame(1, 3, 1500, 180, true));
+    show(resultFrame(2, 4, 220, 40, true));
+    board.beginTest();
+    show(resultFrame(0, 1, 25, 6001, groundPassed));
+    TestSnapshot test = finishedTest();
+    test.TestSlots = board.TestSlots;
+    return test;
+}
 
 } // namespace
 
@@ -93,6 +141,30 @@ TEST_P(RecordWriterLayouts, BlankFieldsAreStoredAsEmptyTextsAndAllPassedIsTrue) 
     EXPECT_TRUE(t.Fields("allpass").toBool());
 }
 
+// Items the tester never reached carry nothing of the product before: no readings, no pass.
+TEST_P(RecordWriterLayouts, ItemsNotReachedAreStoredWithoutReadingsAndNotPassed) {
+    RecordSet& t = open();
+    write(t, testEndedAfterGround(false));
+    t.MoveLast();
+    EXPECT_FALSE(t.Fields("allpass").toBool());
+    const int b = GetParam().itemBase;
+    EXPECT_EQ(t.Fields(b + 2).toString(), QStringLiteral(">600mΩ"));
+    EXPECT_FALSE(t.Fields(b + 3).toBool());
+    for (const int slot : {1, 2}) {
+        const int at = b + RecordWriter::kItemColumns * slot;
+        EXPECT_EQ(t.Fields(at).toInt(), slot == 1 ? 3 : 4) << slot;
+        EXPECT_EQ(t.Fields(at + 1).toString(), QString()) << slot;
+        EXPECT_EQ(t.Fields(at + 2).toString(), QString()) << slot;
+        EXPECT_FALSE(t.Fields(at + 3).toBool()) << slot;
+        EXPECT_EQ(t.Fields(at + 4).toString(), QStringLiteral("3s")) << slot;
+    }
+    for (const int slot : {3, 4, 5}) {
+        const int at = b + RecordWriter::kItemColumns * slot;
+        EXPECT_EQ(t.Fields(at).toInt(), 0) << slot;
+        EXPECT_TRUE(t.Fields(at + 3).toBool()) << slot << ": a slot without an item passes";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, RecordWriterLayouts,
                          testing::Values(TableLayout{"record.mdb", true, 66, 18},
                                          TableLayout{"sendtmp.mdb", false, 65, 17}),
@@ -132,4 +204,18 @@ TEST(WorkbookRow, CellsFollowTheColumnLayoutAndTheVerdictLooksOnlyAtSlotsInUse) 
     test.TestSlots[1].Passed = true;
     test.TestSlots[4].Passed = false;
     EXPECT_EQ(WorkbookRow::cells(test)[7], QStringLiteral("合格"));
+}
+
+TEST(WorkbookRow, ItemsNotReachedReadNotTestedAndFailTheRow) {
+    for (const bool groundPassed : {false, true}) {
+        const std::vector<QString> cells = WorkbookRow::cells(testEndedAfterGround(groundPassed));
+        EXPECT_EQ(cells[7], QStringLiteral("不合格")) << groundPassed;
+        const QStringList items = {"接地", "25A", ">600mΩ", groundPassed ? "√" : "×",
+                                   "耐压", "",    "",       "未测",
+                                   "泄漏", "",    "",       "未测",
+                                   "",     "",    "",       ""};
+        for (int i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(cells[static_cast<size_t>(8 + i)], items[i]) << 8 + i << " " << groundPassed;
+        }
+    }
 }

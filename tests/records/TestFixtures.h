@@ -2,7 +2,8 @@
 
 #include "records/TestSnapshot.h"
 
-// A finished test with every information field filled and two items, slot 1 failed.
+// A finished test with every information field filled and two items, slot 1 failed; the tester
+// reported every slot, the four without an item as empty.
 inline TestSnapshot finishedTest() {
     TestSnapshot test;
     const char* notes[] = {"",     "华南电器",   "A01",      "电饭煲", "P100", "CFXB40", "L3",
@@ -15,6 +16,7 @@ inline TestSnapshot finishedTest() {
         slot.MeasuredSet = QStringLiteral("*      ");
         slot.MeasuredValue = QStringLiteral("*       ");
         slot.Passed = true;
+        slot.Tested = true;
     }
     TestSlot& ground = test.TestSlots[0];
     ground = {1,
@@ -24,7 +26,9 @@ inline TestSnapshot finishedTest() {
               QStringLiteral("100mΩ  "),
               QStringLiteral("25A     "),
               QStringLiteral("        "),
-              QStringLiteral("3s  ")};
+              QStringLiteral("3s  "),
+              1,
+              true};
     TestSlot& withstand = test.TestSlots[1];
     withstand = {3,
                  QStringLiteral("1500V  "),
@@ -33,6 +37,8 @@ inline TestSnapshot finishedTest() {
                  QStringLiteral("1500V  "),
                  QStringLiteral("10mA    "),
                  QStringLiteral("0mA     "),
-                 QStringLiteral("3s  ")};
+                 QStringLiteral("3s  "),
+                 3,
+                 true};
     return test;
 }

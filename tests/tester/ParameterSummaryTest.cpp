@@ -102,11 +102,13 @@ TEST(ParameterSummary, SlotLinesAndTestSlotTextsByKind) {
         EXPECT_EQ(summary.line(1), c.line) << c.name;
         std::array<TestSlot, kSlotCount> testSlots{};
         testSlots[0].ParamFirst = QStringLiteral("old");
+        testSlots[0].GroupKind = 9;
         summary.fillTestSlots(testSlots);
         EXPECT_EQ(testSlots[0].ParamFirst, c.first) << c.name;
         EXPECT_EQ(testSlots[0].ParamSecond, c.second) << c.name;
         EXPECT_EQ(testSlots[0].ParamThird, c.third) << c.name;
         EXPECT_EQ(testSlots[0].ParamTime, c.time) << c.name;
+        EXPECT_EQ(testSlots[0].GroupKind, c.slot.kind.toInt()) << c.name;
     }
 }
 
@@ -129,8 +131,10 @@ TEST(ParameterSummary, UnknownKindsKeepTheirLineAndTestSlot) {
         EXPECT_FALSE(summary.line(1).has_value());
         std::array<TestSlot, kSlotCount> testSlots{};
         testSlots[0].ParamFirst = QStringLiteral("kept   ");
+        testSlots[0].GroupKind = 2;
         summary.fillTestSlots(testSlots);
         EXPECT_EQ(testSlots[0].ParamFirst, QStringLiteral("kept   "));
+        EXPECT_EQ(testSlots[0].GroupKind, 2);
         EXPECT_EQ(testSlots[1].ParamFirst, spaces(7));
     }
 }

@@ -374,17 +374,44 @@ TEST_F(ResultBoardSequence, ResultKeepsTheSlotParametersAndOtherSlots) {
     }
 }
 
-TEST_F(ResultBoardSequence, StartingATestPassesEverySlotAndKeepsTheMeasuredTexts) {
-    show({0, 1, 1, 25, 499, 0});
-    show({4, 16, 5, 220, 6000, 0});
-
-    board.markAllPassed();
-
-    for (const TestSlot& slot : board.TestSlots) {
-        EXPECT_TRUE(slot.Passed);
+// A group of ground, withstand, nothing, leakage, nothing, power: the first product passes every
+// item; the next stops at the tester after its ground item failed.
+TEST_F(ResultBoardSequence, ANewTestForgetsTheLastProductsReadingsAndVerdicts) {
+    const int groupKinds[kSlotCount] = {1, 3, 0, 4, 0, 5};
+    for (std::size_t i = 0; i < board.TestSlots.size(); ++i) {
+        board.TestSlots.at(i).GroupKind = groupKinds[i];
     }
-    EXPECT_EQ(board.TestSlots.at(0).MeasuredValue, QStringLiteral("49.9mΩ  "));
-    EXPECT_EQ(board.TestSlots.at(4).MeasuredSet, "220V   ");
+    board.beginTest();
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        show({slot, 0, groupKinds[slot], 220, 100, 0});
+    }
+
+    board.beginTest();
+    show({0, 1, 1, 25, 6001, 0});
+
+    const TestSlot& ground = board.TestSlots.at(0);
+    EXPECT_TRUE(ground.Tested);
+    EXPECT_FALSE(ground.Passed);
+    EXPECT_FALSE(ground.untested());
+    EXPECT_EQ(ground.MeasuredValue, QStringLiteral(">600mΩ  "));
+    for (std::size_t i = 1; i < board.TestSlots.size(); ++i) {
+        const TestSlot& slot = board.TestSlots.at(i);
+        const bool item = groupKinds[i] != 0;
+        EXPECT_EQ(slot.Kind, groupKinds[i]) << "slot " << i;
+        EXPECT_EQ(slot.MeasuredSet, QString(TestSlot::kMeasuredSetWidth, ' ')) << "slot " << i;
+        EXPECT_EQ(slot.MeasuredValue, QString(TestSlot::kMeasuredValueWidth, ' ')) << "slot " << i;
+        EXPECT_EQ(slot.Passed, !item) << "slot " << i;
+        EXPECT_EQ(slot.untested(), item) << "slot " << i;
+    }
+}
+
+TEST_F(ResultBoardSequence, AResultMakesItsSlotTestedEvenWhenTheTesterReportsItEmpty) {
+    board.TestSlots.at(2).GroupKind = 3;
+    board.beginTest();
+    ASSERT_TRUE(board.TestSlots.at(2).untested());
+    show({2, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(board.TestSlots.at(2).untested());
+    EXPECT_TRUE(board.TestSlots.at(2).Passed);
 }
 
 struct IgnoredCase {

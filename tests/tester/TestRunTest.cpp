@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,19 +55,50 @@ protected:
 
 } // namespace
 
-TEST_F(TestRunTest, StartSendsGoMarksEverySlotPassedAndStopSendsU) {
-    board.TestSlots[3].Passed = false;
+TEST_F(TestRunTest, StartSendsGoAndStopSendsU) {
     QSignalSpy dates(&run, &TestRun::testDateChanged);
     run.Start();
     EXPECT_EQ(comTest.sent(), QByteArray("#G"));
     EXPECT_TRUE(run.Testing());
-    EXPECT_TRUE(board.TestSlots[3].Passed);
     ASSERT_EQ(dates.size(), 1);
     EXPECT_EQ(dates.at(0).at(0).toDate(), QDate::currentDate());
 
     run.Stop();
     EXPECT_EQ(comTest.sent(), QByteArray("#G#U"));
     EXPECT_FALSE(run.Testing());
+}
+
+// The last product's readings and verdicts are gone however the next test starts: from the
+// program, or at the tester's front panel with nothing but its "S" event.
+TEST_F(TestRunTest, EveryNewTestStartsWithoutTheLastProductsReadings) {
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"start from the program", [&] { run.Start(); }},
+        {"start at the tester", [&] { deliver(eventFrame('S')); }},
+    };
+    for (const auto& [name, start] : starts) {
+        board.TestSlots[2].GroupKind = 3;
+        board.TestSlots[4].Passed = false;
+        deliver(resultFrame(2, 3));
+        ASSERT_TRUE(board.TestSlots[2].Passed) << name;
+        start();
+        const TestSlot& item = board.TestSlots[2];
+        EXPECT_TRUE(item.untested()) << name;
+        EXPECT_FALSE(item.Passed) << name;
+        EXPECT_EQ(item.MeasuredSet.trimmed(), QString()) << name;
+        EXPECT_TRUE(board.TestSlots[4].Passed) << name << ": a slot without an item passes";
+        EXPECT_FALSE(board.TestSlots[4].untested()) << name;
+    }
+}
+
+// Records made after midnight of a test started at the tester carry the day it started.
+TEST_F(TestRunTest, ATestStartedAtTheTesterTakesTodaysDate) {
+    QSignalSpy dates(&run, &TestRun::testDateChanged);
+    const QDate before = QDate::currentDate();
+    deliver(eventFrame('S'));
+    const QDate after = QDate::currentDate();
+    ASSERT_EQ(dates.size(), 1);
+    const QDate announced = dates.at(0).at(0).toDate();
+    EXPECT_TRUE(announced == before || announced == after) << announced.toString().toStdString();
 }
 
 TEST_F(TestRunTest, StartOnAClosedLineIsReportedAndLeavesNoTestRunning) {
@@ -155,9 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ScanCase{"barcode only", 2, false, "AB123\r\n", "AB123", true, false},
                     ScanCase{"either", 3, false, "AB123\r\n", "AB123", true, false},
                     ScanCase{"query open", 3, true, "AB123\r\n", "AB123", false, true},
-                    ScanCase{"no line feed", 3, false, "AB123\r", nullptr, false, false},
+                    ScanCase{"line feed alone", 3, false, "AB123\n", "AB123", true, false},
+                    ScanCase{"carriage return alone", 3, false, "AB123\r", "AB123", true, false},
+                    ScanCase{"line feed first", 3, false, "AB123\n\r", "AB123", true, false},
+                    ScanCase{"doubled line end", 3, false, "AB123\r\r\n", "AB123", true, false},
+                    ScanCase{"no line end", 3, false, "AB123", nullptr, false, false},
                     ScanCase{"lone line feed", 3, false, "\n", "", true, false},
-                    ScanCase{"GBK code", 1, false, "\xBD\xD3\xB5\xD8\r\n", "接地", false, false}));
+                    ScanCase{"GBK code", 1, false, "\xBD\xD3\xB5\xD8\r\n", "接地", false, false}),
+    [](const testing::TestParamInfo<ScanCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST_F(TestRunTest, TricklingScannerBytesAreTakenOnceTheCountStopsGrowing) {
     QSignalSpy codes(&run, &TestRun::barcodeScanned);
@@ -193,7 +236,11 @@ TEST_F(TestRunTest, UsbEnterDoesNothingWithASerialScannerAndOnlySelectsInButtonM
     app.STARTway = 1;
     run.usbScannerEnter();
     EXPECT_EQ(selects.size(), 1);
-    QTest::qWait(2 * TestRun::kUsbStartDelayMs);
+    // A start would have been due with a timer set before this one and as long: once this one
+    // has fired, that start would have gone out.
+    bool startWasDue = false;
+    QTimer::singleShot(TestRun::kUsbStartDelayMs, [&] { startWasDue = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startWasDue; }, 5000));
     EXPECT_TRUE(comTest.sent().isEmpty());
 }
 
