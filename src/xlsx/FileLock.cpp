@@ -1,4 +1,4 @@
-#include "records/FileLock.h"
+#include "xlsx/FileLock.h"
 
 #include "common/AppError.h"
 

@@ -1,4 +1,4 @@
-#include "records/RawFile.h"
+#include "xlsx/RawFile.h"
 
 #include "common/AppError.h"
 
