@@ -42,8 +42,7 @@ QString newFileBeside(const QString& path) {
 }
 
 void replaceWith(const QString& newFile, const QString& path) {
-    if (std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(path).constData()) !=
-        0) {
+    if (!RawFile::renameOver(newFile, path)) {
         QFile::remove(newFile);
         throw AppError(ErrorNumber::FileAccess, QStringLiteral("不能写入文件“%1”。").arg(path));
     }
