@@ -1,7 +1,7 @@
 #include "records/WorkbookExporter.h"
 
 #include "common/AppError.h"
-#include "records/Workbook.h"
+#include "xlsx/Workbook.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ void WorkbookExporter::ExportToExcel(const QString& databasePath, std::vector<QS
     if (running_++ == 0) {
         emit busyChanged(true);
     }
-    const QString workbook = Workbook::pathFor(databasePath);
+    const QString workbook = Workbook::pathBeside(databasePath);
     pool_.start([this, workbook, cells = std::move(cells)] {
         QString failure;
         quint32 row = 0;
