@@ -9,10 +9,10 @@
 #include "platform/RecordSet.h"
 #include "records/RecordWriter.h"
 #include "records/TestSnapshot.h"
-#include "records/Workbook.h"
 #include "records/WorkbookExporter.h"
 #include "records/WorkbookRow.h"
 #include "settings/Defaults.h"
+#include "xlsx/Workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     const QString database = work.filePath(QStringLiteral("bench.mdb"));
     QFile::remove(database);
     QFile::copy(shipped + QStringLiteral("/record.mdb"), database);
-    QFile::rename(workbook, Workbook::pathFor(database));
+    QFile::rename(workbook, Workbook::pathBeside(database));
     Database db;
     db.open(database, Defaults::databasePassword());
     RecordSet record(db, QStringLiteral("record"));

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/AppState.h"
 #include "platform/Prompter.h"
+#include "records/RecordIndexes.h"
 #include "records/RecordWriter.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
@@ -60,6 +61,8 @@ bool RecordSaving::openRecordDatabase(const QString& path) {
     }
     closeRecordDatabase();
     recordDb_.open(path, Defaults::databasePassword());
+    // A file without the query's indexes is still saved into; it only queries more slowly.
+    RecordIndexes::ensure(recordDb_);
     try {
         record_.emplace(recordDb_, QStringLiteral("record"));
     } catch (...) {

@@ -1,9 +1,10 @@
 #include "records/WorkbookExporter.h"
 
 #include "common/AppError.h"
-#include "records/Workbook.h"
+#include "xlsx/Workbook.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 
 WorkbookExporter::WorkbookExporter(QString templatePath, QObject* parent)
@@ -20,10 +21,11 @@ void WorkbookExporter::ExportToExcel(const QString& databasePath, std::vector<QS
     if (running_++ == 0) {
         emit busyChanged(true);
     }
-    const QString workbook = Workbook::pathFor(databasePath);
+    const QString workbook = Workbook::pathBeside(databasePath);
     pool_.start([this, workbook, cells = std::move(cells)] {
         QString failure;
         quint32 row = 0;
+        const bool open = Workbook::openElsewhere(workbook);
         try {
             row = Workbook::appendRow(workbook, templatePath_, cells);
         } catch (const AppError& error) {
@@ -33,7 +35,8 @@ void WorkbookExporter::ExportToExcel(const QString& databasePath, std::vector<QS
         }
         QMetaObject::invokeMethod(
             this,
-            [this, workbook, row, failure] {
+            [this, workbook, row, failure, open] {
+                noteOpenElsewhere(workbook, open);
                 if (failure.isEmpty()) {
                     emit exported(workbook, row);
                 } else {
@@ -43,6 +46,17 @@ void WorkbookExporter::ExportToExcel(const QString& databasePath, std::vector<QS
             },
             Qt::QueuedConnection);
     });
+}
+
+void WorkbookExporter::noteOpenElsewhere(const QString& workbookPath, bool open) {
+    if (!open) {
+        toldOpen_.remove(workbookPath);
+    } else if (!toldOpen_.contains(workbookPath)) {
+        toldOpen_.insert(workbookPath);
+        emit openElsewhere(QStringLiteral("Excel文件“%1”已被其他程序打开，请关闭它，"
+                                          "否则新记录可能在其保存时丢失！")
+                               .arg(QFileInfo(workbookPath).fileName()));
+    }
 }
 
 void WorkbookExporter::finished() {
