@@ -4,6 +4,7 @@
 #include "common/BgrColour.h"
 #include "common/Twips.h"
 #include "common/UiFont.h"
+#include "platform/DesignColours.h"
 #include "platform/WidgetStyle.h"
 #include "query/RecordQuery.h"
 #include "query/RecordSource.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::uint32_t kWindowColour = 0xF7D8B4;
 constexpr std::uint32_t kFrameColour = 0xE2CBD8;
-constexpr std::uint32_t kEntryColour = 0xC0FFFF;
 constexpr std::uint32_t kEntryTextColour = 0xFF0000;
 constexpr std::uint32_t kPrintColour = 0xFFC0FF;
 constexpr int kWidth = 9600;
@@ -69,23 +69,9 @@ constexpr RowColumn kRowColumns[RecordDisplay::kRowLabels] = {
 const QString kCaptions[5] = {QString(), QStringLiteral("产品名称"), QStringLiteral("产品编号"),
                               QStringLiteral("型号规格"), QStringLiteral("测试日期")};
 
-QString indexed(const char* name, int index) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
-                        const QFont& font, std::uint32_t bgr, QRect twips) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFont(font);
-    WidgetStyle::place(button, twips.x(), twips.y(), twips.width(), twips.height());
-    WidgetStyle::setBackground(button, bgr);
-    return button;
-}
-
 void styleEntry(QWidget* entry, const QFont& font) {
     entry->setFont(font);
-    WidgetStyle::setBackground(entry, kEntryColour);
+    WidgetStyle::setBackground(entry, DesignColours::kEntry);
     WidgetStyle::setTextColour(entry, kEntryTextColour);
 }
 
@@ -133,8 +119,8 @@ void frmParaCheck::buildConditions() {
                        captionFont, QRect(135, 315, 3015, 375));
     txtRoad_ = makeEntry(Frame1_, QStringLiteral("txtRoad"), QRect(3015, 240, 4575, 450));
     txtRoad_->setReadOnly(true);
-    cmdOpen_ = makeButton(Frame1_, "cmdOpen", QStringLiteral("打开"), UiFont::song(9), kPrintColour,
-                          QRect(7695, 255, 525, 450));
+    cmdOpen_ = WidgetStyle::button(Frame1_, QStringLiteral("cmdOpen"), QStringLiteral("打开"),
+                                   UiFont::song(9), QRect(7695, 255, 525, 450), kPrintColour);
     WidgetStyle::label(Frame1_, QStringLiteral("Label3"), QStringLiteral("查询条件："), captionFont,
                        QRect(135, 795, 1800, 450));
 
@@ -183,18 +169,21 @@ void frmParaCheck::buildConditions() {
 
 void frmParaCheck::buildButtons() {
     const QFont big = UiFont::song(15.75, true);
-    Command2_ = makeButton(this, "Command2", QStringLiteral("查  询"), big, 0xFFC0C0,
-                           QRect(7680, 3720, 1575, 615));
-    cmdPrint_ = makeButton(this, "cmdPrint", QStringLiteral("打  印"), big, kPrintColour,
-                           QRect(7680, 4560, 1575, 615));
-    cmdPrintCurrent_ = makeButton(this, "cmdPrintCurrent", QStringLiteral("打印当前"), big,
-                                  kPrintColour, QRect(7680, 5400, 1575, 615));
-    cmdCancle_ = makeButton(this, "cmdCancle", QStringLiteral("退出查询"), UiFont::song(15, true),
-                            0xFF8080, QRect(7680, 6240, 1575, 615));
-    CmdPrevious_ = makeButton(this, "CmdPrevious", QStringLiteral("上一条"), font(), 0xFF8080,
-                              QRect(1080, 6600, 1500, 495));
-    CmdNext_ = makeButton(this, "CmdNext", QStringLiteral("下一条"), font(), 0x8080FF,
-                          QRect(4560, 6600, 1575, 495));
+    Command2_ = WidgetStyle::button(this, QStringLiteral("Command2"), QStringLiteral("查  询"), big,
+                                    QRect(7680, 3720, 1575, 615), DesignColours::kConfirm);
+    cmdPrint_ = WidgetStyle::button(this, QStringLiteral("cmdPrint"), QStringLiteral("打  印"), big,
+                                    QRect(7680, 4560, 1575, 615), kPrintColour);
+    cmdPrintCurrent_ =
+        WidgetStyle::button(this, QStringLiteral("cmdPrintCurrent"), QStringLiteral("打印当前"),
+                            big, QRect(7680, 5400, 1575, 615), kPrintColour);
+    cmdCancle_ =
+        WidgetStyle::button(this, QStringLiteral("cmdCancle"), QStringLiteral("退出查询"),
+                            UiFont::song(15, true), QRect(7680, 6240, 1575, 615), 0xFF8080);
+    CmdPrevious_ =
+        WidgetStyle::button(this, QStringLiteral("CmdPrevious"), QStringLiteral("上一条"), font(),
+                            QRect(1080, 6600, 1500, 495), 0xFF8080);
+    CmdNext_ = WidgetStyle::button(this, QStringLiteral("CmdNext"), QStringLiteral("下一条"),
+                                   font(), QRect(4560, 6600, 1575, 495), 0x8080FF);
     for (QPushButton* button : {CmdNext_, CmdPrevious_, Command2_, cmdPrint_}) {
         button->setEnabled(false);
     }
@@ -214,8 +203,8 @@ void frmParaCheck::buildDisplay() {
                                {4440, 3480, 975, 330},
                                {4440, 3870, 975, 330}};
     for (int i = 1; i <= 4; ++i) {
-        lbl1_[static_cast<size_t>(i)] =
-            WidgetStyle::label(this, indexed("lbl1", i), QString(), twelve, captions[i]);
+        lbl1_[static_cast<size_t>(i)] = WidgetStyle::label(
+            this, WidgetStyle::indexedName("lbl1", i), QString(), twelve, captions[i]);
     }
     const QRect values[6] = {{},
                              {},
@@ -232,9 +221,10 @@ void frmParaCheck::buildDisplay() {
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const bool verdictOfFirstRow = label == RecordDisplay::Verdict && slot == 0;
             const int left = verdictOfFirstRow ? 6570 : column.left;
-            rows_[static_cast<size_t>(label)][static_cast<size_t>(slot)] = WidgetStyle::label(
-                this, indexed(column.name, slot), QString(), UiFont::song(column.points),
-                QRect(left, kRowTop + kRowStep * slot, column.width, 300));
+            rows_[static_cast<size_t>(label)][static_cast<size_t>(slot)] =
+                WidgetStyle::label(this, WidgetStyle::indexedName(column.name, slot), QString(),
+                                   UiFont::song(column.points),
+                                   QRect(left, kRowTop + kRowStep * slot, column.width, 300));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/Twips.h"
 #include "common/UiFont.h"
+#include "platform/DesignColours.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
 
@@ -19,7 +20,6 @@
 namespace {
 constexpr std::uint32_t kWindowColour = 0xFFC0C0;
 constexpr std::uint32_t kHeadingColour = 0x800000;
-constexpr std::uint32_t kBoxColour = 0xC0FFFF;
 constexpr std::uint32_t kBoxTextColour = 0xC00000;
 constexpr std::uint32_t kSureColour = 0xFFC0FF;
 constexpr std::uint32_t kCancelColour = 0xC0C0FF;
@@ -63,15 +63,6 @@ QRadioButton* option(QWidget* parent, const char* name, const char* caption, QRe
     return button;
 }
 
-QPushButton* bigButton(QWidget* parent, const char* name, const char* caption, std::uint32_t bgr,
-                       QRect twips) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFont(UiFont::song(21.75, true));
-    WidgetStyle::place(button, twips.x(), twips.y(), twips.width(), twips.height());
-    WidgetStyle::setBackground(button, bgr);
-    return button;
-}
 } // namespace
 
 frmFTP::frmFTP(FtpSettingsEditor& editor, Prompter& prompter, QWidget* parent)
@@ -106,21 +97,19 @@ void frmFTP::buildPanel() {
     Frame1_->setObjectName(QStringLiteral("Frame1"));
     WidgetStyle::place(Frame1_, 120, 1920, 8895, 4095);
     heading(Frame1_, "Label3", "FTP 信息设定", QRect(120, 120, 2175, 375));
-    cmdChgSet_ = new QPushButton(kUnlockCaption, Frame1_);
-    cmdChgSet_->setObjectName(QStringLiteral("cmdChgSet"));
-    cmdChgSet_->setFont(UiFont::song(12));
-    WidgetStyle::place(cmdChgSet_, 3000, 120, 1095, 375);
+    cmdChgSet_ = WidgetStyle::button(Frame1_, QStringLiteral("cmdChgSet"), kUnlockCaption,
+                                     UiFont::song(12), QRect(3000, 120, 1095, 375));
     for (int i = 0; i < kBoxes; ++i) {
         const BoxLayout& layout = kBoxLayouts[i];
         QLabel* caption = WidgetStyle::label(
-            Frame1_, QStringLiteral("lblNote(%1)").arg(i), QString::fromUtf8(layout.caption),
+            Frame1_, WidgetStyle::indexedName("lblNote", i), QString::fromUtf8(layout.caption),
             UiFont::song(kTextPoints),
             QRect(layout.captionLeft, layout.top, layout.left - layout.captionLeft, kBoxHeight));
         auto* entry = new QLineEdit(Frame1_);
         entry->setObjectName(QLatin1String(layout.name));
         entry->setFont(UiFont::song(kTextPoints));
         WidgetStyle::place(entry, layout.left, layout.top, layout.width, kBoxHeight);
-        WidgetStyle::setBackground(entry, kBoxColour);
+        WidgetStyle::setBackground(entry, DesignColours::kEntry);
         WidgetStyle::setTextColour(entry, kBoxTextColour);
         boxes_[static_cast<size_t>(i)] = entry;
         if (i == 1) {
@@ -146,8 +135,11 @@ void frmFTP::buildPanel() {
 }
 
 void frmFTP::buildButtons() {
-    CmdSure_ = bigButton(this, "CmdSure", "确定", kSureColour, QRect(1320, 6240, 1935, 735));
-    CmdCalce_ = bigButton(this, "CmdCalce", "取消", kCancelColour, QRect(5880, 6240, 2055, 735));
+    const QFont font = UiFont::song(21.75, true);
+    CmdSure_ = WidgetStyle::button(this, QStringLiteral("CmdSure"), QStringLiteral("确定"), font,
+                                   QRect(1320, 6240, 1935, 735), kSureColour);
+    CmdCalce_ = WidgetStyle::button(this, QStringLiteral("CmdCalce"), QStringLiteral("取消"), font,
+                                    QRect(5880, 6240, 2055, 735), kCancelColour);
 }
 
 void frmFTP::connectControls() {
