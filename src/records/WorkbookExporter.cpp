@@ -3,55 +3,36 @@
 #include "common/AppError.h"
 #include "records/Workbook.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include <QPointer>
 
-WorkbookExporter::WorkbookExporter(QString templatePath, QObject* parent)
-    : QObject(parent), templatePath_(std::move(templatePath)) {
-    pool_.setMaxThreadCount(1);
-    pool_.setExpiryTimeout(-1);
+WorkbookExporter::WorkbookExporter(QString templatePath, OrderedJobRunner& worker, QObject* parent)
+    : QObject(parent), templatePath_(std::move(templatePath)), worker_(worker) {
+    connect(&worker_, &OrderedJobRunner::busyChanged, this, &WorkbookExporter::busyChanged);
 }
 
-WorkbookExporter::~WorkbookExporter() {
-    pool_.waitForDone();
-}
-
-void WorkbookExporter::ExportToExcel(const QString& databasePath, std::vector<QString> cells) {
-    if (running_++ == 0) {
-        emit busyChanged(true);
-    }
-    const QString workbook = Workbook::pathFor(databasePath);
-    pool_.start([this, workbook, cells = std::move(cells)] {
+OrderedJobRunner::Job WorkbookExporter::ExportToExcel(const QString& databasePath,
+                                                      std::vector<QString> cells) {
+    const QPointer<WorkbookExporter> self(this);
+    return [self, templatePath = templatePath_, workbook = Workbook::pathFor(databasePath),
+            cells = std::move(cells)]() -> OrderedJobRunner::Outcome {
         QString failure;
         quint32 row = 0;
         try {
-            row = Workbook::appendRow(workbook, templatePath_, cells);
+            row = Workbook::appendRow(workbook, templatePath, cells);
         } catch (const AppError& error) {
             failure = error.description();
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, workbook, row, failure] {
-                if (failure.isEmpty()) {
-                    emit exported(workbook, row);
-                } else {
-                    emit failed(QStringLiteral("Excel导出失败：") + failure);
-                }
-                finished();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void WorkbookExporter::finished() {
-    if (--running_ == 0) {
-        emit busyChanged(false);
-    }
-}
-
-void WorkbookExporter::waitForIdle() {
-    pool_.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
+        return [self, workbook, row, failure] {
+            if (!self) {
+                return;
+            }
+            if (failure.isEmpty()) {
+                emit self->exported(workbook, row);
+            } else {
+                emit self->failed(QStringLiteral("Excel导出失败：") + failure);
+            }
+        };
+    };
 }

@@ -1,25 +1,24 @@
 #pragma once
 
+#include "platform/OrderedJobRunner.h"
+
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <vector>
 
-// Runs workbook appends off the window thread, one after another in the order asked, so the
-// poll tick keeps reading the tester while a large workbook is written. Busy from the first
-// request until the last one has finished; a failure is announced with a short text.
+// Appends finished tests to the workbook beside their record database. The append is a step of
+// the end-of-test worker, taken after the test's record, so the poll keeps reading the tester
+// while a large workbook is written; its outcome is told here, on the window thread. Busy while
+// the worker has work.
 class WorkbookExporter : public QObject {
     Q_OBJECT
 public:
-    explicit WorkbookExporter(QString templatePath, QObject* parent = nullptr);
-    // Waits for the appends still under way: a row asked for is never dropped at exit.
-    ~WorkbookExporter() override;
+    WorkbookExporter(QString templatePath, OrderedJobRunner& worker, QObject* parent = nullptr);
 
-    // `ExportToExcel` for the record database at `databasePath`.
-    void ExportToExcel(const QString& databasePath, std::vector<QString> cells);
-    bool ExportBusy() const { return running_ > 0; }
-    // Blocks until every append asked for has finished (used at exit and by tests).
-    void waitForIdle();
+    // `ExportToExcel` for the record database at `databasePath`, made on the window thread: the
+    // step to run on the worker, which gives back its outcome.
+    OrderedJobRunner::Job ExportToExcel(const QString& databasePath, std::vector<QString> cells);
+    bool ExportBusy() const { return worker_.busy(); }
 
 signals:
     void busyChanged(bool busy);
@@ -27,9 +26,6 @@ signals:
     void failed(const QString& description);
 
 private:
-    void finished();
-
     QString templatePath_;
-    QThreadPool pool_;
-    int running_ = 0;
+    OrderedJobRunner& worker_;
 };

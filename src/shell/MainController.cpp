@@ -6,6 +6,7 @@
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/PortMap.h"
+#include "shell/ExitWait.h"
 #include "shell/StartUpSteps.h"
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
@@ -26,12 +27,14 @@ const QString kSystemSection = QStringLiteral("system");
 
 } // namespace
 
-MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter)
+MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter,
+                               std::shared_ptr<RecordStore> recordStore)
     : window_(window), prompter_(prompter),
       comTest_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
       comSNo_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
-      run_(app_, board_, comTest_, comSNo_), exporter_(appDir + QStringLiteral("record.xlsx")),
-      saving_(app_, prompter_, exporter_) {
+      run_(app_, board_, comTest_, comSNo_),
+      exporter_(appDir + QStringLiteral("record.xlsx"), endOfTest_),
+      saving_(app_, prompter_, exporter_, endOfTest_, std::move(recordStore)) {
     app_.AppDir = appDir;
     tmrComTest_.setInterval(kPollIntervalMs);
     tmrComTest_.setTimerType(Qt::PreciseTimer);
@@ -212,11 +215,12 @@ void MainController::ExitProcedure() {
                           PromptButtons::OkCancel) != PromptAnswer::Ok) {
         return;
     }
+    // Work still queued may yet change what is stored below (a toggle waiting for its file).
+    ExitWait(endOfTest_, prompter_).run();
     if (const std::optional<QString> failure = storeNextProductNumber()) {
         warn(*failure);
     }
     writeExitSettings();
-    exporter_.waitForIdle();
     tmrComTest_.stop();
     timer1_.stop();
     emit exitApproved();
@@ -287,7 +291,9 @@ void MainController::connectTestRun() {
     connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
 }
 
-// The "E" event stores the test as it stands now; the next test may start right after.
+// The "E" event hands the test over as it stands now and returns to the poll; the next test may
+// start right after. Outcomes of the worker arrive from the event loop, never inside a tick, and
+// are told at once, so that none is left untold when the program ends.
 void MainController::connectSaving() {
     connect(&run_, &TestRun::testEnded, this, [this] { saving_.testEnded(takeSnapshot()); });
     connect(window_.cmdSave(), &QPushButton::clicked, this,
@@ -297,9 +303,12 @@ void MainController::connectSaving() {
     connect(&saving_, &RecordSaving::focusBarcodeWanted, &window_, &frmMain::focusBarcode);
     connect(&saving_, &RecordSaving::busyPointer, this, &MainController::setBusyPointer);
     connect(&exporter_, &WorkbookExporter::busyChanged, this, &MainController::setBusyPointer);
-    connect(&saving_, &RecordSaving::failed, this, &MainController::warn, Qt::QueuedConnection);
-    connect(&exporter_, &WorkbookExporter::failed, this, &MainController::warn,
-            Qt::QueuedConnection);
+    connect(&saving_, &RecordSaving::failed, this, &MainController::warn);
+    connect(&exporter_, &WorkbookExporter::failed, this, &MainController::warn);
+    connect(&endOfTest_, &OrderedJobRunner::jobFailed, this,
+            [this](const QString& label, const QString& reason) {
+                warn(QStringLiteral("%1 没有完成：%2").arg(label, reason));
+            });
 }
 
 TestSnapshot MainController::takeSnapshot() const {

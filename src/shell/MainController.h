@@ -4,8 +4,10 @@
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
 #include "platform/Database.h"
+#include "platform/OrderedJobRunner.h"
 #include "platform/QtSerialPort.h"
 #include "platform/RecordSet.h"
+#include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
@@ -20,6 +22,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 class frmMain;
@@ -35,13 +38,16 @@ class MainController : public QObject, public TestInfoPorts {
 public:
     static constexpr int kPollIntervalMs = 20;
 
-    MainController(const QString& appDir, frmMain& window, Prompter& prompter);
+    // The record files are reached through `recordStore`, on the end-of-test worker.
+    MainController(const QString& appDir, frmMain& window, Prompter& prompter,
+                   std::shared_ptr<RecordStore> recordStore = std::make_shared<RecordFileStore>());
     ~MainController() override;
 
     // The start-up sequence; the failures of its steps are told in one message at its end, and
     // the window stays usable.
     void startUp();
-    // Asks before ending the program; refuses while a started test runs.
+    // Asks before ending the program; refuses while a started test runs. Waits for the
+    // end-of-test work still queued, a bounded time before the operator is asked.
     void ExitProcedure();
     // Each time the main window becomes active.
     void activate();
@@ -55,6 +61,7 @@ public:
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
+    OrderedJobRunner& endOfTestWorker() { return endOfTest_; }
 
     // The test-information window closes both lines, probes with the tester line and reopens
     // both from the stored settings, set up as at start-up.
@@ -116,6 +123,9 @@ private:
     QPointer<frmparaset> frmparaset_;
     ProductNumbering numbering_;
     QPointer<frmSystem> frmSystem_;
+    // Stores and sends finished tests off the window thread. Built before everything that posts
+    // to it and ended after them, it finishes what they asked.
+    OrderedJobRunner endOfTest_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
 };
