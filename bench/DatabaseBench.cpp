@@ -3,7 +3,7 @@
 //      in a child process so that its time and peak memory are its own, beside the sqlite3
 //      command-line tool doing the same read;
 //  (b) appending one record durably through a record set, against a bare prepared INSERT
-//      with the same journal mode and sync level.
+//      with the journal mode and sync level that the database component chose for itself.
 // Usage: db_bench [work folder] [rows]   (defaults: /tmp/db-bench, 1000000; the big file is
 // kept in the work folder and reused by later runs)
 
@@ -225,6 +225,30 @@ void reportChild(const char* label, const std::vector<std::string>& args, bool i
     }
 }
 
+QByteArray pragmaValue(sqlite3* db, const char* pragma) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, (QByteArray("PRAGMA ") + pragma).constData(), -1, &stmt, nullptr);
+    QByteArray value;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+// The same journal mode and sync level as the database component's own connection.
+QByteArray copyWriteMode(sqlite3* from, sqlite3* to) {
+    const QByteArray journal = pragmaValue(from, "journal_mode");
+    const QByteArray sync = pragmaValue(from, "synchronous");
+    sqlite3_exec(
+        to, ("PRAGMA journal_mode = " + journal + "; PRAGMA synchronous = " + sync).constData(),
+        nullptr, nullptr, nullptr);
+    const char* syncNames[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    const int level = sync.toInt();
+    return "journal_mode=" + pragmaValue(to, "journal_mode") +
+           " + synchronous=" + (level >= 0 && level < 4 ? syncNames[level] : sync.constData());
+}
+
 double appendRecordSet(RecordSet& rows, qint64 row) {
     const auto start = Clock::now();
     rows.AddNew();
@@ -245,7 +269,7 @@ void benchAppends(const QDir& work) {
     const QString ours = work.filePath(QStringLiteral("append-recordset.mdb"));
     const QString bare = work.filePath(QStringLiteral("append-bare.db"));
     for (const QString& file : {ours, bare}) {
-        for (const char* suffix : {"", "-wal", "-shm"}) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
             QFile::remove(file + QLatin1String(suffix));
         }
     }
@@ -256,8 +280,7 @@ void benchAppends(const QDir& work) {
 
     sqlite3* raw = rawOpen(bare);
     sqlite3_exec(raw, recordSchema().toUtf8().constData(), nullptr, nullptr, nullptr);
-    sqlite3_exec(raw, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr,
-                 nullptr);
+    const QByteArray mode = copyWriteMode(database.handle(), raw);
     sqlite3_stmt* insert = prepareInsert(raw);
 
     std::vector<double> oursMs, bareMs;
@@ -279,7 +302,7 @@ void benchAppends(const QDir& work) {
     for (double v : bareMs) {
         bareTotal += v;
     }
-    std::printf("\n(b) durable append of one 66-column record, WAL + synchronous=FULL, %d each\n",
+    std::printf("\n(b) durable append of one 66-column record, %s, %d each\n", mode.constData(),
                 Appends);
     std::printf("    RecordSet AddNew+66 fields+Update: mean %.3f ms, median %.3f ms\n",
                 oursTotal / Appends, median(oursMs));

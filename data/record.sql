@@ -70,3 +70,13 @@ CREATE TABLE record (
   second6 TEXT DEFAULT '',
   third6 TEXT DEFAULT ''
 );
+
+-- The columns the record query looks up, so that a query on a file of a million records reads
+-- only the records it finds. RecordIndexes in the program holds the same list and adds it to a
+-- record database made without it.
+CREATE INDEX IF NOT EXISTS record_productname ON record (productname);
+CREATE INDEX IF NOT EXISTS record_producttype ON record (producttype);
+CREATE INDEX IF NOT EXISTS record_productno ON record (productno);
+CREATE INDEX IF NOT EXISTS record_productbarcode ON record (productbarcode);
+CREATE INDEX IF NOT EXISTS record_testdate ON record (testdate);
+CREATE INDEX IF NOT EXISTS record_allpass ON record (allpass);

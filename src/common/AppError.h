@@ -26,6 +26,7 @@ namespace ErrorNumber {
 inline constexpr int FileNotFound = 3024;
 inline constexpr int NotADatabase = 3049;
 inline constexpr int WrongPassword = 3031;
+inline constexpr int FileLocked = 3006;
 inline constexpr int NoSuchTable = 3078;
 inline constexpr int NoSuchField = 3265;
 inline constexpr int NoCurrentRecord = 3021;

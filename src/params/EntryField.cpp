@@ -2,11 +2,7 @@
 
 #include "common/ItemKind.h"
 
-namespace {
-
-constexpr char16_t kBackspace = 8;
-
-} // namespace
+#include <algorithm>
 
 int EntryField::code(ParameterField field, int slot) {
     return kSlotCount * static_cast<int>(field) + slot;
@@ -29,15 +25,37 @@ int EntryField::maxLength(ParameterField field) {
     return 3;
 }
 
-bool EntryField::acceptsTyped(ParameterField field, QChar character) {
-    if (character.unicode() == kBackspace ||
-        (character >= QLatin1Char('0') && character <= QLatin1Char('9'))) {
+bool EntryField::acceptsEdit(ParameterField field, const QString& before, const QString& after) {
+    const QString inserted = insertedBy(before, after);
+    const bool charactersAccepted = std::all_of(inserted.cbegin(), inserted.cend(),
+                                                [field](QChar c) { return accepts(field, c); });
+    const bool lengthAccepted = after.size() <= maxLength(field) || after.size() <= before.size();
+    return charactersAccepted && lengthAccepted;
+}
+
+bool EntryField::fits(ParameterField field, int length, int selected, int inserted) {
+    return length - selected + inserted <= maxLength(field);
+}
+
+bool EntryField::accepts(ParameterField field, QChar character) {
+    if (character >= QLatin1Char('0') && character <= QLatin1Char('9')) {
         return true;
     }
     const bool takesPoint = field == ParameterField::Second || field == ParameterField::Third;
     return takesPoint && character == QLatin1Char('.');
 }
 
-bool EntryField::fits(ParameterField field, int length, int selected, int inserted) {
-    return length - selected + inserted <= maxLength(field);
+// What stands in `after` between the parts it shares with `before` at both ends.
+QString EntryField::insertedBy(const QString& before, const QString& after) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before.at(head) == after.at(head)) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail)) {
+        ++tail;
+    }
+    return after.mid(head, after.size() - head - tail);
 }

@@ -2,9 +2,9 @@
 
 #include "params/ParameterField.h"
 
-#include <QChar>
+#include <QString>
 
-// The parameter fields of the entry screen as the keypad and the key filter see them: each
+// The parameter fields of the entry screen as the keypad and the operator's edits see them: each
 // field has a code 1 to 24 (CurrentField), a maximum length and the characters it accepts.
 class EntryField {
 public:
@@ -21,9 +21,16 @@ public:
     static Place placeOf(int code);
 
     static int maxLength(ParameterField field);
-    // Digits and Backspace everywhere; the point only in the second and third fields.
-    static bool acceptsTyped(ParameterField field, QChar character);
+    // The one rule for whatever the operator puts into a field, typed key by key or pasted,
+    // dropped or composed at once: the edit that turns `before` into `after` brings only digits,
+    // and a point in the second and third fields, and leaves the text within the maximum length
+    // (or no longer than it was). Removing characters is always allowed.
+    static bool acceptsEdit(ParameterField field, const QString& before, const QString& after);
     // Whether `inserted` characters written over `selected` ones keep a text of `length` within
     // the field's maximum.
     static bool fits(ParameterField field, int length, int selected, int inserted);
+
+private:
+    static bool accepts(ParameterField field, QChar character);
+    static QString insertedBy(const QString& before, const QString& after);
 };

@@ -64,7 +64,17 @@ void ParameterGroups::store(const ParameterGroup& group) {
     display_(summary);
 }
 
+// By now the group is stored and shown as the active one, so a failure must tell the operator
+// that the tester still works with its old parameters.
 void ParameterGroups::send(const ParameterGroup& group) {
-    output_(QByteArrayLiteral("#S"));
-    output_(ParameterFrame::build(group));
+    try {
+        output_(QByteArrayLiteral("#S"));
+        output_(ParameterFrame::build(group));
+    } catch (const AppError& error) {
+        throw AppError(error.number(),
+                       QStringLiteral("第%1组参数已保存，但没有发送到测试仪（%2），测试仪仍按原来的"
+                                      "参数测试。")
+                           .arg(group.number)
+                           .arg(error.description()));
+    }
 }

@@ -37,7 +37,8 @@ public:
     void cancel();
     // Checks the group; on the first failed rule returns it and changes nothing. Otherwise
     // stores it as group GroupNow, updates the summary and TestSlots, and sends "#S" and the
-    // frame. Database and port failures raise AppError; a port failure comes after storing.
+    // frame. Database and port failures raise AppError; a port failure comes after storing, and
+    // its description says that the group was stored but not sent.
     std::optional<ParameterValidator::Failure> confirm(const ParameterGroup& group);
 
 private:

@@ -65,3 +65,11 @@ qint64 ParameterNumber::scaledRounded(const QString& text, int decimals) {
     const qint64 whole = digits.isEmpty() ? 0 : digits.toLongLong();
     return whole + (roundsUp(rest, whole % 2 != 0) ? 1 : 0);
 }
+
+int ParameterNumber::decimals(const QString& text) {
+    QString fraction = leadingOf(text).fraction;
+    while (fraction.endsWith(QLatin1Char('0'))) {
+        fraction.chop(1);
+    }
+    return int(fraction.size());
+}

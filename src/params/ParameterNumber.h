@@ -13,6 +13,10 @@ public:
     // decimals is exactly 101.5 and gives 102. Saturates far above any 16-bit value.
     static qint64 scaledRounded(const QString& text, int decimals);
 
+    // How many digits after the point of the text's number carry a value: "0.10" has one, ".25"
+    // two, "10.00" none. Trailing zeros write the same number more precisely, not a finer one.
+    static int decimals(const QString& text);
+
 private:
     struct Leading {
         QString integer;

@@ -52,9 +52,8 @@ constexpr Rule kRules[] = {
     {K::Startup, F::Time, C::Range, 1, 300, kTimeInvalid, "1-300s"},
 };
 
-constexpr double kPrecisionPivot = 10;
-constexpr qsizetype kShortBelowPivot = 3;
-constexpr qsizetype kShortAbovePivot = 4;
+// The tester takes start-up currents in tenths of an ampere.
+constexpr int kCurrentDecimals = 1;
 
 const QString& textOf(const ParameterGroup::Slot& slot, ParameterField field) {
     switch (field) {
@@ -70,21 +69,9 @@ const QString& textOf(const ParameterGroup::Slot& slot, ParameterField field) {
     return slot.time;
 }
 
-// Tenths only: the rule looks at the length of the text, not at its digits.
-bool precise(const QString& text) {
-    const double value = ParameterNumber::value(text);
-    if (value < kPrecisionPivot) {
-        return text.size() <= kShortBelowPivot;
-    }
-    if (value > kPrecisionPivot) {
-        return text.size() <= kShortAbovePivot;
-    }
-    return true;
-}
-
 bool passes(const Rule& rule, const QString& text) {
     if (rule.check == Check::Precision) {
-        return precise(text);
+        return ParameterNumber::decimals(text) <= kCurrentDecimals;
     }
     const double value = ParameterNumber::value(text);
     return value >= rule.min && value <= rule.max;

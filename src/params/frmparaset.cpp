@@ -4,6 +4,7 @@
 #include "common/Twips.h"
 #include "common/UiFont.h"
 #include "params/EntryField.h"
+#include "params/EntryFieldValidator.h"
 #include "params/KindLayout.h"
 #include "params/ParameterGroups.h"
 #include "platform/Prompter.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +46,21 @@ QString indexed(const char* name, int index) {
 
 QRect at(int left, int top, int width, int height = kControlHeight) {
     return {left, top, width, height};
+}
+
+// The operator's edits of a field are held to its rule by the field's validator. Texts the
+// program writes (a loaded group, a kind's defaults, the keypad's keys) are not held to it: the
+// keypad may put a point anywhere and a stored text is shown whole. Taking the validator off for
+// the write also leaves the field counted as valid, so the next edit of the operator is checked.
+template <typename Write> void writeByProgram(QLineEdit* edit, Write write) {
+    const QValidator* rule = edit->validator();
+    edit->setValidator(nullptr);
+    write();
+    edit->setValidator(rule);
+}
+
+void putText(QLineEdit* edit, const QString& text) {
+    writeByProgram(edit, [&] { edit->setText(text); });
 }
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
@@ -101,23 +116,25 @@ void frmparaset::buildSlotRow(QWidget* area, int n) {
     const int top = kRowTops[n - 1];
     const QFont font = UiFont::song(10.5);
     r.cboTerm = makeList(area, indexed("cboTerm", n), at(120, top, 1095));
-    r.txtExport = makeField(area, indexed("txtExport", n), at(1320, top, 855));
+    r.txtExport =
+        makeField(area, indexed("txtExport", n), at(1320, top, 855), ParameterField::First);
     r.lblExport = WidgetStyle::label(area, indexed("lblExport", n), QString(), font,
                                      at(2190, top + 30, 330, 270));
-    r.txtOver = makeField(area, indexed("txtOver", n), at(2520, top, 1095));
+    r.txtOver = makeField(area, indexed("txtOver", n), at(2520, top, 1095), ParameterField::Second);
     r.lblOver = WidgetStyle::label(area, indexed("lblOver", n), QString(), font,
                                    at(3630, top + 30, 540, 270));
     r.cboExt = makeList(area, indexed("cboExt", n), at(4200, top, 1095));
-    r.txtExt = makeField(area, indexed("txtExt", n), at(4200, top, 1095));
+    r.txtExt = makeField(area, indexed("txtExt", n), at(4200, top, 1095), ParameterField::Third);
     r.lblExt = WidgetStyle::label(area, indexed("lblExt", n), QString(), font,
                                   at(5400, top + 30, 330, 270));
-    r.txtTime = makeField(area, indexed("txtTime", n), at(5760, top, 735));
+    r.txtTime = makeField(area, indexed("txtTime", n), at(5760, top, 735), ParameterField::Time);
     WidgetStyle::label(area, indexed("lblTimeUnit", n), QStringLiteral("s"), font,
                        at(6525, top + 30, 240, 270));
     connect(r.cboTerm, &QComboBox::currentIndexChanged, this, [this, n] { applyKind(n); });
 }
 
-QLineEdit* frmparaset::makeField(QWidget* area, const QString& name, QRect twips) {
+QLineEdit* frmparaset::makeField(QWidget* area, const QString& name, QRect twips,
+                                 ParameterField field) {
     auto* edit = new QLineEdit(area);
     edit->setObjectName(name);
     edit->setAlignment(Qt::AlignCenter);
@@ -125,6 +142,7 @@ QLineEdit* frmparaset::makeField(QWidget* area, const QString& name, QRect twips
     WidgetStyle::setBackground(edit, kFieldColour);
     WidgetStyle::setTextColour(edit, kFieldTextColour);
     edit->installEventFilter(this);
+    new EntryFieldValidator(field, edit);
     return edit;
 }
 
@@ -213,12 +231,12 @@ void frmparaset::showGroup(const ParameterGroup& group) {
         if (slot.kind == ItemKind::None) {
             continue;
         }
-        r.txtExport->setText(slot.first);
-        r.txtOver->setText(slot.second);
-        r.txtTime->setText(slot.time);
+        putText(r.txtExport, slot.first);
+        putText(r.txtOver, slot.second);
+        putText(r.txtTime, slot.time);
         const KindLayout layout = KindLayout::of(slot.kind);
         if (layout.thirdKind == KindLayout::Third::Text) {
-            r.txtExt->setText(slot.third);
+            putText(r.txtExt, slot.third);
         } else if (!layout.modes.isEmpty()) {
             r.cboExt->setCurrentIndex(r.cboExt->findText(slot.third));
         }
@@ -242,12 +260,12 @@ void frmparaset::applyKind(int n) {
     r.txtExt->setVisible(text);
     r.lblExt->setVisible(text);
     if (text) {
-        r.txtExt->setText(layout.third);
+        putText(r.txtExt, layout.third);
         r.lblExt->setText(layout.thirdUnit);
     }
-    r.txtExport->setText(layout.first);
-    r.txtOver->setText(layout.second);
-    r.txtTime->setText(layout.time);
+    putText(r.txtExport, layout.first);
+    putText(r.txtOver, layout.second);
+    putText(r.txtTime, layout.time);
     r.lblExport->setText(layout.firstUnit);
     r.lblOver->setText(layout.secondUnit);
 }
@@ -337,12 +355,14 @@ void frmparaset::keypadPressed(int k) {
             edit->setCursorPosition(lastSelection_.start);
         }
     }
-    if (k == kKeypadKeyClear) {
-        edit->clear();
-    } else if (EntryField::fits(place.field, int(edit->text().size()),
-                                int(edit->selectedText().size()), 1)) {
-        edit->insert(k == kKeypadKeyPoint ? QStringLiteral(".") : QString::number(k));
-    }
+    writeByProgram(edit, [&] {
+        if (k == kKeypadKeyClear) {
+            edit->clear();
+        } else if (EntryField::fits(place.field, int(edit->text().size()),
+                                    int(edit->selectedText().size()), 1)) {
+            edit->insert(k == kKeypadKeyPoint ? QStringLiteral(".") : QString::number(k));
+        }
+    });
     edit->setFocus();
 }
 
@@ -393,27 +413,8 @@ bool frmparaset::eventFilter(QObject* watched, QEvent* event) {
                              : Selection{edit->cursorPosition(), 0};
         WidgetStyle::setBackground(edit, kFieldColour);
         break;
-    case QEvent::KeyPress:
-        return filterKey(edit, which, static_cast<QKeyEvent*>(event));
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// Typed characters only: keys that type nothing (arrows, Delete, Tab) keep their own work.
-bool frmparaset::filterKey(QLineEdit* edit, ParameterField which, QKeyEvent* event) const {
-    const QString text = event->text();
-    const int key = event->key();
-    if (text.isEmpty() || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete) {
-        return false;
-    }
-    const QChar typed = text.at(0);
-    if (!EntryField::acceptsTyped(which, typed)) {
-        return true;
-    }
-    if (key == Qt::Key_Backspace) {
-        return false;
-    }
-    return !EntryField::fits(which, int(edit->text().size()), int(edit->selectedText().size()), 1);
 }

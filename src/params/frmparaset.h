@@ -73,7 +73,7 @@ private:
     void buildSlotRow(QWidget* area, int n);
     void buildButtons();
     void buildKeypad();
-    QLineEdit* makeField(QWidget* area, const QString& name, QRect twips);
+    QLineEdit* makeField(QWidget* area, const QString& name, QRect twips, ParameterField field);
     QComboBox* makeList(QWidget* area, const QString& name, QRect twips);
     void fillLists();
 
@@ -90,7 +90,6 @@ private:
     void keypadPressed(int k);
     QLineEdit* field(ParameterField field, int slot) const;
     bool isParameterField(QObject* object, ParameterField* field, int* slot) const;
-    bool filterKey(QLineEdit* edit, ParameterField field, QKeyEvent* event) const;
 
     ParameterGroups& groups_;
     Prompter& prompter_;

@@ -13,6 +13,9 @@ namespace {
 // Another connection of this program (the query window beside the main window) may hold the
 // file for a moment; wait for it instead of failing.
 constexpr int BusyTimeoutMs = 5000;
+// A reader runs on the window thread; it waits out a writer's commit but not a file that another
+// program keeps locked.
+constexpr int ReaderBusyTimeoutMs = 1000;
 
 AppError notADatabase(const QString& path, const QString& detail) {
     return AppError(ErrorNumber::NotADatabase,
@@ -24,7 +27,7 @@ Database::~Database() {
     close();
 }
 
-void Database::open(const QString& path, const QString& password) {
+void Database::open(const QString& path, const QString& password, Access access) {
     close();
     const QFileInfo file(path);
     if (!file.exists() || file.isDir()) {
@@ -33,14 +36,17 @@ void Database::open(const QString& path, const QString& password) {
     if (file.size() == 0) {
         throw notADatabase(path, QStringLiteral("文件为空"));
     }
-    sqlite3* db = openFile(path, SQLITE_OPEN_READWRITE);
+    const bool readOnly = access == Access::ReadOnly;
+    sqlite3* db = openFile(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     try {
         checkIsDatabase(db, path);
         if (!hasVerifier(db) || !PasswordVerifier::matches(db, password)) {
             throw AppError(ErrorNumber::WrongPassword,
                            QStringLiteral("数据库密码无效：“%1”。").arg(path));
         }
-        useDurableWrites(db);
+        if (!readOnly) {
+            useDurableWrites(db);
+        }
     } catch (...) {
         sqlite3_close_v2(db);
         throw;
@@ -50,14 +56,14 @@ void Database::open(const QString& path, const QString& password) {
     ++generation_;
 }
 
+bool Database::isReadOnly() const {
+    return db_ != nullptr && sqlite3_db_readonly(db_, "main") == 1;
+}
+
 void Database::close() {
     if (db_ == nullptr) {
         return;
     }
-    // At rest a file is one file again, whole for copying and readable from read-only media.
-    // Another connection still on the file keeps it in WAL at once, without waiting.
-    sqlite3_busy_timeout(db_, 0);
-    sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     // Record sets still alive keep their statements; the connection goes when they do.
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -94,7 +100,8 @@ sqlite3* Database::openFile(const QString& path, int flags) {
         throw notADatabase(path, detail);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite3_busy_timeout(db,
+                         (flags & SQLITE_OPEN_READONLY) != 0 ? ReaderBusyTimeoutMs : BusyTimeoutMs);
     return db;
 }
 
@@ -102,6 +109,10 @@ void Database::checkIsDatabase(sqlite3* db, const QString& path) {
     // SQLite reads the header only when the first statement runs.
     const int rc =
         sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+        throw AppError(ErrorNumber::FileLocked,
+                       QStringLiteral("文件“%1”正被其他程序独占使用，请稍后再试。").arg(path));
+    }
     if (rc != SQLITE_OK) {
         throw notADatabase(path, QString::fromUtf8(sqlite3_errmsg(db)));
     }
@@ -116,10 +127,12 @@ bool Database::hasVerifier(sqlite3* db) {
 }
 
 void Database::useDurableWrites(sqlite3* db) {
-    // WAL with FULL syncs the log at every commit: one fsync per appended row, and a row is on
-    // disk when its Update returns. A file on read-only media keeps its journal mode.
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-    runScript(db, QStringLiteral("PRAGMA synchronous = FULL;"));
+    // Operators copy a record file by itself, so every committed row must be in the file itself,
+    // never in a write-ahead log beside it: a rollback journal lives only while a write runs.
+    // EXTRA also syncs the folder once the journal is deleted; without that a power cut can bring
+    // the journal back and roll the stored row away. A file on read-only media keeps its mode.
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    runScript(db, QStringLiteral("PRAGMA synchronous = EXTRA;"));
 }
 
 void Database::runScript(sqlite3* db, const QString& sql) {

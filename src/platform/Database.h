@@ -5,7 +5,8 @@
 struct sqlite3;
 
 // One connection to one database file, opened only with the file's password. Every row written
-// through it is on disk when the write returns.
+// through it is on disk when the write returns, in the file itself: a copy of the file alone
+// holds it.
 class Database {
 public:
     Database() = default;
@@ -13,10 +14,15 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Raises FileNotFound, NotADatabase or WrongPassword (a file without a verifier counts as a
-    // wrong password). An open connection is closed first.
-    void open(const QString& path, const QString& password);
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Raises FileNotFound, NotADatabase, FileLocked or WrongPassword (a file without a verifier
+    // counts as a wrong password). An open connection is closed first. A read-only connection
+    // never changes the file, not even its journal mode, and gives way to a writer sooner.
+    void open(const QString& path, const QString& password, Access access = Access::ReadWrite);
     bool isOpen() const { return db_ != nullptr; }
+    // Opened read-only, or the file cannot be written (SQLite then opens it read-only).
+    bool isReadOnly() const;
     void close();
     const QString& path() const { return path_; }
 

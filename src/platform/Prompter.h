@@ -20,6 +20,8 @@ public:
     // Filters are written "描述 (*.ext)|*.ext"; a cancelled dialog gives no path.
     virtual std::optional<QString> openFileName(const QString& title, const QString& folder,
                                                 const QString& filter) = 0;
+    // A file to write into, new or existing: the program adds to an existing file, so choosing
+    // one asks nothing more. A name given without the filter's extension gets it.
     virtual std::optional<QString> saveFileName(const QString& title, const QString& folder,
                                                 const QString& filter) = 0;
 

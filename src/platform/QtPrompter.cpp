@@ -1,6 +1,7 @@
 #include "platform/QtPrompter.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -38,6 +39,20 @@ QString toQtFilter(const QString& filter) {
     return filter.section(QLatin1Char('|'), 0, 0);
 }
 
+// "数据表 (*.mdb)|*.mdb" gives "mdb": the extension of the filter's first pattern.
+QString extensionOf(const QString& filter) {
+    const QString pattern = filter.section(QLatin1Char('|'), 1, 1).section(QLatin1Char(';'), 0, 0);
+    return pattern.section(QLatin1String("*."), 1).trimmed();
+}
+
+QString withExtension(const QString& path, const QString& extension) {
+    if (extension.isEmpty() ||
+        QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0) {
+        return path;
+    }
+    return path + QLatin1Char('.') + extension;
+}
+
 } // namespace
 
 PromptAnswer QtPrompter::message(const QString& title, const QString& text, PromptIcon icon,
@@ -63,8 +78,13 @@ std::optional<QString> QtPrompter::openFileName(const QString& title, const QStr
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
+// Files chosen here are added to, never replaced, so an existing file needs no question.
 std::optional<QString> QtPrompter::saveFileName(const QString& title, const QString& folder,
                                                 const QString& filter) {
-    const QString path = QFileDialog::getSaveFileName(parent_, title, folder, toQtFilter(filter));
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    const QString path = QFileDialog::getSaveFileName(parent_, title, folder, toQtFilter(filter),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return withExtension(path, extensionOf(filter));
 }

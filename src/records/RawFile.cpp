@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,13 +94,6 @@ void RawFile::truncate(qint64 length) {
 void RawFile::sync() {
     if (::fdatasync(fd_) != 0) {
         fail(QStringLiteral("写入"));
-    }
-}
-
-void RawFile::lockExclusive() {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        throw AppError(ErrorNumber::FileAccess,
-                       QStringLiteral("文件“%1”正被其他程序使用。").arg(path_));
     }
 }
 

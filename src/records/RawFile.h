@@ -5,7 +5,7 @@
 #include <QString>
 
 // A file reached by position, for archives that are changed in place: reads and writes at an
-// offset, a flush to the disk, and an advisory lock that keeps two writers apart.
+// offset and a flush to the disk.
 class RawFile {
 public:
     enum class Mode { Read, ReadWrite, CreateNew };
@@ -27,8 +27,6 @@ public:
     void truncate(qint64 length);
     // Everything written is on the disk when this returns.
     void sync();
-    // Raises FileAccess when another writer holds the file.
-    void lockExclusive();
 
     // Makes a rename or a new file in `folder` survive a power cut.
     static void syncFolder(const QString& folder);

@@ -1,6 +1,7 @@
 #include "records/RecordFileStore.h"
 
 #include "common/AppError.h"
+#include "records/RecordIndexes.h"
 #include "records/RecordWriter.h"
 #include "settings/Defaults.h"
 
@@ -19,6 +20,8 @@ bool RecordFileStore::open(const QString& path, const QString& templatePath) {
     }
     close();
     database_.open(path, Defaults::databasePassword());
+    // A file without the query's indexes is still saved into; it only queries more slowly.
+    RecordIndexes::ensure(database_);
     try {
         record_.emplace(database_, QStringLiteral("record"));
     } catch (...) {

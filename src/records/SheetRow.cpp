@@ -14,21 +14,27 @@ bool hasOuterBlank(const QString& text) {
 } // namespace
 
 QByteArray SheetRow::xml(quint32 row, const std::vector<QString>& cells, const QByteArray& prefix) {
+    return "<" + prefix + "row r=\"" + QByteArray::number(row) + "\">" +
+           cellsXml(row, cells, prefix, {}) + "</" + prefix + "row>";
+}
+
+QByteArray SheetRow::cellsXml(quint32 row, const std::vector<QString>& cells,
+                              const QByteArray& prefix, const QByteArray& style) {
     const QByteArray number = QByteArray::number(row);
-    QByteArray out = "<" + prefix + "row r=\"" + number + "\">";
+    const QByteArray styled = style.isEmpty() ? QByteArray() : " s=\"" + style + "\"";
+    QByteArray out;
     for (size_t i = 0; i < cells.size(); ++i) {
         const QString& text = cells[i];
         if (text.isEmpty()) {
             continue;
         }
-        out += "<" + prefix + "c r=\"" + columnName(static_cast<int>(i) + 1) + number +
-               "\" t=\"inlineStr\"><" + prefix + "is><" + prefix + "t";
+        out += "<" + prefix + "c r=\"" + columnName(static_cast<int>(i) + 1) + number + "\"" +
+               styled + " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t";
         if (hasOuterBlank(text)) {
             out += " xml:space=\"preserve\"";
         }
         out += ">" + escaped(text) + "</" + prefix + "t></" + prefix + "is></" + prefix + "c>";
     }
-    out += "</" + prefix + "row>";
     return out;
 }
 

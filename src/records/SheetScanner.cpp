@@ -45,7 +45,7 @@ void SheetScanner::finish() {
     if (XML_Parse(parser_, nullptr, 0, 1) != XML_STATUS_OK) {
         throw badSheet(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser_))));
     }
-    if (rowDataEnd_ < 0) {
+    if (usedRowsEnd_ < 0) {
         throw badSheet(QStringLiteral("没有sheetData"));
     }
 }
@@ -81,6 +81,7 @@ void SheetScanner::start(const QByteArray& local, const XML_Char** attributes) {
         const qsizetype at = tag.indexOf("sheetData");
         prefix_ = at > 1 ? tag.mid(1, at - 1) : QByteArray();
         inRowData_ = true;
+        lastUsedRowEnd_ = rowDataStart_ + rowDataStartLength_;
     } else if (inRowData_ && depth_ == 3 && local == "row") {
         qint64 number = currentRow_ + 1;
         for (int i = 0; attributes[i] != nullptr; i += 2) {
@@ -102,12 +103,12 @@ void SheetScanner::end(const QByteArray& local) {
                                    : XML_GetCurrentByteIndex(parser_) + count;
     } else if (depth_ == 2 && local == "sheetData" && inRowData_) {
         inRowData_ = false;
-        const int count = XML_GetCurrentByteCount(parser_);
-        emptyTag_ = count == 0;
-        rowDataEnd_ = emptyTag_ ? rowDataStart_ : XML_GetCurrentByteIndex(parser_);
-        afterRowData_ = emptyTag_ ? rowDataStart_ + rowDataStartLength_ : rowDataEnd_ + count;
+        emptyTag_ = XML_GetCurrentByteCount(parser_) == 0;
+        usedRowsEnd_ = emptyTag_ ? rowDataStart_ : lastUsedRowEnd_;
+        tailStart_ = emptyTag_ ? rowDataStart_ + rowDataStartLength_ : lastUsedRowEnd_;
     } else if (inRowData_ && depth_ == 3 && local == "row" && rowHasCell_) {
         lastRow_ = std::max(lastRow_, currentRow_);
+        lastUsedRowEnd_ = XML_GetCurrentByteIndex(parser_) + XML_GetCurrentByteCount(parser_);
     }
     --depth_;
 }

@@ -4,9 +4,10 @@
 #include <QByteArrayView>
 #include <expat.h>
 
-// Streams a worksheet's XML once and finds what an append needs: where the row data ends (the
-// end tag of sheetData, or its empty-element tag), the stale <dimension> element, the namespace
-// prefix the sheet uses, and the last row that holds a cell.
+// Streams a worksheet's XML once and finds what an append needs: where new rows go (right after
+// the last row that holds a cell, in front of any rows that only carry formatting, or in place of
+// an empty-element sheetData tag), the stale <dimension> element, the namespace prefix the sheet
+// uses, and the number of the last row that holds a cell.
 class SheetScanner {
 public:
     SheetScanner();
@@ -19,9 +20,11 @@ public:
     // Raises FileAccess when the sheet has no row data element.
     void finish();
 
-    // Byte ranges in the sheet's text.
-    qint64 rowDataEnd() const { return rowDataEnd_; }
-    qint64 afterRowData() const { return afterRowData_; }
+    // Byte positions in the sheet's text: the text before usedRowsEnd() is kept in front of new
+    // rows, the text from tailStart() on behind them. The two differ only for an empty-element
+    // sheetData tag, which lies between them.
+    qint64 usedRowsEnd() const { return usedRowsEnd_; }
+    qint64 tailStart() const { return tailStart_; }
     bool rowDataWasEmptyTag() const { return emptyTag_; }
     qint64 dimensionStart() const { return dimensionStart_; }
     qint64 dimensionEnd() const { return dimensionEnd_; }
@@ -45,8 +48,9 @@ private:
     qint64 lastRow_ = 0;
     qint64 rowDataStart_ = -1;
     qint64 rowDataStartLength_ = 0;
-    qint64 rowDataEnd_ = -1;
-    qint64 afterRowData_ = -1;
+    qint64 lastUsedRowEnd_ = -1;
+    qint64 usedRowsEnd_ = -1;
+    qint64 tailStart_ = -1;
     bool emptyTag_ = false;
     qint64 dimensionStart_ = -1;
     qint64 dimensionStartLength_ = 0;

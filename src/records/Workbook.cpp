@@ -6,12 +6,15 @@
 #include "records/Deflate.h"
 #include "records/DeflateWriter.h"
 #include "records/EntryReader.h"
+#include "records/FileLock.h"
 #include "records/FirstSheet.h"
+#include "records/FormattedRow.h"
 #include "records/RawFile.h"
 #include "records/SheetRow.h"
 #include "records/SheetScanner.h"
 #include "records/ZipDirectory.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -71,29 +74,58 @@ bool appendable(const RawFile& file, const ZipDirectory& directory, const ZipEnt
            ZipDirectory::dataDescriptorLength(file, sheet, dataEnd) ==
                ZipDirectory::kDataDescriptorSize;
 }
+
+// The next row's XML and the sheet's tail text behind it. A row at the front of the tail that only
+// carries formatting and has the next row's number is taken out of the tail and filled, so that
+// no number appears twice.
+struct NewRow {
+    QByteArray xml;
+    QByteArray tailText;
+    bool tailChanged = false;
+};
+
+NewRow newRow(const QByteArray& tailText, quint32 number, const std::vector<QString>& cells,
+              const QByteArray& prefix) {
+    const std::optional<FormattedRow> formatted = FormattedRow::first(tailText);
+    if (formatted && formatted->number().value_or(number) == number) {
+        const QByteArray cellsXml =
+            SheetRow::cellsXml(number, cells, prefix, formatted->cellStyle());
+        return {formatted->filledWith(cellsXml), tailText.mid(formatted->end()), true};
+    }
+    return {SheetRow::xml(number, cells, prefix), tailText, false};
+}
 } // namespace
 
-QString Workbook::pathFor(const QString& databasePath) {
-    return databasePath.chopped(std::min<qsizetype>(4, databasePath.size())) +
-           QStringLiteral(".xlsx");
+QString Workbook::pathFor(const QString& filePath) {
+    const qsizetype nameStart = filePath.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = filePath.lastIndexOf(QLatin1Char('.'));
+    return (dot >= nameStart ? filePath.left(dot) : filePath) + QStringLiteral(".xlsx");
+}
+
+bool Workbook::openElsewhere(const QString& workbookPath) {
+    const QFileInfo workbook(workbookPath);
+    const QString name = workbook.fileName();
+    const QDir folder = workbook.dir();
+    return QFileInfo::exists(
+               folder.filePath(QStringLiteral(".~lock.") + name + QLatin1Char('#'))) ||
+           QFileInfo::exists(folder.filePath(QStringLiteral("~$") + name));
 }
 
 quint32 Workbook::appendRow(const QString& workbookPath, const QString& templatePath,
                             const std::vector<QString>& cells) {
+    const FileLock lock(workbookPath);
     if (!QFileInfo::exists(workbookPath)) {
         copyTemplate(templatePath, workbookPath);
     }
     AppendJournal(workbookPath).recover();
     {
         RawFile file(workbookPath, RawFile::Mode::ReadWrite);
-        file.lockExclusive();
         if (const std::optional<quint32> row = appendInPlace(file, cells)) {
             return *row;
         }
-        rewriteForAppend(workbookPath);
     }
+    rewriteForAppend(workbookPath);
     RawFile file(workbookPath, RawFile::Mode::ReadWrite);
-    file.lockExclusive();
     if (const std::optional<quint32> row = appendInPlace(file, cells)) {
         return *row;
     }
@@ -139,13 +171,17 @@ std::optional<quint32> Workbook::appendInPlace(RawFile& file, const std::vector<
     if (found->nextRow > kLastRow) {
         throw tooLarge(file.path());
     }
-
-    const QByteArray rowXml = SheetRow::xml(found->nextRow, cells, found->prefix);
-    const QByteArray row = Deflate::segment(rowXml, Deflate::End::MoreFollows);
     AppendState state = *found;
+    const NewRow next = newRow(*tailText, state.nextRow, cells, state.prefix);
+    const QByteArray row = Deflate::segment(next.xml, Deflate::End::MoreFollows);
+    const QByteArray newTail =
+        next.tailChanged ? Deflate::segment(next.tailText, Deflate::End::Last) : tail;
     state.headCompressed = checked32(qint64(state.headCompressed) + row.size(), file.path());
-    state.headSize = checked32(qint64(state.headSize) + rowXml.size(), file.path());
-    state.headCrc = Deflate::crcCombine(state.headCrc, Deflate::crc(rowXml), rowXml.size());
+    state.headSize = checked32(qint64(state.headSize) + next.xml.size(), file.path());
+    state.headCrc = Deflate::crcCombine(state.headCrc, Deflate::crc(next.xml), next.xml.size());
+    state.tailCompressed = checked32(newTail.size(), file.path());
+    state.tailSize = checked32(next.tailText.size(), file.path());
+    state.tailCrc = Deflate::crc(next.tailText);
     state.nextRow += 1;
     sheet.compressedSize =
         checked32(qint64(state.headCompressed) + state.tailCompressed, file.path());
@@ -153,16 +189,25 @@ std::optional<quint32> Workbook::appendInPlace(RawFile& file, const std::vector<
     sheet.crc = Deflate::crcCombine(state.headCrc, state.tailCrc, state.tailSize);
     sheet.extra = state.storeIn(sheet.extra);
 
-    QByteArray end = row + tail + ZipDirectory::dataDescriptor(sheet);
+    QByteArray end = row + newTail + ZipDirectory::dataDescriptor(sheet);
     directory.offset = checked32(cutAt + end.size(), file.path());
     const QByteArray central = directory.centralRecords();
     directory.size = static_cast<quint32>(central.size());
     end += central + directory.endRecord();
 
     AppendJournal journal(file.path());
-    journal.save(cutAt, file.readAt(cutAt, file.size() - cutAt), found->headCrc);
-    file.writeAt(cutAt, end);
-    file.sync();
+    journal.save(file, cutAt, found->headCrc);
+    try {
+        file.writeAt(cutAt, end);
+        file.sync();
+    } catch (const AppError&) {
+        try {
+            journal.undo(file);
+        } catch (const AppError&) {
+            // The journal stays; the next append puts the old end back before anything else.
+        }
+        throw;
+    }
     journal.clear();
     return found->nextRow;
 }
@@ -211,7 +256,6 @@ void Workbook::rewriteForAppend(const QString& workbookPath) {
 
         const QByteArray prefix = scanner.prefix();
         const bool emptyTag = scanner.rowDataWasEmptyTag();
-        const qint64 tailFrom = emptyTag ? scanner.afterRowData() : scanner.rowDataEnd();
         QByteArray tailText = emptyTag ? "</" + prefix + "sheetData>" : QByteArray();
         DeflateWriter head([&out](QByteArrayView piece) { out.append(piece); });
         const auto toHead = [&head](QByteArrayView piece) { head.write(piece); };
@@ -221,8 +265,8 @@ void Workbook::rewriteForAppend(const QString& workbookPath) {
         const qint64 dimensionEnd = scanner.dimensionStart() < 0 ? 0 : scanner.dimensionEnd();
         EntryReader::read(source, original, [&](QByteArrayView piece) {
             copyRange(piece, position, 0, dimensionStart, toHead);
-            copyRange(piece, position, dimensionEnd, scanner.rowDataEnd(), toHead);
-            copyRange(piece, position, tailFrom, kLargest * 2, toTail);
+            copyRange(piece, position, dimensionEnd, scanner.usedRowsEnd(), toHead);
+            copyRange(piece, position, scanner.tailStart(), kLargest * 2, toTail);
             position += piece.size();
         });
         if (emptyTag) {

@@ -6,24 +6,35 @@
 
 class RawFile;
 
-// The Excel workbook beside a record database: appends rows of text cells to its first
-// worksheet, directly below the used range, keeping every other part of the file as it is.
+// An Excel workbook kept beside another file: appends rows of text cells to its first worksheet,
+// directly below the used range, keeping every other part of the file as it is.
 //
 // An append costs the same at any sheet size: the new row is deflated on its own and written
 // over the sheet's closing tail, followed by the same tail and a new central directory; the
 // checksum is combined, never recomputed. A workbook that another program saved is first
-// rewritten once into that form (to a new file that then replaces the old one).
+// rewritten once into that form (to a new file that then replaces the old one). Rows stay in
+// ascending order: rows that only carry formatting below the used range stay behind the new rows
+// and are filled when the new rows reach them.
+//
+// Every change happens under a lock held beside the workbook (FileLock), so another writer, in
+// this process or another, never works on a file that is being created, recovered or replaced.
 class Workbook {
 public:
     // Spreadsheets stop at this row.
     static constexpr quint32 kLastRow = 1048576;
 
-    // The database path with its last four characters replaced: record.mdb -> record.xlsx.
-    static QString pathFor(const QString& databasePath);
+    // The workbook beside `filePath`: the extension of its file name replaced, or ".xlsx" added
+    // when the name has none: record.mdb -> record.xlsx, data.db -> data.xlsx,
+    // a.b/data -> a.b/data.xlsx.
+    static QString pathFor(const QString& filePath);
+    // A spreadsheet program has the workbook open: its lock file is beside it (".~lock.NAME#"
+    // of LibreOffice, "~$NAME" of Excel). Rows appended meanwhile are lost when that program
+    // saves its copy.
+    static bool openElsewhere(const QString& workbookPath);
 
     // Copies the template when no workbook exists, then appends; returns the row number written.
-    // Raises AppError (FileNotFound for a missing template, FileAccess otherwise); on failure
-    // the workbook is as it was.
+    // Raises AppError (FileNotFound for a missing template, FileAccess otherwise, also while
+    // another writer holds the workbook); on failure the workbook is as it was.
     static quint32 appendRow(const QString& workbookPath, const QString& templatePath,
                              const std::vector<QString>& cells);
 

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "records/Workbook.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 WorkbookExporter::WorkbookExporter(QString templatePath, OrderedJobRunner& worker, QObject* parent)
@@ -17,6 +18,7 @@ OrderedJobRunner::Job WorkbookExporter::ExportToExcel(const QString& databasePat
             cells = std::move(cells)]() -> OrderedJobRunner::Outcome {
         QString failure;
         quint32 row = 0;
+        const bool open = Workbook::openElsewhere(workbook);
         try {
             row = Workbook::appendRow(workbook, templatePath, cells);
         } catch (const AppError& error) {
@@ -24,10 +26,11 @@ OrderedJobRunner::Job WorkbookExporter::ExportToExcel(const QString& databasePat
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
         }
-        return [self, workbook, row, failure] {
+        return [self, workbook, row, failure, open] {
             if (!self) {
                 return;
             }
+            self->noteOpenElsewhere(workbook, open);
             if (failure.isEmpty()) {
                 emit self->exported(workbook, row);
             } else {
@@ -35,4 +38,15 @@ OrderedJobRunner::Job WorkbookExporter::ExportToExcel(const QString& databasePat
             }
         };
     };
+}
+
+void WorkbookExporter::noteOpenElsewhere(const QString& workbookPath, bool open) {
+    if (!open) {
+        toldOpen_.remove(workbookPath);
+    } else if (!toldOpen_.contains(workbookPath)) {
+        toldOpen_.insert(workbookPath);
+        emit openElsewhere(QStringLiteral("Excel文件“%1”已被其他程序打开，请关闭它，"
+                                          "否则新记录可能在其保存时丢失！")
+                               .arg(QFileInfo(workbookPath).fileName()));
+    }
 }

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
+#include "query/RecordFileSource.h"
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/PortMap.h"
@@ -51,6 +52,9 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
 MainController::~MainController() {
     delete frmparaset_;
     delete frmSystem_;
+    delete frmCheck_;
+    delete frmhelp_;
+    delete frmParaCheck_;
 }
 
 // The settings database feeds the lines, the numbering and the transfer buttons, so they wait for
@@ -268,11 +272,14 @@ void MainController::writeExitSettings() {
 void MainController::connectWindow() {
     connect(window_.cmdGo(), &QPushButton::clicked, &run_, &TestRun::Start);
     connect(window_.cmdStop(), &QPushButton::clicked, &run_, &TestRun::Stop);
-    connect(&window_, &frmMain::barcodeEnterPressed, &run_, &TestRun::usbScannerEnter);
+    connect(&window_, &frmMain::barcodeEnterPressed, this, &MainController::barcodeEntered);
     connect(&window_, &frmMain::activated, this, &MainController::activate);
     connect(window_.cmdparaset(), &QPushButton::clicked, this,
             &MainController::openParameterWindow);
     connect(window_.cmdsystem(), &QPushButton::clicked, this, &MainController::openTestInformation);
+    connect(window_.CmdCheck(), &QPushButton::clicked, this, &MainController::openSelfCheck);
+    connect(window_.cmdHelp(), &QPushButton::clicked, this, &MainController::openHelp);
+    connect(window_.cmdDataBase(), &QPushButton::clicked, this, &MainController::openQueryWindow);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -287,6 +294,9 @@ void MainController::connectTestRun() {
     connect(&run_, &TestRun::barcodeFocusWanted, &window_, &frmMain::focusBarcode);
     connect(&run_, &TestRun::barcodeSelectWanted, window_.txtNote10(), &QLineEdit::selectAll);
     connect(&run_, &TestRun::barcodeScanned, window_.txtNote10(), &QLineEdit::setText);
+    // After the tick, as the query may show a message.
+    connect(&run_, &TestRun::barcodeForQuery, this, &MainController::handBarcodeToQuery,
+            Qt::QueuedConnection);
     // Messages open a nested event loop; showing them after the tick keeps ticks from nesting.
     connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
 }
@@ -309,6 +319,8 @@ void MainController::connectSaving() {
             [this](const QString& label, const QString& reason) {
                 warn(QStringLiteral("%1 没有完成：%2").arg(label, reason));
             });
+    // The row is appended all the same; the operator only needs to close the other program.
+    connect(&exporter_, &WorkbookExporter::openElsewhere, this, &MainController::warn);
 }
 
 TestSnapshot MainController::takeSnapshot() const {
@@ -379,6 +391,38 @@ void MainController::parameterWindowClosed() {
     window_.focusBarcode();
 }
 
+// Not modal, and the main window stays usable: a test may run while records are looked up. A
+// second click only brings the open window to the front.
+void MainController::openQueryWindow() {
+    if (frmParaCheck_) {
+        frmParaCheck_->raise();
+        frmParaCheck_->activateWindow();
+        return;
+    }
+    frmParaCheck_ = new frmParaCheck(
+        std::make_unique<RecordFileSource>(Defaults::databasePassword()), app_, prompter_);
+    frmParaCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    frmParaCheck_->show();
+}
+
+void MainController::handBarcodeToQuery(const QString& code) {
+    if (frmParaCheck_ && app_.QueryWindowOpen) {
+        frmParaCheck_->takeBarcode(code);
+    }
+}
+
+// A USB scanner's code ends with Enter in the barcode box; while the query window is open it is
+// looked up there and starts no test.
+void MainController::barcodeEntered() {
+    const bool usbScanner = app_.BarCode && app_.ScannersType == 1;
+    if (usbScanner && app_.QueryWindowOpen) {
+        handBarcodeToQuery(window_.txtNote10()->text());
+        window_.txtNote10()->selectAll();
+        return;
+    }
+    run_.usbScannerEnter();
+}
+
 // The next number is stored as soon as it is the next one, so that neither a crash nor a power
 // cut nor the test-information window hands out a number twice. This runs inside the poll tick:
 // a failed store is told after it.
@@ -442,4 +486,41 @@ QStringList MainController::reopenPorts(int scannersType) {
         failures.append(error.description());
     }
     return failures;
+}
+
+// Not modal: the window disables the main window instead, which comes back when it closes.
+void MainController::openSelfCheck() {
+    frmCheck_ = new frmCheck([this](const QString& command) { sendToTester(command); },
+                             [this](int line) { return window_.lblResult(line)->text(); });
+    frmCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmCheck_, &frmCheck::closed, this, &MainController::selfCheckClosed);
+    frmCheck_->show();
+    sendToTester(QStringLiteral("#A"));
+    window_.setEnabled(false);
+}
+
+void MainController::selfCheckClosed() {
+    window_.setEnabled(true);
+    window_.activateWindow();
+}
+
+// A second press brings the open window to the front.
+void MainController::openHelp() {
+    if (!frmhelp_) {
+        frmhelp_ = new frmhelp(app_.AppDir + QStringLiteral("help.rtf"));
+        frmhelp_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    frmhelp_->show();
+    frmhelp_->raise();
+    frmhelp_->activateWindow();
+}
+
+// A failed command is told after the handler that sent it, so no message opens inside a close.
+void MainController::sendToTester(const QString& command) {
+    try {
+        comTest_.Output(command);
+    } catch (const AppError& error) {
+        QMetaObject::invokeMethod(
+            this, [this, text = error.description()] { warn(text); }, Qt::QueuedConnection);
+    }
 }

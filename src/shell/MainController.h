@@ -7,6 +7,7 @@
 #include "platform/OrderedJobRunner.h"
 #include "platform/QtSerialPort.h"
 #include "platform/RecordSet.h"
+#include "query/frmParaCheck.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
@@ -14,8 +15,10 @@
 #include "settings/ParaSet.h"
 #include "settings/SoftSet.h"
 #include "shell/ScannerFailureReport.h"
+#include "shell/frmhelp.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
+#include "tester/frmCheck.h"
 #include "testinfo/ProductNumbering.h"
 #include "testinfo/TestInfoPorts.h"
 
@@ -58,6 +61,10 @@ public:
     bool pollRunning() const { return tmrComTest_.isActive(); }
     // The parameter window while it is open.
     frmparaset* parameterWindow() const { return frmparaset_.data(); }
+    frmCheck* selfCheckWindow() const { return frmCheck_.data(); }
+    frmhelp* helpWindow() const { return frmhelp_.data(); }
+    // The query window while it is open.
+    frmParaCheck* queryWindow() const { return frmParaCheck_.data(); }
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
@@ -100,8 +107,15 @@ private:
     void showParameterSummary(const ParameterSummary& summary);
     void openParameterWindow();
     void parameterWindowClosed();
+    void openQueryWindow();
+    void handBarcodeToQuery(const QString& code);
+    void barcodeEntered();
     void warn(const QString& text);
     void writeExitSettings();
+    void openSelfCheck();
+    void selfCheckClosed();
+    void openHelp();
+    void sendToTester(const QString& command);
 
     AppState app_;
     frmMain& window_;
@@ -123,6 +137,9 @@ private:
     QPointer<frmparaset> frmparaset_;
     ProductNumbering numbering_;
     QPointer<frmSystem> frmSystem_;
+    QPointer<frmCheck> frmCheck_;
+    QPointer<frmhelp> frmhelp_;
+    QPointer<frmParaCheck> frmParaCheck_;
     // Stores and sends finished tests off the window thread. Built before everything that posts
     // to it and ended after them, it finishes what they asked.
     OrderedJobRunner endOfTest_;

@@ -66,6 +66,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+    ResizeInit();
 }
 
 void frmMain::buildResultArea() {
@@ -207,6 +208,19 @@ void frmMain::ToggleMaximize() {
         return;
     }
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void frmMain::ResizeInit() {
+    scaler_.ResizeInit(*this);
+}
+
+void frmMain::ResizeForm() {
+    scaler_.ResizeForm(*this);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    ResizeForm();
+    QWidget::resizeEvent(event);
 }
 
 void frmMain::closeForGood() {

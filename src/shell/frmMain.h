@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FormScaler.h"
+
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -45,6 +47,10 @@ public:
 
     void MinimizeWindow();
     void ToggleMaximize();
+    // Records the designed geometry of every control; the constructor does it once, built.
+    void ResizeInit();
+    // Lays the controls out for the window's present size; every resize does it.
+    void ResizeForm();
     // Closes the window without asking again: the exit procedure has already asked.
     void closeForGood();
 
@@ -57,6 +63,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -85,4 +92,5 @@ private:
     QPushButton* CmdSend_ = nullptr;
     QPushButton* cmdDataBase_ = nullptr;
     bool closeApproved_ = false;
+    FormScaler scaler_;
 };

@@ -105,15 +105,18 @@ TEST_F(ParameterGroupsTest, AGroupWithoutARowIsRefusedBeforeAnythingIsStored) {
     EXPECT_TRUE(sent.isEmpty());
 }
 
-TEST_F(ParameterGroupsTest, APortFailureComesAfterTheGroupIsStored) {
-    ParameterGroups failing(
-        app, *softSet, *paraSet, testSlots,
-        [](const QByteArray&) {
-            throw AppError(ErrorNumber::PortNotOpen, QStringLiteral("closed"));
-        },
-        [](const ParameterSummary&) {});
-    failing.selectGroup(5);
-    EXPECT_THROW(failing.confirm(ParameterGroup{}), AppError);
+TEST_F(ParameterGroupsTest, APortFailureComesAfterTheGroupIsStoredAndSaysSo) {
+    lineFailure = AppError(ErrorNumber::PortNotOpen, QStringLiteral("串口 Com1 未打开，无法发送"));
+    groups->selectGroup(5);
+    try {
+        groups->confirm(ParameterGroup{});
+        FAIL() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::PortNotOpen);
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("第5组参数已保存，但没有发送到测试仪（串口 Com1 未打开，无法发送）"
+                                 "，测试仪仍按原来的参数测试。"));
+    }
     EXPECT_EQ(storedGroupNow(), 5);
     EXPECT_EQ(storedRow(5).value(3).toInt(), 0);
 }

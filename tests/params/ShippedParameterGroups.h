@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AppError.h"
 #include "common/AppState.h"
 #include "params/ParameterGroups.h"
 #include "platform/Database.h"
@@ -16,7 +17,7 @@
 #include <optional>
 
 // The parameter groups of a fresh copy of the shipped settings database, with the bytes for the
-// tester line and the headings for the summary panel recorded.
+// tester line and the headings for the summary panel recorded, or the line failing on demand.
 struct ShippedParameterGroups {
     ShippedParameterGroups() {
         settings.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
@@ -24,7 +25,13 @@ struct ShippedParameterGroups {
         paraSet.emplace(settings);
         app.GroupNow = softSet->number(QLatin1String(SoftSetField::GroupNow));
         groups.emplace(
-            app, *softSet, *paraSet, testSlots, [this](const QByteArray& b) { sent << b; },
+            app, *softSet, *paraSet, testSlots,
+            [this](const QByteArray& b) {
+                if (lineFailure) {
+                    throw *lineFailure;
+                }
+                sent << b;
+            },
             [this](const ParameterSummary& s) { headings << s.heading(); });
     }
 
@@ -35,6 +42,8 @@ struct ShippedParameterGroups {
     AppState app;
     std::array<TestSlot, kSlotCount> testSlots{};
     QList<QByteArray> sent;
+    // When set, the tester line refuses every write with it.
+    std::optional<AppError> lineFailure;
     QStringList headings;
     std::optional<ParameterGroups> groups;
 };

@@ -14,9 +14,14 @@
 #include "support/ShippedAppDir.h"
 #include "tester/ParameterSummary.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,6 +60,47 @@ protected:
 
 QString text(QLineEdit* edit) {
     return edit->text();
+}
+
+// The ways text reaches a field besides typing; each brings its whole text as one edit.
+enum class Way { Pasted, Dropped, Composed };
+
+const char* nameOf(Way way) {
+    switch (way) {
+    case Way::Pasted:
+        return "pasted";
+    case Way::Dropped:
+        return "dropped";
+    case Way::Composed:
+        break;
+    }
+    return "composed by an input method";
+}
+
+void bring(Way way, QLineEdit* edit, const QString& incoming) {
+    switch (way) {
+    case Way::Pasted:
+        QGuiApplication::clipboard()->setText(incoming);
+        edit->paste();
+        return;
+    case Way::Dropped: {
+        QMimeData data;
+        data.setText(incoming);
+        const QPoint at = edit->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &drop);
+        return;
+    }
+    case Way::Composed:
+        break;
+    }
+    QInputMethodEvent composed;
+    composed.setCommitString(incoming);
+    QCoreApplication::sendEvent(edit, &composed);
 }
 
 } // namespace
@@ -185,6 +231,19 @@ TEST_F(ParameterWindow, ConfirmSendsTheGroupOnTheScreenAndCloses) {
     EXPECT_EQ(closed.count(), 1);
 }
 
+TEST_F(ParameterWindow, AGroupStoredButNotSentIsReportedSo) {
+    lineFailure = AppError(ErrorNumber::PortNotOpen, QStringLiteral("串口 Com1 未打开，无法发送"));
+    frmparaset& w = open();
+    w.cboGroup()->setCurrentIndex(6);
+    w.cmdSave()->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统错误"));
+    EXPECT_EQ(prompter.shown[0].text,
+              QStringLiteral("系统错误：8018第7组参数已保存，但没有发送到测试仪（串口 Com1 "
+                             "未打开，无法发送），测试仪仍按原来的参数测试。"));
+    EXPECT_EQ(softSet->number(QLatin1String(SoftSetField::GroupNow)), 7);
+}
+
 TEST_F(ParameterWindow, AFailedRuleIsShownAndItsFieldSelected) {
     frmparaset& w = openActive();
     QSignalSpy closed(&w, &frmparaset::closed);
@@ -275,6 +334,65 @@ TEST_F(ParameterWindow, TypedKeysAreFilteredByField) {
     w.txtTime(2)->setCursorPosition(0);
     QTest::keyClick(w.txtTime(2), Qt::Key_Delete);
     EXPECT_EQ(text(w.txtTime(2)), QStringLiteral("2"));
+}
+
+TEST_F(ParameterWindow, PastedDroppedAndComposedTextFollowsTheRuleOfTypedKeys) {
+    frmparaset& w = openActive();
+    struct Case {
+        QLineEdit* edit;
+        const char* before;
+        const char* incoming;
+        const char* after;
+    };
+    const Case cases[] = {
+        {w.txtExport(1), "", "25abc", ""}, {w.txtExport(1), "", "2.5", ""},
+        {w.txtExport(1), "", "25", "25"},  {w.txtExport(1), "123", "45", "123"},
+        {w.txtOver(1), "", "1,5", ""},     {w.txtOver(1), "", "20.5", "20.5"},
+        {w.txtExt(5), "", "6e3", ""},      {w.txtTime(1), "", "１２", ""},
+        {w.txtTime(1), "", "120", "120"},
+    };
+    for (Way way : {Way::Pasted, Way::Dropped, Way::Composed}) {
+        for (const Case& c : cases) {
+            c.edit->setText(QString::fromUtf8(c.before));
+            c.edit->setFocus();
+            bring(way, c.edit, QString::fromUtf8(c.incoming));
+            EXPECT_EQ(text(c.edit).toStdString(), c.after)
+                << c.edit->objectName().toStdString() << ": " << c.incoming << " " << nameOf(way);
+        }
+    }
+}
+
+TEST_F(ParameterWindow, AKeypadPointStaysEditableAndTheRuleHoldsAfterAnUndo) {
+    frmparaset& w = openActive();
+    QLineEdit* time = w.txtTime(3);
+    time->setFocus();
+    for (int k : {11, 2, 10}) {
+        w.cmdkey(k)->click();
+    }
+    QTest::keyClicks(time, QStringLiteral("5x"));
+    EXPECT_EQ(text(time), QStringLiteral("2.5"));
+    QTest::keyClick(time, Qt::Key_Backspace);
+    QTest::keyClick(time, Qt::Key_Backspace);
+    EXPECT_EQ(text(time), QStringLiteral("2"));
+
+    QTest::keyClick(time, Qt::Key_Z, Qt::ControlModifier);
+    const QString undone = text(time);
+    EXPECT_TRUE(undone.startsWith(QStringLiteral("2."))) << undone.toStdString();
+    bring(Way::Pasted, time, QStringLiteral("x"));
+    EXPECT_EQ(text(time), undone);
+}
+
+TEST_F(ParameterWindow, AStoredTextTheKeysCouldNotTypeIsShownWholeAndStaysGuarded) {
+    storeGroup(2, groupOf({{K::Ground, "25", "500", "", "1.5"}}));
+    app.GroupNow = 2;
+    frmparaset& w = openActive();
+    QLineEdit* time = w.txtTime(1);
+    EXPECT_EQ(text(time), QStringLiteral("1.5"));
+    time->setFocus();
+    bring(Way::Pasted, time, QStringLiteral("x"));
+    EXPECT_EQ(text(time), QStringLiteral("1.5"));
+    QTest::keyClick(time, Qt::Key_Backspace);
+    EXPECT_EQ(text(time), QStringLiteral("1."));
 }
 
 TEST_F(ParameterWindow, BrokenRowsAreReportedAndTheWindowStaysUsable) {

@@ -1,8 +1,11 @@
 #include "platform/Database.h"
+#include "PowerCutVfs.h"
 #include "common/AppError.h"
 #include "platform/RecordSet.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -42,6 +45,23 @@ protected:
 
     QTemporaryDir dir;
 };
+
+// The rows of table t as the sqlite3 tool reads them, one name a line.
+std::string namesReadBySqliteTool(const QString& file) {
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"),
+               {file, QStringLiteral("SELECT name FROM t ORDER BY rowid")});
+    if (!tool.waitForFinished() || tool.exitCode() != 0) {
+        ADD_FAILURE() << "sqlite3: " << tool.readAllStandardError().toStdString();
+    }
+    return tool.readAllStandardOutput().toStdString();
+}
+
+void append(RecordSet& rows, const QString& name) {
+    rows.AddNew();
+    rows.setField(0, name);
+    rows.Update();
+}
 
 TEST_F(DatabaseTest, OpensWithItsPasswordAndCloses) {
     Database database;
@@ -129,5 +149,35 @@ TEST_F(DatabaseTest, StoredRowSurvivesTheProcessDyingRightAfterUpdate) {
     RecordSet rows(database, QStringLiteral("t"));
     EXPECT_EQ(rows.RecordCount(), 1);
     EXPECT_EQ(rows.Fields(0).toString(), QStringLiteral("kept"));
+}
+
+// Operators copy a record file onto a stick while the program still has it open.
+TEST_F(DatabaseTest, CopyOfTheFileAloneHoldsEveryStoredRow) {
+    const QString file = made(QStringLiteral("record.mdb"));
+    Database database;
+    database.open(file, Password);
+    RecordSet rows(database, QStringLiteral("t"));
+    append(rows, QStringLiteral("first"));
+    append(rows, QStringLiteral("second"));
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString(), "record.mdb");
+    QTemporaryDir stick;
+    const QString copy = stick.filePath(QStringLiteral("record.mdb"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    EXPECT_EQ(namesReadBySqliteTool(copy), "first\nsecond\n");
+}
+
+TEST_F(DatabaseTest, StoredRowOutlivesAPowerCutRightAfterUpdate) {
+    const QString file = made(QStringLiteral("record.mdb"));
+    const PowerCutVfs disk;
+    Database database;
+    database.open(file, Password);
+    RecordSet rows(database, QStringLiteral("t"));
+    append(rows, QStringLiteral("kept"));
+
+    QTemporaryDir afterPowerCut;
+    disk.writeImageAfterPowerCut(afterPowerCut.path());
+    EXPECT_EQ(namesReadBySqliteTool(afterPowerCut.filePath(QStringLiteral("record.mdb"))),
+              "kept\n");
 }
 } // namespace

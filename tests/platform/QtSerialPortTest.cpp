@@ -1,8 +1,9 @@
 #include "platform/QtSerialPort.h"
+#include "common/AppError.h"
 #include "support/EventPump.h"
 #include "support/PseudoTerminal.h"
-#include "common/AppError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -252,7 +253,12 @@ TEST_F(QtSerialPortTest, PeerHangingUpLeavesThePortClosed) {
     EXPECT_TRUE(port.Input().isEmpty());
     EXPECT_EQ(errorRaisedBy([&] { port.Output(QStringLiteral("#G")); }).number(),
               ErrorNumber::PortNotOpen);
-    pumpEventsUntil([] { return false; }, 50ms);
+    // The port lets go of the line on a later turn of the event loop; once a turn queued after
+    // that one has run, the release is done, and the port must still read as closed.
+    bool laterTurnRan = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { laterTurnRan = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(pumpEventsUntil([&] { return laterTurnRan; }, Patience));
     EXPECT_FALSE(port.PortOpen());
     EXPECT_EQ(port.InBufferCount(), 0);
 }

@@ -50,6 +50,60 @@ void XMLCALL onEnd(void* data, const XML_Char* name) {
     }
 }
 
+struct Order {
+    QStringList faults;
+    qint64 row = 0;
+    qint64 column = 0;
+};
+
+QByteArray attribute(const XML_Char** attributes, const char* wanted) {
+    for (int i = 0; attributes[i] != nullptr; i += 2) {
+        if (QByteArray(attributes[i]) == wanted) {
+            return attributes[i + 1];
+        }
+    }
+    return {};
+}
+
+// "AB12" -> column 28, row 12.
+std::pair<qint64, qint64> cellPosition(const QByteArray& reference) {
+    qint64 column = 0;
+    qsizetype at = 0;
+    for (; at < reference.size() && reference.at(at) >= 'A' && reference.at(at) <= 'Z'; ++at) {
+        column = column * 26 + (reference.at(at) - 'A' + 1);
+    }
+    return {column, reference.mid(at).toLongLong()};
+}
+
+void XMLCALL onOrderStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& order = *static_cast<Order*>(data);
+    const QByteArray local = localName(name);
+    if (local == "row") {
+        const QByteArray number = attribute(attributes, "r");
+        const qint64 row = number.isEmpty() ? order.row + 1 : number.toLongLong();
+        if (row <= order.row) {
+            order.faults << QStringLiteral("row %1 after row %2").arg(row).arg(order.row);
+        }
+        order.row = row;
+        order.column = 0;
+    } else if (local == "c") {
+        const QByteArray reference = attribute(attributes, "r");
+        const auto [column, row] =
+            reference.isEmpty() ? std::pair{order.column + 1, order.row} : cellPosition(reference);
+        if (row != order.row) {
+            order.faults << QStringLiteral("cell %1 in row %2")
+                                .arg(QString::fromUtf8(reference))
+                                .arg(order.row);
+        }
+        if (column <= order.column) {
+            order.faults << QStringLiteral("cell %1 after column %2")
+                                .arg(QString::fromUtf8(reference))
+                                .arg(order.column);
+        }
+        order.column = column;
+    }
+}
+
 void XMLCALL onText(void* data, const XML_Char* text, int length) {
     auto& reading = *static_cast<Reading*>(data);
     if (reading.inText) {
@@ -75,6 +129,19 @@ SheetReader::Rows SheetReader::rows(const QString& workbookPath) {
     XML_Parse(parser, xml.constData(), static_cast<int>(xml.size()), 1);
     XML_ParserFree(parser);
     return reading.rows;
+}
+
+QStringList SheetReader::orderFaults(const QByteArray& sheetXml) {
+    Order order;
+    XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
+    XML_SetUserData(parser, &order);
+    XML_SetStartElementHandler(parser, onOrderStart);
+    if (XML_Parse(parser, sheetXml.constData(), static_cast<int>(sheetXml.size()), 1) !=
+        XML_STATUS_OK) {
+        order.faults << QStringLiteral("not well-formed");
+    }
+    XML_ParserFree(parser);
+    return order.faults;
 }
 
 QMap<QByteArray, QByteArray> SheetReader::rawMembers(const QString& workbookPath) {

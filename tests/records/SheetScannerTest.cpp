@@ -1,5 +1,6 @@
 #include "records/SheetScanner.h"
 #include "common/AppError.h"
+#include "records/FormattedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class SheetScannerCases : public testing::TestWithParam<ScanCase> {};
 
 } // namespace
 
-TEST_P(SheetScannerCases, FindsTheEndOfTheRowDataAndTheLastRowWithACell) {
+TEST_P(SheetScannerCases, FindsWhereNewRowsGoAndTheLastRowWithACell) {
     const ScanCase& c = GetParam();
     SheetScanner scanner;
     // Fed in small pieces, as the inflater hands them over.
@@ -29,8 +30,8 @@ TEST_P(SheetScannerCases, FindsTheEndOfTheRowDataAndTheLastRowWithACell) {
     }
     scanner.finish();
     EXPECT_EQ(scanner.lastRow(), c.lastRow);
-    EXPECT_EQ(c.xml.left(scanner.rowDataEnd()).right(c.beforeCut.size()), c.beforeCut);
-    EXPECT_EQ(c.xml.mid(scanner.afterRowData()).left(c.fromCut.size()), c.fromCut);
+    EXPECT_EQ(c.xml.left(scanner.usedRowsEnd()).right(c.beforeCut.size()), c.beforeCut);
+    EXPECT_EQ(c.xml.mid(scanner.tailStart()).left(c.fromCut.size()), c.fromCut);
     EXPECT_EQ(scanner.prefix(), c.prefix);
 }
 
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<worksheet " + kMain +
                      "><sheetData><row r=\"1\"><c r=\"A1\"/></row></sheetData>"
                      "<pageMargins/></worksheet>",
-                 1, "</row>", "<pageMargins/>", ""},
+                 1, "</row>", "</sheetData><pageMargins/>", ""},
         ScanCase{
             "empty_tag_with_prefix",
             "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
@@ -51,12 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "<worksheet " + kMain +
                      "><sheetData><row r=\"4\"><c/></row><row><c/></row>"
                      "</sheetData></worksheet>",
-                 5, "</row>", "</worksheet>", ""},
-        ScanCase{"formatted_rows_without_cells_are_not_used",
+                 5, "</row>", "</sheetData></worksheet>", ""},
+        // New rows go in front of rows that only carry formatting, so that numbers keep rising.
+        ScanCase{"formatted_rows_without_cells_stay_behind_new_rows",
                  "<worksheet " + kMain +
                      "><sheetData><row r=\"2\"><c/></row>"
                      "<row r=\"9\" ht=\"30\" customHeight=\"1\"/></sheetData></worksheet>",
-                 2, "customHeight=\"1\"/>", "</worksheet>", ""}),
+                 2, "<c/></row>", "<row r=\"9\" ht=", ""},
+        ScanCase{"only_formatted_rows",
+                 "<worksheet " + kMain +
+                     "><sheetData><row r=\"3\" ht=\"30\"></row></sheetData></worksheet>",
+                 0, "<sheetData>", "<row r=\"3\"", ""}),
     [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
 TEST(SheetScanner, ASheetWithoutRowDataOrNotWellFormedIsRefused) {
@@ -70,4 +76,51 @@ TEST(SheetScanner, ASheetWithoutRowDataOrNotWellFormedIsRefused) {
             broken.finish();
         },
         AppError);
+}
+
+namespace {
+
+struct FillCase {
+    const char* name;
+    QByteArray tail;
+    // What the row becomes with the cells "<c/>", and what of the tail is left behind it.
+    QByteArray filled;
+    QByteArray rest;
+    std::optional<quint32> number;
+    QByteArray cellStyle;
+};
+
+class FormattedRowCases : public testing::TestWithParam<FillCase> {};
+
+} // namespace
+
+TEST_P(FormattedRowCases, FillsTheRowAtTheFrontOfATailInPlace) {
+    const FillCase& c = GetParam();
+    const std::optional<FormattedRow> row = FormattedRow::first(c.tail);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->filledWith("<c/>"), c.filled);
+    EXPECT_EQ(c.tail.mid(row->end()), c.rest);
+    EXPECT_EQ(row->number(), c.number);
+    EXPECT_EQ(row->cellStyle(), c.cellStyle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, FormattedRowCases,
+    testing::Values(
+        FillCase{"empty_element", "<row r=\"9\" ht=\"30\"/><row r=\"12\"/></sheetData>",
+                 "<row r=\"9\" ht=\"30\"><c/></row>", "<row r=\"12\"/></sheetData>", 9, ""},
+        FillCase{"start_and_end_tag_with_style",
+                 "<row r=\"4\" customFormat=\"1\" s=\"2\"></row></sheetData><pageMargins/>",
+                 "<row r=\"4\" customFormat=\"1\" s=\"2\"><c/></row>", "</sheetData><pageMargins/>",
+                 4, "2"},
+        FillCase{"style_without_custom_format_is_not_the_cells",
+                 "<row r=\"4\" s=\"2\" customFormat=\"false\"></row></sheetData>",
+                 "<row r=\"4\" s=\"2\" customFormat=\"false\"><c/></row>", "</sheetData>", 4, ""},
+        FillCase{"prefix_blanks_and_no_number", "\n  <x:row ht=\"30\" />\n</x:sheetData>",
+                 "\n  <x:row ht=\"30\" ><c/></x:row>", "\n</x:sheetData>", std::nullopt, ""}),
+    [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
+
+TEST(FormattedRow, ATailThatDoesNotStartWithARowHasNone) {
+    EXPECT_FALSE(FormattedRow::first("</sheetData><pageMargins/></worksheet>"));
+    EXPECT_FALSE(FormattedRow::first("<pageMargins/></worksheet>"));
 }

@@ -31,3 +31,29 @@ void SpreadsheetClient::editAndSave(const QString& workbookPath, const QString& 
                                           "wb.save(sys.argv[1])\n");
     run(script, {workbookPath, cell, value});
 }
+
+void SpreadsheetClient::formatRows(const QString& workbookPath, const QList<int>& rows) {
+    const QString script = QStringLiteral("import sys, openpyxl\n"
+                                          "from openpyxl.styles import Font\n"
+                                          "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                          "ws = wb.worksheets[0]\n"
+                                          "for r in sys.argv[2:]:\n"
+                                          "    ws.row_dimensions[int(r)].height = 30\n"
+                                          "    ws.row_dimensions[int(r)].font = Font(bold=True)\n"
+                                          "wb.save(sys.argv[1])\n");
+    QStringList arguments{workbookPath};
+    for (const int row : rows) {
+        arguments << QString::number(row);
+    }
+    run(script, arguments);
+}
+
+QStringList SpreadsheetClient::rowFormats(const QString& workbookPath) {
+    const QString script = QStringLiteral(
+        "import sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "for r in sorted(ws.row_dimensions):\n"
+        "    if ws.row_dimensions[r].height is not None:\n"
+        "        print('%d|%s|%s' % (r, ws.row_dimensions[r].height, ws.cell(r, 1).font.b))\n");
+    return run(script, {workbookPath}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}

@@ -5,15 +5,21 @@
 #include "records/AppendJournal.h"
 #include "records/AppendState.h"
 #include "records/Deflate.h"
+#include "records/FileLock.h"
 #include "records/RawFile.h"
 #include "records/Workbook.h"
 #include "records/ZipDirectory.h"
 #include "support/BuiltFiles.h"
-#include "support/TesterSimProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -37,36 +43,79 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// Where the next append will cut the workbook: the end of the sheet's row data.
-qint64 cutOffset(const QString& path) {
+const char* const kSheet = "xl/worksheets/sheet1.xml";
+
+// Where the sheet's row data ends, in the sheet's compressed data and in the file: where the next
+// append will cut the workbook.
+struct Cut {
+    qint64 inSheet = 0;
+    qint64 inFile = 0;
+};
+
+Cut cutOf(const QString& path) {
     const RawFile file(path, RawFile::Mode::Read);
     const ZipDirectory directory = ZipDirectory::read(file);
-    const ZipEntry& sheet =
-        directory.entries.at(static_cast<size_t>(directory.find("xl/worksheets/sheet1.xml")));
-    return ZipDirectory::dataOffset(file, sheet) + AppendState::find(sheet.extra)->headCompressed;
+    const ZipEntry& sheet = directory.entries.at(static_cast<size_t>(directory.find(kSheet)));
+    const qint64 head = AppendState::find(sheet.extra)->headCompressed;
+    return {head, ZipDirectory::dataOffset(file, sheet) + head};
 }
+
+// The undo record an append makes, saved for the workbook as it is now: the program died right
+// after saving it.
+void saveJournal(const QString& path, quint32 headCrc = 0) {
+    AppendJournal(path).save(RawFile(path, RawFile::Mode::Read), cutOf(path).inFile, headCrc);
+}
+
+// A disk that fills up: no file of this process grows beyond `bytes` while this lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        const rlimit limited{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int);
+};
 
 // A fresh folder with the shipped template beside where the workbook will be.
 class WorkbookTest : public testing::Test {
 protected:
-    QString templatePath() const {
-        return BuiltFiles::path(QStringLiteral("record.xlsx"));
-    }
+    QString templatePath() const { return BuiltFiles::path(QStringLiteral("record.xlsx")); }
     QString workbook() const { return dir.filePath(QStringLiteral("record.xlsx")); }
     quint32 append(std::initializer_list<const char*> texts) {
         return Workbook::appendRow(workbook(), templatePath(), cellsOf(texts));
     }
+    QString journal() const { return AppendJournal(workbook()).path(); }
 
     QTemporaryDir dir;
 };
 
 } // namespace
 
-TEST(WorkbookPath, ReplacesTheLastFourCharactersOfTheDatabasePath) {
-    EXPECT_EQ(Workbook::pathFor(QStringLiteral("/d/测试纪录/record.mdb")),
-              QStringLiteral("/d/测试纪录/record.xlsx"));
-    EXPECT_EQ(Workbook::pathFor(QStringLiteral("/d/data.db")), QStringLiteral("/d/dat.xlsx"));
-    EXPECT_EQ(Workbook::pathFor(QStringLiteral("/d/A.MDB")), QStringLiteral("/d/A.xlsx"));
+TEST(WorkbookPath, ReplacesTheExtensionOfTheFileNameOrAddsOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d/测试纪录/record.mdb", "/d/测试纪录/record.xlsx"},
+        {"/d/data.db", "/d/data.xlsx"},
+        {"/d/A.MDB", "/d/A.xlsx"},
+        {"/d/a.b.mdb", "/d/a.b.xlsx"},
+        {"/d/noext", "/d/noext.xlsx"},
+        {"/d/my.dir/noext", "/d/my.dir/noext.xlsx"},
+        {"/d/trailing.", "/d/trailing.xlsx"},
+        {"record.mdb", "record.xlsx"},
+    };
+    for (const auto& [database, workbook] : cases) {
+        EXPECT_EQ(Workbook::pathFor(QString::fromUtf8(database)), QString::fromUtf8(workbook))
+            << database;
+    }
 }
 
 TEST_F(WorkbookTest, FirstAppendCopiesTheTemplateAndRowsFollowOneAnother) {
@@ -78,6 +127,9 @@ TEST_F(WorkbookTest, FirstAppendCopiesTheTemplateAndRowsFollowOneAnother) {
     EXPECT_EQ(rows[2]["B"], QStringLiteral("CFXB40"));
     EXPECT_EQ(rows[3]["A"], QStringLiteral("电水壶"));
     EXPECT_EQ(rows.size(), 3);
+    // No lock, undo record or half-made copy is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("record.xlsx")});
 }
 
 TEST_F(WorkbookTest, EmptyTextsLeaveTheirCellsEmptyAndMarkupIsKeptAsText) {
@@ -93,16 +145,23 @@ TEST_F(WorkbookTest, EmptyTextsLeaveTheirCellsEmptyAndMarkupIsKeptAsText) {
 TEST_F(WorkbookTest, AnAppendChangesNothingInFrontOfTheRowData) {
     append({"first"});
     const QByteArray before = contentOf(workbook());
+    const QMap<QByteArray, QByteArray> oldMembers = SheetReader::rawMembers(workbook());
+    const Cut cut = cutOf(workbook());
     append({"second"});
     const QByteArray after = contentOf(workbook());
-    const QMap<QByteArray, QByteArray> oldMembers = SheetReader::rawMembers(workbook());
-    // Every member but the sheet sits in front of the sheet's data and is byte for byte kept;
-    // the sheet's own data keeps its front too.
-    const qsizetype sheetData = before.indexOf("xl/worksheets/sheet1.xml") + 24;
-    EXPECT_EQ(after.left(sheetData), before.left(sheetData));
+    const QMap<QByteArray, QByteArray> newMembers = SheetReader::rawMembers(workbook());
+    // Every member but the sheet is byte for byte kept; the sheet's own data keeps its front up
+    // to the end of the row data, and so does the file.
+    ASSERT_EQ(newMembers.keys(), oldMembers.keys());
+    for (const QByteArray& name : oldMembers.keys()) {
+        if (name != kSheet) {
+            EXPECT_EQ(newMembers[name], oldMembers[name]) << name.constData();
+        }
+    }
+    EXPECT_EQ(newMembers[kSheet].left(cut.inSheet), oldMembers[kSheet].left(cut.inSheet));
+    EXPECT_EQ(after.left(cut.inFile), before.left(cut.inFile));
     EXPECT_GT(after.size(), before.size());
     EXPECT_LT(after.size() - before.size(), 1000);
-    (void)oldMembers;
 }
 
 TEST_F(WorkbookTest, ARealClientReadsTheRowsAndItsSavedFileTakesNewRowsBelowItsUsedRange) {
@@ -123,6 +182,27 @@ TEST_F(WorkbookTest, ARealClientReadsTheRowsAndItsSavedFileTakesNewRowsBelowItsU
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("产品名称|型号规格|")));
 }
 
+TEST_F(WorkbookTest, RowsThatOnlyCarryFormattingAreFilledInTurnNeverPassed) {
+    append({"r2", "x"});
+    // A spreadsheet program saves rows 4 and 6 formatted but empty below the used range.
+    SpreadsheetClient::formatRows(workbook(), {4, 6});
+    ASSERT_TRUE(SheetReader::sheetXml(workbook()).contains("<row r=\"6\""));
+    for (const quint32 row : {3u, 4u, 5u, 6u, 7u}) {
+        const QByteArray text = "r" + QByteArray::number(row);
+        EXPECT_EQ(append({text.constData(), "x"}), row);
+    }
+    EXPECT_EQ(SheetReader::orderFaults(SheetReader::sheetXml(workbook())), QStringList());
+    const QStringList rows = SpreadsheetClient::rows(workbook());
+    ASSERT_EQ(rows.size(), 7);
+    for (int row = 2; row <= 7; ++row) {
+        EXPECT_TRUE(rows[row - 1].startsWith(QStringLiteral("r%1|x|-").arg(row)))
+            << rows[row - 1].toStdString();
+    }
+    // The filled rows keep their height, and their cells take the row's style.
+    EXPECT_EQ(SpreadsheetClient::rowFormats(workbook()),
+              (QStringList{QStringLiteral("4|30.0|True"), QStringLiteral("6|30.0|True")}));
+}
+
 TEST_F(WorkbookTest, FailuresLeaveTheWorkbookAsItWas) {
     EXPECT_THROW(Workbook::appendRow(workbook(), dir.filePath("none.xlsx"), cellsOf({"x"})),
                  AppError);
@@ -131,43 +211,147 @@ TEST_F(WorkbookTest, FailuresLeaveTheWorkbookAsItWas) {
     writeFile(workbook(), "not a zip file at all");
     EXPECT_THROW(append({"x"}), AppError);
     EXPECT_EQ(contentOf(workbook()), QByteArray("not a zip file at all"));
+}
 
-    QFile::remove(workbook());
+TEST_F(WorkbookTest, WhileAnotherWriterHoldsTheWorkbookNothingIsCreatedRecoveredOrWritten) {
+    {
+        const FileLock holder(workbook());
+        EXPECT_THROW(append({"locked out"}), AppError);
+        EXPECT_FALSE(QFile::exists(workbook()));
+    }
     append({"kept"});
+    // The holder is in the middle of an append: its undo record is there.
+    saveJournal(workbook());
     const QByteArray before = contentOf(workbook());
-    RawFile holder(workbook(), RawFile::Mode::ReadWrite);
-    holder.lockExclusive();
-    EXPECT_THROW(append({"locked out"}), AppError);
-    EXPECT_EQ(contentOf(workbook()), before);
+    const QByteArray undo = contentOf(journal());
+    {
+        const FileLock holder(workbook());
+        EXPECT_THROW(append({"locked out"}), AppError);
+        EXPECT_EQ(contentOf(workbook()), before);
+        EXPECT_EQ(contentOf(journal()), undo);
+    }
+    EXPECT_EQ(append({"after"}), 3u);
+}
+
+TEST_F(WorkbookTest, WritersTakingTurnsLoseNoRowAndKeepTheOrder) {
+    std::atomic<int> otherFailures = 0;
+    const auto writer = [&](char name) {
+        for (int i = 0; i < 15; ++i) {
+            const QByteArray text = name + QByteArray::number(i);
+            for (;;) {
+                try {
+                    append({text.constData()});
+                    break;
+                } catch (const AppError& error) {
+                    // Only "held by the other writer" is worth another try.
+                    if (!error.description().contains(QStringLiteral("正被其他程序使用"))) {
+                        ++otherFailures;
+                        return;
+                    }
+                    std::this_thread::yield();
+                }
+            }
+        }
+    };
+    std::thread first(writer, 'a');
+    std::thread second(writer, 'b');
+    first.join();
+    second.join();
+
+    EXPECT_EQ(otherFailures, 0);
+    const SheetReader::Rows rows = SheetReader::rows(workbook());
+    std::set<QString> texts;
+    for (int row = 2; row <= 31; ++row) {
+        texts.insert(rows.value(row).value(QStringLiteral("A")));
+    }
+    EXPECT_EQ(texts.size(), 30u);
+    EXPECT_EQ(rows.size(), 31);
+    EXPECT_EQ(SheetReader::orderFaults(SheetReader::sheetXml(workbook())), QStringList());
+}
+
+TEST_F(WorkbookTest, AFailedWritePutsTheOldEndBackAtOnce) {
+    append({"one"});
+    const QByteArray before = contentOf(workbook());
+    {
+        const FileSizeLimit diskFull(static_cast<rlim_t>(before.size()) + 16);
+        EXPECT_THROW(append({"two"}), AppError);
+        EXPECT_EQ(contentOf(workbook()), before);
+        EXPECT_FALSE(QFile::exists(journal()));
+    }
+    EXPECT_EQ(append({"three"}), 3u);
+    EXPECT_EQ(SheetReader::rows(workbook())[3]["A"], QStringLiteral("three"));
 }
 
 TEST_F(WorkbookTest, AnAppendCutShortIsUndoneAndAFinishedOneIsKept) {
     append({"one"});
     const QByteArray one = contentOf(workbook());
-    const qint64 cut = cutOffset(workbook());
+    const qint64 cut = cutOf(workbook()).inFile;
     append({"two"});
     const QByteArray two = contentOf(workbook());
 
     // Died after the undo record was on disk and half the new end was written.
-    AppendJournal(workbook()).save(cut, one.mid(cut), 0);
+    writeFile(workbook(), one);
+    saveJournal(workbook());
     writeFile(workbook(), two.left(cut + (two.size() - cut) / 2));
     EXPECT_EQ(append({"three"}), 3u);
-    SheetReader::Rows rows = SheetReader::rows(workbook());
+    const SheetReader::Rows rows = SheetReader::rows(workbook());
     EXPECT_EQ(rows[2]["A"], QStringLiteral("one"));
     EXPECT_EQ(rows[3]["A"], QStringLiteral("three"));
-    EXPECT_FALSE(QFile::exists(AppendJournal(workbook()).path()));
+    EXPECT_FALSE(QFile::exists(journal()));
 }
 
 TEST_F(WorkbookTest, AFinishedAppendWhoseUndoRecordWasLeftBehindIsKept) {
     append({"one"});
     const QByteArray one = contentOf(workbook());
-    const QByteArray headCrcSource = SheetReader::sheetXml(workbook());
-    const qint64 cut = cutOffset(workbook());
+    const QByteArray oneXml = SheetReader::sheetXml(workbook());
     append({"two"});
-    const QByteArray oneXml = headCrcSource.left(headCrcSource.indexOf("</sheetData>"));
-    AppendJournal(workbook()).save(cut, one.mid(cut), Deflate::crc(oneXml));
+    const QByteArray two = contentOf(workbook());
+
+    writeFile(workbook(), one);
+    saveJournal(workbook(), Deflate::crc(oneXml.left(oneXml.indexOf("</sheetData>"))));
+    writeFile(workbook(), two);
     append({"three"});
     const SheetReader::Rows rows = SheetReader::rows(workbook());
     EXPECT_EQ(rows[3]["A"], QStringLiteral("two"));
     EXPECT_EQ(rows[4]["A"], QStringLiteral("three"));
+}
+
+TEST_F(WorkbookTest, ATornEndWhoseDirectoryLacksTheSheetIsUndoneAndAppendsGoOn) {
+    append({"one"});
+    const QByteArray one = contentOf(workbook());
+    append({"two"});
+    QByteArray torn = contentOf(workbook());
+
+    writeFile(workbook(), one);
+    saveJournal(workbook());
+    // The new directory reached the disk with the sheet's name in it damaged.
+    const qsizetype name = torn.lastIndexOf(kSheet);
+    torn.replace(name, qsizetype(qstrlen(kSheet)), "xl/worksheets/sheetX.xml");
+    writeFile(workbook(), torn);
+
+    EXPECT_EQ(append({"three"}), 3u);
+    EXPECT_EQ(append({"four"}), 4u);
+    const SheetReader::Rows rows = SheetReader::rows(workbook());
+    EXPECT_EQ(rows[2]["A"], QStringLiteral("one"));
+    EXPECT_EQ(rows[4]["A"], QStringLiteral("four"));
+    EXPECT_FALSE(QFile::exists(journal()));
+}
+
+TEST_F(WorkbookTest, AnUndoRecordMadeForAnEarlierFileIsDroppedUnused) {
+    // Replaced by a spreadsheet program's save after the program died in an append.
+    append({"one"});
+    saveJournal(workbook());
+    SpreadsheetClient::editAndSave(workbook(), QStringLiteral("B5"), QStringLiteral("备注"));
+    EXPECT_EQ(append({"after save"}), 6u);
+    const QStringList rows = SpreadsheetClient::rows(workbook());
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_TRUE(rows[4].startsWith(QStringLiteral("-|备注|"))) << rows[4].toStdString();
+    EXPECT_TRUE(rows[5].startsWith(QStringLiteral("after save|"))) << rows[5].toStdString();
+
+    // Deleted by the operator after the program died in an append: a fresh copy of the template.
+    saveJournal(workbook());
+    QFile::remove(workbook());
+    EXPECT_EQ(append({"fresh"}), 2u);
+    EXPECT_EQ(SheetReader::rows(workbook()).size(), 2);
+    EXPECT_FALSE(QFile::exists(journal()));
 }

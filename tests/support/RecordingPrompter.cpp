@@ -9,13 +9,15 @@ PromptAnswer RecordingPrompter::message(const QString& title, const QString& tex
     return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
 }
 
-std::optional<QString> RecordingPrompter::openFileName(const QString&, const QString&,
-                                                       const QString&) {
+std::optional<QString> RecordingPrompter::openFileName(const QString& title, const QString& folder,
+                                                       const QString& filter) {
+    fileDialogs.append({title, folder, filter});
     return nextFileAnswer();
 }
 
-std::optional<QString> RecordingPrompter::saveFileName(const QString&, const QString&,
-                                                       const QString&) {
+std::optional<QString> RecordingPrompter::saveFileName(const QString& title, const QString& folder,
+                                                       const QString& filter) {
+    fileDialogs.append({title, folder, filter});
     return nextFileAnswer();
 }
 

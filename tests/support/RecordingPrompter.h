@@ -16,8 +16,15 @@ public:
         PromptButtons buttons;
     };
 
+    struct FileDialog {
+        QString title;
+        QString folder;
+        QString filter;
+    };
+
     QList<Shown> shown;
     QList<PromptAnswer> answers;
+    QList<FileDialog> fileDialogs;
     QList<std::optional<QString>> fileAnswers;
 
     PromptAnswer message(const QString& title, const QString& text, PromptIcon icon,

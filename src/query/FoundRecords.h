@@ -1,0 +1,17 @@
+#pragma once
+
+#include "query/StoredRecord.h"
+
+#include <QtGlobal>
+
+// The records that one lookup found, in stored order, read one at a time by position.
+class FoundRecords {
+public:
+    virtual ~FoundRecords() = default;
+
+    // Fixed when the lookup ran; records stored since are found by the next lookup.
+    virtual qint64 count() const = 0;
+    // Position 0 to count() - 1. Raises AppError when the record cannot be read (deleted since,
+    // or the source failed).
+    virtual StoredRecord read(qint64 position) = 0;
+};

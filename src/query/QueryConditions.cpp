@@ -1,0 +1,6 @@
+#include "query/QueryConditions.h"
+
+bool QueryConditions::isEmpty() const {
+    return !productNamePrefix && !productType && !productNo && !productBarcode && !testDates &&
+           !allPass;
+}

@@ -1,0 +1,92 @@
+#include "query/RecordQuery.h"
+
+#include "common/AppError.h"
+#include "platform/Prompter.h"
+#include "query/QueryForm.h"
+#include "query/RecordSource.h"
+
+#include <QDir>
+
+namespace {
+const QString kDialogTitle = QStringLiteral("请选择所要查看的文件");
+const QString kFilter = QStringLiteral("数据表 (*.mdb)|*.mdb");
+} // namespace
+
+class RecordQuery::Busy {
+public:
+    explicit Busy(RecordQuery& query) : query_(query) { emit query_.busyPointer(true); }
+    ~Busy() { emit query_.busyPointer(false); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    RecordQuery& query_;
+};
+
+RecordQuery::RecordQuery(std::unique_ptr<RecordSource> source, Prompter& prompter, QObject* parent)
+    : QObject(parent), source_(std::move(source)), prompter_(prompter) {}
+
+RecordQuery::~RecordQuery() = default;
+
+void RecordQuery::cmdOpen() {
+    const std::optional<QString> chosen = prompter_.openFileName(
+        kDialogTitle, QDir::homePath() + QStringLiteral("/测试纪录"), kFilter);
+    if (chosen) {
+        open(*chosen);
+    }
+}
+
+// A file whose table holds no record yet opens like any other, with the count 0.
+void RecordQuery::open(const QString& path) {
+    path_ = path;
+    try {
+        const Busy busy(*this);
+        source_->open(path);
+        browser_.show(source_->find(QueryConditions{}));
+    } catch (const AppError& error) {
+        prompter_.systemError(error);
+        return;
+    }
+    countMessage_ = QStringLiteral("您打开的文件中共 %1条 测试记录").arg(browser_.count());
+    fileOpened_ = true;
+}
+
+void RecordQuery::paracheck(const QueryForm& form) {
+    if (!lookUp(form.conditions())) {
+        prompter_.message(kInfoTitle, QStringLiteral("查询条件有误，请重新输入！"),
+                          PromptIcon::Information, PromptButtons::Ok);
+        return;
+    }
+    countMessage_ = browser_.count() > 0
+                        ? QStringLiteral("符合条件的测试记录共 %1条").arg(browser_.count())
+                        : QStringLiteral("没有符合条件的测试记录！");
+}
+
+bool RecordQuery::lookUp(const QueryConditions& conditions) {
+    if (conditions.isEmpty() || !source_->isOpen()) {
+        return false;
+    }
+    try {
+        const Busy busy(*this);
+        browser_.show(source_->find(conditions));
+    } catch (const AppError&) {
+        return false;
+    }
+    return true;
+}
+
+void RecordQuery::CmdNext() {
+    try {
+        browser_.CmdNext();
+    } catch (const AppError& error) {
+        prompter_.systemError(error);
+    }
+}
+
+void RecordQuery::CmdPrevious() {
+    try {
+        browser_.CmdPrevious();
+    } catch (const AppError& error) {
+        prompter_.systemError(error);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "query/RecordBrowser.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class Prompter;
+class RecordSource;
+struct QueryConditions;
+struct QueryForm;
+
+// The query window's work without its widgets: choosing and opening a record file, running a
+// query over the ticked conditions, and browsing what was found. Messages to the operator go
+// through the prompter; the window shows the state kept here after each step.
+class RecordQuery : public QObject {
+    Q_OBJECT
+public:
+    RecordQuery(std::unique_ptr<RecordSource> source, Prompter& prompter,
+                QObject* parent = nullptr);
+    ~RecordQuery() override;
+
+    // The open dialog, then every record of the chosen file. A cancelled dialog changes nothing;
+    // a file that cannot be opened is reported as a system error and leaves the shown records.
+    void cmdOpen();
+    // Runs the query of the form's ticked conditions on the open file. No condition, no file or a
+    // failing lookup gives "查询条件有误，请重新输入！" and changes nothing.
+    void paracheck(const QueryForm& form);
+    // Browser steps; a record that cannot be read is reported as a system error.
+    void CmdNext();
+    void CmdPrevious();
+
+    // The chosen file's path, shown in txtRoad.
+    const QString& path() const { return path_; }
+    // The count message of the last open or query, shown in lbl6.
+    const QString& countMessage() const { return countMessage_; }
+    // Querying and printing every record need a file that was opened once.
+    bool fileOpened() const { return fileOpened_; }
+    const RecordBrowser& browser() const { return browser_; }
+
+signals:
+    // While the file is read; always taken back before a message is shown.
+    void busyPointer(bool busy);
+
+private:
+    class Busy;
+
+    void open(const QString& path);
+    bool lookUp(const QueryConditions& conditions);
+
+    std::unique_ptr<RecordSource> source_;
+    Prompter& prompter_;
+    RecordBrowser browser_;
+    QString path_;
+    QString countMessage_;
+    bool fileOpened_ = false;
+};

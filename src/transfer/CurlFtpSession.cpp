@@ -1,0 +1,213 @@
+#include "transfer/CurlFtpSession.h"
+
+#include "transfer/RemoteName.h"
+
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+long seconds(std::chrono::seconds value) {
+    return static_cast<long>(value.count());
+}
+} // namespace
+
+CurlFtpSession::CurlFtpSession(const FtpServer& server, const FtpTimeouts& timeouts,
+                               const std::atomic<bool>& stopping)
+    : server_(server), timeouts_(timeouts), stopping_(stopping), curl_(curl_easy_init()),
+      url_(curl_url()), errorText_(CURL_ERROR_SIZE + 1, '\0') {
+    const QByteArray host = hostOf(server.address).toUtf8();
+    const QByteArray port = QByteArray::number(server.port);
+    addressValid_ = curl_ != nullptr && url_ != nullptr && !host.isEmpty() && server.port != 0 &&
+                    curl_url_set(url_, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+                    curl_url_set(url_, CURLUPART_HOST, host.constData(), 0) == CURLUE_OK &&
+                    curl_url_set(url_, CURLUPART_PORT, port.constData(), 0) == CURLUE_OK;
+}
+
+CurlFtpSession::~CurlFtpSession() {
+    curl_slist_free_all(commands_);
+    curl_url_cleanup(url_);
+    curl_easy_cleanup(curl_);
+}
+
+// The address as the operator types it: a host name or number, possibly written as an
+// "ftp://" address; an IPv6 number gets the brackets a URL needs.
+QString CurlFtpSession::hostOf(const QString& address) {
+    QString host = address.trimmed();
+    if (host.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive)) {
+        host = host.mid(6);
+    }
+    while (host.endsWith(QLatin1Char('/'))) {
+        host.chop(1);
+    }
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))) {
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    }
+    return host;
+}
+
+FtpResult CurlFtpSession::testConnection() {
+    if (!prepare(QString())) {
+        return failure(CURLE_URL_MALFORMAT, true);
+    }
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    const CURLcode code = perform();
+    return code == CURLE_OK ? completed() : failure(code, true);
+}
+
+FtpResult CurlFtpSession::upload(const QByteArray& content, const QString& remoteName) {
+    QStringList names;
+    if (const CURLcode code = listNames(names); code != CURLE_OK) {
+        return failure(code, true);
+    }
+    const QString finalName = RemoteName::firstFree(remoteName, names);
+    QString temporary;
+    do {
+        temporary = RemoteName::temporary(finalName, QRandomGenerator::global()->generate());
+    } while (names.contains(temporary, Qt::CaseInsensitive));
+    const CURLcode code = send(content, temporary, finalName);
+    if (code == CURLE_QUOTE_ERROR) {
+        // The file arrived but could not be renamed: take the orphan away again.
+        const FtpResult result = failure(code, false);
+        removeQuietly(temporary);
+        return result;
+    }
+    return code == CURLE_OK ? completed(finalName) : failure(code, false);
+}
+
+bool CurlFtpSession::prepare(const QString& fileName) {
+    if (!addressValid_) {
+        return false;
+    }
+    curl_easy_reset(curl_);
+    curl_slist_free_all(commands_);
+    commands_ = nullptr;
+    const QByteArray path = (QLatin1Char('/') + fileName).toUtf8();
+    if (curl_url_set(url_, CURLUPART_PATH, path.constData(), CURLU_URLENCODE) != CURLUE_OK) {
+        return false;
+    }
+    const QByteArray user = server_.userName.toUtf8();
+    const QByteArray password = server_.password.toUtf8();
+    curl_easy_setopt(curl_, CURLOPT_CURLU, url_);
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl_, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl_, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(timeouts_.connect.count()));
+    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(timeouts_.response));
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, seconds(timeouts_.stall));
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlFtpSession::progress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &stopping_);
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorText_.data());
+    if (server_.secure) {
+        curl_easy_setopt(curl_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!server_.caFile.isEmpty()) {
+            const QByteArray caFile = server_.caFile.toLocal8Bit();
+            curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile.constData());
+        }
+    }
+    return true;
+}
+
+CURLcode CurlFtpSession::listNames(QStringList& names) {
+    if (!prepare(QString())) {
+        return CURLE_URL_MALFORMAT;
+    }
+    QByteArray listing;
+    curl_easy_setopt(curl_, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlFtpSession::collect);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &listing);
+    const CURLcode code = perform();
+    // Some servers list "folder/name"; only the name counts.
+    for (const QByteArray& line : listing.split('\n')) {
+        const QByteArray entry = line.trimmed();
+        if (!entry.isEmpty()) {
+            names.append(QString::fromUtf8(entry.mid(entry.lastIndexOf('/') + 1)));
+        }
+    }
+    return code;
+}
+
+CURLcode CurlFtpSession::send(const QByteArray& content, const QString& temporary,
+                              const QString& finalName) {
+    if (!prepare(temporary)) {
+        return CURLE_URL_MALFORMAT;
+    }
+    commands_ = curl_slist_append(commands_, ("RNFR " + temporary).toUtf8().constData());
+    commands_ = curl_slist_append(commands_, ("RNTO " + finalName).toUtf8().constData());
+    Outgoing outgoing{&content, 0};
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &CurlFtpSession::supply);
+    curl_easy_setopt(curl_, CURLOPT_READDATA, &outgoing);
+    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(content.size()));
+    curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, commands_);
+    return perform();
+}
+
+void CurlFtpSession::removeQuietly(const QString& fileName) {
+    if (!prepare(QString())) {
+        return;
+    }
+    commands_ = curl_slist_append(commands_, ("DELE " + fileName).toUtf8().constData());
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, commands_);
+    perform();
+}
+
+CURLcode CurlFtpSession::perform() {
+    errorText_[0] = '\0';
+    return curl_easy_perform(curl_);
+}
+
+FtpResult CurlFtpSession::completed(const QString& remoteName) const {
+    FtpResult result;
+    result.outcome = FtpOutcome::Completed;
+    result.remoteName = remoteName;
+    return result;
+}
+
+// No connection at all is told apart from a failure after the server answered: only the first
+// step of a request can meet it, and a time-out counts only when it came before the connection
+// was made.
+FtpResult CurlFtpSession::failure(CURLcode code, bool firstContact) const {
+    FtpResult result;
+    long reply = 0;
+    curl_off_t connectTime = 0;
+    if (curl_ != nullptr) {
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply);
+        curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &connectTime);
+    }
+    const bool unreachable = code == CURLE_URL_MALFORMAT || code == CURLE_COULDNT_RESOLVE_HOST ||
+                             code == CURLE_COULDNT_CONNECT ||
+                             (code == CURLE_OPERATION_TIMEDOUT && connectTime == 0);
+    result.outcome = firstContact && unreachable ? FtpOutcome::NoConnection : FtpOutcome::Failed;
+    result.replyCode = static_cast<int>(reply);
+    const QString detail = errorText_[0] != '\0' ? QString::fromUtf8(errorText_.data())
+                                                 : QString::fromUtf8(curl_easy_strerror(code));
+    result.description =
+        code == CURLE_URL_MALFORMAT ? QStringLiteral("FTP 服务器地址或端口无效") : detail;
+    return result;
+}
+
+size_t CurlFtpSession::collect(char* data, size_t size, size_t count, void* listing) {
+    static_cast<QByteArray*>(listing)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+size_t CurlFtpSession::supply(char* buffer, size_t size, size_t count, void* outgoing) {
+    auto* out = static_cast<Outgoing*>(outgoing);
+    const qsizetype left = out->content->size() - out->sent;
+    const qsizetype chunk = std::min(left, static_cast<qsizetype>(size * count));
+    std::memcpy(buffer, out->content->constData() + out->sent, static_cast<size_t>(chunk));
+    out->sent += chunk;
+    return static_cast<size_t>(chunk);
+}
+
+int CurlFtpSession::progress(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(stopping)->load() ? 1 : 0;
+}

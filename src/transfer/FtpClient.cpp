@@ -1,0 +1,3 @@
+#include "transfer/FtpClient.h"
+
+FtpClient::~FtpClient() = default;

@@ -1,0 +1,58 @@
+#include "transfer/RemoteName.h"
+
+#include "records/TransferRecord.h"
+
+#include <QSet>
+
+namespace {
+const QString kExtension = QStringLiteral(".dat");
+
+bool unsafeInName(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c);
+}
+} // namespace
+
+QString RemoteName::forRecord(const TransferRecord& first) {
+    return of(first.header[TransferRecord::CorporationNo], first.header[TransferRecord::TestDate],
+              first.header[TransferRecord::ProductNo]);
+}
+
+QString RemoteName::of(const QString& corporationNo, const QString& testDate,
+                       const QString& productNo) {
+    return safe(corporationNo + testDate + productNo) + kExtension;
+}
+
+QString RemoteName::safe(const QString& text) {
+    QString name = text;
+    for (QChar& c : name) {
+        if (unsafeInName(c)) {
+            c = QLatin1Char('_');
+        }
+    }
+    return name;
+}
+
+QString RemoteName::firstFree(const QString& name, const QStringList& taken) {
+    QSet<QString> folded;
+    for (const QString& existing : taken) {
+        folded.insert(existing.toCaseFolded());
+    }
+    QString candidate = name;
+    for (int number = 2; folded.contains(candidate.toCaseFolded()); ++number) {
+        candidate = numbered(name, number);
+    }
+    return candidate;
+}
+
+QString RemoteName::numbered(const QString& name, int number) {
+    const QString suffix = QLatin1Char('_') + QString::number(number);
+    if (name.endsWith(kExtension, Qt::CaseInsensitive)) {
+        return name.left(name.size() - kExtension.size()) + suffix + name.right(kExtension.size());
+    }
+    return name + suffix;
+}
+
+QString RemoteName::temporary(const QString& finalName, quint32 random) {
+    return finalName + QLatin1Char('.') + QString::number(random, 16).rightJustified(8, '0') +
+           QStringLiteral(".part");
+}

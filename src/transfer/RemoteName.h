@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+struct TransferRecord;
+
+// Names of the uploaded files on the server: the name a batch is meant to have, the free form
+// of it, and the temporary name it travels under.
+class RemoteName {
+public:
+    // Company code + test date "yyyymmdd" + product number + ".dat", from the first record
+    // sent. Characters that cannot stand in a file name on the server's side (path separators,
+    // control characters, the characters Windows refuses) become "_", so the operator's texts
+    // never choose another folder or send an FTP command.
+    static QString forRecord(const TransferRecord& first);
+    static QString of(const QString& corporationNo, const QString& testDate,
+                      const QString& productNo);
+
+    // The name itself when `taken` lacks it, else the first of name_2.dat, name_3.dat... that
+    // `taken` lacks. Names compare without regard to case, as a Windows server would.
+    static QString firstFree(const QString& name, const QStringList& taken);
+
+    // The name a file travels under until it is complete; it does not end in ".dat", so a
+    // receiver that picks up "*.dat" never takes a half-sent file.
+    static QString temporary(const QString& finalName, quint32 random);
+
+private:
+    static QString safe(const QString& text);
+    static QString numbered(const QString& name, int number);
+};

@@ -1,0 +1,282 @@
+#include "transfer/CurlFtpClient.h"
+#include "common/AppError.h"
+#include "support/ErrorNumberOf.h"
+#include "support/EventPump.h"
+#include "support/FtpServerProcess.h"
+#include "support/SilentListener.h"
+#include "support/TestCertificate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Short enough that a test of a silent server ends soon, long enough for a loaded machine and
+// for the server's pause of 3 s before it refuses a wrong password.
+FtpTimeouts quickTimeouts() {
+    FtpTimeouts timeouts;
+    timeouts.connect = 5000ms;
+    timeouts.response = 6s;
+    timeouts.stall = 2s;
+    return timeouts;
+}
+
+FtpServer serverOf(const FtpServerProcess& process) {
+    FtpServer server;
+    server.address = QStringLiteral("127.0.0.1");
+    server.port = process.port();
+    server.userName = process.userName();
+    server.password = process.password();
+    return server;
+}
+
+FtpServer serverAt(quint16 port) {
+    FtpServer server;
+    server.address = QStringLiteral("127.0.0.1");
+    server.port = port;
+    server.userName = QStringLiteral("station");
+    server.password = QStringLiteral("whatever");
+    return server;
+}
+
+class FtpClientTest : public testing::Test {
+protected:
+    FtpClientTest() {
+        QObject::connect(&client, &FtpClient::finished, [this](const FtpResult& result) {
+            results.push_back(result);
+            reportedOnTheClientsThread &= QThread::currentThread() == client.thread();
+        });
+    }
+
+    QString localFile(const QByteArray& content) {
+        const QString path = dir.filePath(QStringLiteral("tmp.dat"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return path;
+    }
+
+    // The result of the given request, once it has arrived.
+    FtpResult resultOf(quint64 request) {
+        const auto arrived = [&] {
+            return std::any_of(results.begin(), results.end(),
+                               [&](const FtpResult& r) { return r.request == request; });
+        };
+        EXPECT_TRUE(pumpEventsUntil(arrived, 60s)) << "request " << request << " never ended";
+        for (const FtpResult& r : results) {
+            if (r.request == request) {
+                return r;
+            }
+        }
+        return {};
+    }
+
+    QTemporaryDir dir;
+    CurlFtpClient client{quickTimeouts()};
+    std::vector<FtpResult> results;
+    bool reportedOnTheClientsThread = true;
+};
+
+} // namespace
+
+TEST_F(FtpClientTest, UploadArrivesWholeUnderItsNameAndLeavesNoTemporaryFile) {
+    FtpServerProcess server;
+    ASSERT_NE(server.port(), 0);
+    const QByteArray content("\x1f\x8b scrambled \r\n bytes \xff\x00 end", 29);
+    const FtpResult result = resultOf(
+        client.upload(serverOf(server), localFile(content), QStringLiteral("A0120120315P100.dat")));
+    EXPECT_EQ(result.outcome, FtpOutcome::Completed) << result.description.toStdString();
+    EXPECT_EQ(result.remoteName, QStringLiteral("A0120120315P100.dat"));
+    EXPECT_EQ(server.fileNames(), QStringList{QStringLiteral("A0120120315P100.dat")});
+    EXPECT_EQ(server.fileContent(QStringLiteral("A0120120315P100.dat")), content);
+    EXPECT_TRUE(reportedOnTheClientsThread);
+}
+
+TEST_F(FtpClientTest, ANameInChineseArrivesAsItIs) {
+    FtpServerProcess server;
+    ASSERT_NE(server.port(), 0);
+    const QString name = QStringLiteral("华南20120315电饭煲.dat");
+    const FtpResult result = resultOf(client.upload(serverOf(server), localFile("x"), name));
+    EXPECT_EQ(result.outcome, FtpOutcome::Completed) << result.description.toStdString();
+    EXPECT_EQ(server.fileNames(), QStringList{name});
+}
+
+TEST_F(FtpClientTest, NothingOnTheServerIsOverwrittenAndRequestsRunOneAtATimeInOrder) {
+    FtpServerProcess server;
+    ASSERT_NE(server.port(), 0);
+    {
+        QFile existing(server.folder() + QStringLiteral("/A01.dat"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("received yesterday");
+    }
+    // All three are queued before the first has listed the folder: run side by side, they
+    // would pick the same free name.
+    std::vector<quint64> requests;
+    for (const char* content : {"first", "second", "third"}) {
+        requests.push_back(
+            client.upload(serverOf(server), localFile(content), QStringLiteral("A01.dat")));
+    }
+    const QStringList expected = {"A01_2.dat", "A01_3.dat", "A01_4.dat"};
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const FtpResult result = resultOf(requests[i]);
+        EXPECT_EQ(result.outcome, FtpOutcome::Completed) << result.description.toStdString();
+        EXPECT_EQ(result.remoteName, expected[static_cast<qsizetype>(i)]);
+    }
+    ASSERT_EQ(results.size(), 3u);
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].request, requests[i]);
+    }
+    EXPECT_EQ(server.fileContent(QStringLiteral("A01.dat")), QByteArray("received yesterday"));
+    EXPECT_EQ(server.fileContent(QStringLiteral("A01_2.dat")), QByteArray("first"));
+    EXPECT_EQ(server.fileContent(QStringLiteral("A01_3.dat")), QByteArray("second"));
+    EXPECT_EQ(server.fileContent(QStringLiteral("A01_4.dat")), QByteArray("third"));
+}
+
+TEST_F(FtpClientTest, TheFileIsTakenAsItIsWhenTheUploadIsRequested) {
+    FtpServerProcess server;
+    ASSERT_NE(server.port(), 0);
+    const quint64 request =
+        client.upload(serverOf(server), localFile("this batch"), QStringLiteral("B.dat"));
+    localFile("the next batch");
+    EXPECT_EQ(resultOf(request).outcome, FtpOutcome::Completed);
+    EXPECT_EQ(server.fileContent(QStringLiteral("B.dat")), QByteArray("this batch"));
+}
+
+TEST_F(FtpClientTest, AMissingLocalFileIsRefusedAtOnce) {
+    FtpServerProcess server;
+    EXPECT_EQ(errorOf([&] {
+                  client.upload(serverOf(server), dir.filePath(QStringLiteral("none.dat")),
+                                QStringLiteral("C.dat"));
+              }),
+              ErrorNumber::FileAccess);
+}
+
+TEST_F(FtpClientTest, ConnectionTestLogsInOrReportsTheRefusal) {
+    FtpServerProcess server;
+    ASSERT_NE(server.port(), 0);
+    EXPECT_EQ(resultOf(client.testConnection(serverOf(server))).outcome, FtpOutcome::Completed);
+
+    FtpServer wrong = serverOf(server);
+    wrong.password = QStringLiteral("not-the-password-7731");
+    for (const quint64 request :
+         {client.testConnection(wrong), client.upload(wrong, localFile("x"), "D.dat")}) {
+        const FtpResult result = resultOf(request);
+        EXPECT_EQ(result.outcome, FtpOutcome::Failed);
+        EXPECT_EQ(result.replyCode, 530) << result.description.toStdString();
+        EXPECT_FALSE(result.description.contains(wrong.password));
+    }
+    EXPECT_TRUE(server.fileNames().isEmpty());
+}
+
+TEST_F(FtpClientTest, NoServerAtTheAddressIsTheDistinctNoConnectionFailure) {
+    const FtpServer nobody = serverAt(SilentListener::closedPort());
+    EXPECT_EQ(resultOf(client.testConnection(nobody)).outcome, FtpOutcome::NoConnection);
+    EXPECT_EQ(resultOf(client.upload(nobody, localFile("x"), "E.dat")).outcome,
+              FtpOutcome::NoConnection);
+    FtpServer noAddress = nobody;
+    noAddress.address = QStringLiteral("  ");
+    EXPECT_EQ(resultOf(client.testConnection(noAddress)).outcome, FtpOutcome::NoConnection);
+}
+
+TEST_F(FtpClientTest, AReadOnlyFolderRefusesTheFile) {
+    FtpServerProcess server(FtpServerProcess::Access::ReadOnly);
+    ASSERT_NE(server.port(), 0);
+    const FtpResult result =
+        resultOf(client.upload(serverOf(server), localFile("x"), QStringLiteral("F.dat")));
+    EXPECT_EQ(result.outcome, FtpOutcome::Failed);
+    EXPECT_EQ(result.replyCode, 550);
+    EXPECT_TRUE(server.fileNames().isEmpty());
+}
+
+TEST_F(FtpClientTest, AFileThatCannotBeRenamedIsAFailureAndIsTakenAwayAgain) {
+    FtpServerProcess server(FtpServerProcess::Access::WriteWithoutRename);
+    ASSERT_NE(server.port(), 0);
+    const FtpResult result =
+        resultOf(client.upload(serverOf(server), localFile("x"), QStringLiteral("K.dat")));
+    EXPECT_EQ(result.outcome, FtpOutcome::Failed);
+    EXPECT_EQ(result.replyCode, 550);
+    EXPECT_TRUE(server.fileNames().isEmpty()) << server.fileNames().join(' ').toStdString();
+}
+
+TEST_F(FtpClientTest, AServerThatAcceptsAndNeverAnswersEndsInFailure) {
+    SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    EXPECT_EQ(resultOf(client.testConnection(serverAt(silent.port()))).outcome, FtpOutcome::Failed);
+    EXPECT_EQ(resultOf(client.upload(serverAt(silent.port()), localFile("x"), "G.dat")).outcome,
+              FtpOutcome::Failed);
+}
+
+// A hang here is the failure: the client must stop its worker even while a server keeps a
+// request waiting far beyond the test's own time limit.
+TEST(CurlFtpClient, GoingAwayWithARequestInFlightDoesNotWaitForIt) {
+    SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    FtpTimeouts patient;
+    patient.response = 3600s;
+    CurlFtpClient client(patient);
+    client.testConnection(serverAt(silent.port()));
+    client.testConnection(serverAt(silent.port()));
+}
+
+namespace {
+class FtpsTest : public FtpClientTest {
+protected:
+    FtpServer secureServerOf(const FtpServerProcess& process, const QString& caFile) {
+        FtpServer server = serverOf(process);
+        server.secure = true;
+        server.caFile = caFile;
+        return server;
+    }
+};
+} // namespace
+
+TEST_F(FtpsTest, AnEncryptedSessionWithAVerifiedCertificateDeliversTheFile) {
+    TestCertificate certificate;
+    ASSERT_TRUE(certificate.isValid());
+    FtpServerProcess server(certificate.certificate(), certificate.privateKey());
+    ASSERT_NE(server.port(), 0);
+    const FtpResult result = resultOf(client.upload(
+        secureServerOf(server, certificate.certificate()), localFile("secret"), "H.dat"));
+    EXPECT_EQ(result.outcome, FtpOutcome::Completed) << result.description.toStdString();
+    EXPECT_EQ(server.fileContent(QStringLiteral("H.dat")), QByteArray("secret"));
+}
+
+TEST_F(FtpsTest, ACertificateThatDoesNotVerifyIsRefused) {
+    TestCertificate certificate;
+    TestCertificate elsewhere(QStringLiteral("DNS:elsewhere.example"));
+    ASSERT_TRUE(certificate.isValid());
+    ASSERT_TRUE(elsewhere.isValid());
+    FtpServerProcess server(certificate.certificate(), certificate.privateKey());
+    FtpServerProcess misnamed(elsewhere.certificate(), elsewhere.privateKey());
+    ASSERT_NE(server.port(), 0);
+    ASSERT_NE(misnamed.port(), 0);
+    struct Case {
+        const char* name;
+        FtpServer server;
+    };
+    const Case cases[] = {
+        {"self-signed, not in the system's authorities", secureServerOf(server, QString())},
+        {"signed by another authority", secureServerOf(server, elsewhere.certificate())},
+        {"issued for another host", secureServerOf(misnamed, elsewhere.certificate())},
+    };
+    for (const Case& c : cases) {
+        const FtpResult result = resultOf(client.upload(c.server, localFile("secret"), "I.dat"));
+        EXPECT_EQ(result.outcome, FtpOutcome::Failed) << c.name;
+    }
+    EXPECT_TRUE(server.fileNames().isEmpty());
+    EXPECT_TRUE(misnamed.fileNames().isEmpty());
+}
+
+TEST_F(FtpsTest, AnEncryptedSessionNeverFallsBackToPlainFtp) {
+    FtpServerProcess plain;
+    ASSERT_NE(plain.port(), 0);
+    const FtpResult result =
+        resultOf(client.upload(secureServerOf(plain, QString()), localFile("secret"), "J.dat"));
+    EXPECT_EQ(result.outcome, FtpOutcome::Failed);
+    EXPECT_TRUE(plain.fileNames().isEmpty());
+}

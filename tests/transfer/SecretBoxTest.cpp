@@ -1,0 +1,96 @@
+#include "transfer/SecretBox.h"
+#include "common/AppError.h"
+#include "support/ErrorNumberOf.h"
+#include "transfer/InstallationKey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class SecretBoxTest : public testing::Test {
+protected:
+    QString keyPath() const {
+        return dir.filePath(QStringLiteral("config/tester/installation.key"));
+    }
+
+    QTemporaryDir dir;
+};
+} // namespace
+
+TEST_F(SecretBoxTest, ASealedValueRevealsNothingAndOpensToTheSameText) {
+    const SecretBox box(keyPath());
+    for (const QString& clear :
+         {QStringLiteral("plomvatresk"), QStringLiteral("口令 with spaces"), QString()}) {
+        const QString sealed = box.seal(clear);
+        EXPECT_TRUE(SecretBox::isSealed(sealed));
+        EXPECT_TRUE(sealed.startsWith(QStringLiteral("$sealed$1$")));
+        if (!clear.isEmpty()) {
+            EXPECT_FALSE(sealed.contains(clear));
+        }
+        EXPECT_NE(box.seal(clear), sealed) << "a fresh nonce every time";
+        EXPECT_EQ(box.open(sealed), clear);
+    }
+}
+
+TEST_F(SecretBoxTest, AClearValueOfAnOlderFileIsReadAsItIs) {
+    const SecretBox box(keyPath());
+    EXPECT_FALSE(SecretBox::isSealed(QStringLiteral("plomvatresk")));
+    EXPECT_EQ(box.open(QStringLiteral("plomvatresk")), QStringLiteral("plomvatresk"));
+}
+
+TEST_F(SecretBoxTest, AValueThatWasAlteredOrSealedElsewhereDoesNotOpen) {
+    const SecretBox box(keyPath());
+    const SecretBox elsewhere(dir.filePath(QStringLiteral("other/installation.key")));
+    QString altered = box.seal(QStringLiteral("plomvatresk"));
+    const qsizetype middle = altered.size() - 6;
+    altered[middle] = altered[middle] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const QString cases[] = {altered, QStringLiteral("$sealed$1$c2hvcnQ="),
+                             QStringLiteral("$sealed$1$not base64!"),
+                             elsewhere.seal(QStringLiteral("plomvatresk"))};
+    for (const QString& stored : cases) {
+        EXPECT_EQ(errorOf([&] { box.open(stored); }), ErrorNumber::WrongPassword)
+            << stored.toStdString();
+    }
+}
+
+TEST_F(SecretBoxTest, TheKeyIsMadeOnceOwnerOnlyAndKeptForTheNextRun) {
+    QString sealed;
+    {
+        const SecretBox first(keyPath());
+        sealed = first.seal(QStringLiteral("plomvatresk"));
+    }
+    const QFileInfo key(keyPath());
+    EXPECT_EQ(key.size(), qint64(InstallationKey::kBytes));
+    EXPECT_EQ(key.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(key.absolutePath()).permissions() &
+                  ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QDir(key.absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{key.fileName()});
+    const SecretBox next(keyPath());
+    EXPECT_EQ(next.open(sealed), QStringLiteral("plomvatresk"));
+}
+
+TEST_F(SecretBoxTest, AKeyFileThatHoldsNoKeyIsAnErrorAndIsLeftAsItIs) {
+    QDir().mkpath(QFileInfo(keyPath()).absolutePath());
+    QFile file(keyPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("short");
+    file.close();
+    EXPECT_EQ(errorOf([&] { SecretBox box(keyPath()); }), ErrorNumber::FileAccess);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("short"));
+}
+
+TEST_F(SecretBoxTest, TheKeyLivesInTheUsersConfigurationFolder) {
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    const QString path = InstallationKey::defaultPath();
+    qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_TRUE(path.startsWith(dir.path() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/installation.key")));
+}

@@ -1,0 +1,67 @@
+// transfer-decode: turns a received .dat file back into the text report it was made from.
+
+#include "DecodeOptions.h"
+
+#include "common/CodePage936.h"
+#include "records/TransferFiles.h"
+
+#include <QFile>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+void printError(const QString& message) {
+    std::fprintf(stderr, "transfer-decode: %s\n", message.toLocal8Bit().constData());
+}
+
+bool readInput(const QString& input, QByteArray& bytes) {
+    QFile file;
+    const bool opened = input == u"-" ? file.open(stdin, QIODevice::ReadOnly)
+                                      : (file.setFileName(input), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        printError(input + ": " + file.errorString());
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    DecodeOptions options;
+    try {
+        options = DecodeOptions::parse(argumentsOf(argc, argv));
+    } catch (const std::invalid_argument& error) {
+        printError(QString::fromStdString(error.what()) + " (see --help)");
+        return 2;
+    }
+    if (options.helpWanted) {
+        std::fputs(DecodeOptions::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    QByteArray received;
+    if (!readInput(options.input, received)) {
+        return 1;
+    }
+    // Scrambling with the same key is its own undoing.
+    QByteArray text = TransferFiles::ScrambleTransferFile(received, options.key);
+    if (options.utf8) {
+        text = CodePage936::decode(text).toUtf8();
+    }
+    const bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()),
+                                     stdout) == static_cast<size_t>(text.size()) &&
+                         std::fflush(stdout) == 0;
+    if (!written) {
+        printError(QStringLiteral("cannot write the standard output"));
+        return 1;
+    }
+    return 0;
+}
