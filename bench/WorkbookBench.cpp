@@ -10,11 +10,11 @@
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
-#include "records/Workbook.h"
 #include "records/WorkbookExporter.h"
 #include "records/WorkbookRow.h"
 #include "settings/CIniFile.h"
 #include "support/RecordingPrompter.h"
+#include "xlsx/Workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     // again once the test is handed over.
     const QString database = work.filePath(QStringLiteral("bench.mdb"));
     QFile::remove(database);
-    QFile::rename(workbook, Workbook::pathFor(database));
+    QFile::rename(workbook, Workbook::pathBeside(database));
     AppState state;
     state.AppDir = work.path() + QLatin1Char('/');
     QFile::remove(state.AppDir + QStringLiteral("record.mdb"));

@@ -4,9 +4,9 @@
 // the same parts always give the same bytes.
 
 #include "common/AppError.h"
-#include "records/Deflate.h"
-#include "records/RawFile.h"
-#include "records/ZipDirectory.h"
+#include "xlsx/Deflate.h"
+#include "xlsx/RawFile.h"
+#include "xlsx/ZipDirectory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "records/WorkbookExporter.h"
 
 #include "common/AppError.h"
-#include "records/Workbook.h"
+#include "xlsx/Workbook.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -14,7 +14,7 @@ WorkbookExporter::WorkbookExporter(QString templatePath, OrderedJobRunner& worke
 OrderedJobRunner::Job WorkbookExporter::ExportToExcel(const QString& databasePath,
                                                       std::vector<QString> cells) {
     const QPointer<WorkbookExporter> self(this);
-    return [self, templatePath = templatePath_, workbook = Workbook::pathFor(databasePath),
+    return [self, templatePath = templatePath_, workbook = Workbook::pathBeside(databasePath),
             cells = std::move(cells)]() -> OrderedJobRunner::Outcome {
         QString failure;
         quint32 row = 0;

@@ -4,11 +4,7 @@
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
 #include "query/RecordFileSource.h"
-#include "settings/CIniFile.h"
 #include "settings/Defaults.h"
-#include "settings/PortMap.h"
-#include "shell/ExitWait.h"
-#include "shell/StartUpSteps.h"
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
@@ -24,29 +20,32 @@ namespace {
 
 constexpr std::uint32_t kTransferOnColour = 0xFFC0C0;
 constexpr std::uint32_t kTransferOffColour = 0xFFC0FF;
-const QString kSystemSection = QStringLiteral("system");
 
 } // namespace
 
 MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter,
                                std::shared_ptr<RecordStore> recordStore)
-    : window_(window), prompter_(prompter),
-      comTest_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
-      comSNo_(PortMap(appDir + QStringLiteral("config.ini")).resolver()),
-      run_(app_, board_, comTest_, comSNo_),
+    : window_(window), prompter_(prompter), lines_(app_, databases_.softSet),
+      run_(app_, board_, lines_.comTest(), lines_.comSNo()),
+      productNumbers_(numbering_, databases_.softSet),
       exporter_(appDir + QStringLiteral("record.xlsx"), endOfTest_),
-      saving_(app_, prompter_, exporter_, endOfTest_, std::move(recordStore)) {
+      saving_(app_, prompter_, exporter_, endOfTest_, std::move(recordStore)),
+      startUp_(app_, databases_, notes_, lines_, board_.TestSlots, saving_, numbering_, run_,
+               prompter_),
+      exit_(app_, run_, saving_, productNumbers_, endOfTest_, prompter_) {
     app_.AppDir = appDir;
     tmrComTest_.setInterval(kPollIntervalMs);
     tmrComTest_.setTimerType(Qt::PreciseTimer);
     connect(&tmrComTest_, &QTimer::timeout, &run_, &TestRun::tick);
     timer1_.setInterval(1000);
     connect(&timer1_, &QTimer::timeout, this, &MainController::showClock);
-    showClock();
-    timer1_.start();
+    connectNotes();
     connectWindow();
+    connectStartUp();
     connectTestRun();
     connectSaving();
+    showClock();
+    timer1_.start();
 }
 
 MainController::~MainController() {
@@ -57,216 +56,63 @@ MainController::~MainController() {
     delete frmParaCheck_;
 }
 
-// The settings database feeds the lines, the numbering and the transfer buttons, so they wait for
-// it; every other step runs whatever failed before it, and all failures are told together.
 void MainController::startUp() {
-    StartUpSteps steps;
-    window_.lblNote(8)->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    steps.run([this] { openPendingQueue(); });
-    const bool settingsRead = steps.run([this] { readSettings(); });
-    if (!settingsRead) {
-        // A row that could not be read whole is not used at all.
-        softSet_.reset();
-    } else {
-        steps.run([this] { openParameterGroups(); });
-        // Only a tester line keeps the poll waiting; reopening it later starts the poll.
-        if (steps.run([this] { openTesterPort(); })) {
-            tmrComTest_.start();
-        }
-        steps.run([this] { openScannerAtStartUp(); });
+    startUp_.run();
+    buildParameterGroups();
+}
+
+// The parameter window works on the groups only when the start-up could open their table.
+void MainController::buildParameterGroups() {
+    if (!databases_.paraSet) {
+        return;
     }
-    // Autosave needs only config.ini and its own file; left off, the exit would store it off.
-    steps.run([this] { saving_.loadsave(); });
-    if (settingsRead) {
-        steps.run([this] {
-            numbering_.startUpSetUp(app_.configIniPath(),
-                                    softSet_->text(QLatin1String(SoftSetField::ProductNo)));
-        });
-        steps.run([this] { readTransferSettings(); });
-    }
-    showTransferButtons();
-    run_.setNewProductPending(true);
-    steps.report(prompter_);
-}
-
-void MainController::openPendingQueue() {
-    pendingDb_.open(app_.AppDir + QStringLiteral("sendtmp.mdb"), Defaults::databasePassword());
-    pending_.emplace(pendingDb_, QStringLiteral("record"));
-}
-
-void MainController::readSettings() {
-    settingsDb_.open(app_.AppDir + QStringLiteral("sysset.mdb"), Defaults::databasePassword());
-    softSet_.emplace(settingsDb_);
-    window_.cmdGo()->setEnabled(softSet_->number(QLatin1String(SoftSetField::STARTway)) != 2);
-    app_.GroupNow = softSet_->number(QLatin1String(SoftSetField::GroupNow));
-    showStoredInformation();
-    app_.STARTway = softSet_->number(QLatin1String(SoftSetField::STARTway));
-    app_.BarCode = softSet_->yesNo(QLatin1String(SoftSetField::BarCode));
-}
-
-void MainController::openParameterGroups() {
-    paraSet_.emplace(settingsDb_);
     paraGroups_.emplace(
-        app_, *softSet_, *paraSet_, board_.TestSlots,
-        [this](const QByteArray& bytes) { comTest_.Output(bytes); },
+        app_, *databases_.softSet, *databases_.paraSet, board_.TestSlots,
+        [this](const QByteArray& bytes) { lines_.comTest().Output(bytes); },
         [this](const ParameterSummary& summary) { showParameterSummary(summary); });
-    showParameterSummary(ParameterSummary(paraSet_->row(app_.GroupNow)));
 }
 
-void MainController::showStoredInformation() {
-    const std::pair<int, const char*> fields[] = {
-        {1, SoftSetField::Corporation}, {2, SoftSetField::CorporationNo},
-        {3, SoftSetField::ProductName}, {4, SoftSetField::ProductNo},
-        {5, SoftSetField::ProductType}, {6, SoftSetField::LineNo},
-        {7, SoftSetField::TestName},    {11, SoftSetField::OrderNo},
-        {12, SoftSetField::CheckNo},    {13, SoftSetField::BlockNo},
-    };
-    for (const auto& [index, field] : fields) {
-        window_.lblNote(index)->setText(softSet_->text(QLatin1String(field)));
-    }
-}
-
-void MainController::openTesterPort() {
-    comTest_.InputMode(SerialInputMode::Binary);
-    comTest_.InputLen(0);
-    comTest_.RThreshold(0);
-    comTest_.CommPort(PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::Testport))));
-    comTest_.Settings(softSet_->text(QLatin1String(SoftSetField::TestBaudrate)) +
-                      QStringLiteral(",n,8,1"));
-    comTest_.PortOpen(true);
-}
-
-void MainController::setUpScannerPort() {
-    comSNo_.InputMode(SerialInputMode::Text);
-    comSNo_.InputLen(0);
-    comSNo_.RThreshold(0);
-    comSNo_.CommPort(PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::BarCom))));
-    comSNo_.Settings(QStringLiteral("9600,n,8,1"));
-}
-
-void MainController::readScannersType() {
-    CIniFile ini;
-    ini.SpecifyIni(app_.configIniPath());
-    app_.ScannersType = ini.ReadInt(kSystemSection, QStringLiteral("ScannersType"));
-}
-
-void MainController::openScannerAtStartUp() {
-    readScannersType();
-    if (serialScannerWanted()) {
-        openScannerLine(app_.ScannersType);
-    }
-}
-
-bool MainController::serialScannerWanted() const {
-    return softSet_ && app_.BarCode && app_.ScannersType == 0;
-}
-
-// The line is set up from the stored port at every open. One that will not open is told once
-// for its settings; a repeat of the same failure passes silently.
-void MainController::openScannerLine(int scannersType) {
-    int port = 0;
-    try {
-        port = PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::BarCom)));
-        setUpScannerPort();
-        comSNo_.PortOpen(true);
-        scannerFailure_.clear();
-    } catch (const AppError&) {
-        if (scannerFailure_.shouldTell({app_.BarCode, scannersType, port})) {
-            throw;
-        }
-    }
-}
-
-void MainController::readTransferSettings() {
-    app_.FTPen = softSet_->yesNo(QLatin1String(SoftSetField::FTPen));
-    app_.AutoSend = softSet_->yesNo(QLatin1String(SoftSetField::AutoSend));
+void MainController::showStartWay(int STARTway) {
+    window_.cmdGo()->setEnabled(STARTway != 2);
 }
 
 // Without remote transfer nothing can be sent by hand; the FTP button shows that it is off.
-void MainController::showTransferButtons() {
-    window_.CmdSend()->setEnabled(app_.FTPen);
-    WidgetStyle::setBackground(window_.CmdFTP(),
-                               app_.FTPen ? kTransferOnColour : kTransferOffColour);
+void MainController::showTransferButtons(bool FTPen) {
+    window_.CmdSend()->setEnabled(FTPen);
+    WidgetStyle::setBackground(window_.CmdFTP(), FTPen ? kTransferOnColour : kTransferOffColour);
+}
+
+void MainController::startPoll() {
+    if (!tmrComTest_.isActive()) {
+        tmrComTest_.start();
+    }
 }
 
 void MainController::activate() {
-    readScannersType();
-    try {
-        if (!serialScannerWanted()) {
-            comSNo_.PortOpen(false);
-            scannerFailure_.clear();
-        } else if (!comSNo_.PortOpen()) {
-            openScannerLine(app_.ScannersType);
-        }
-    } catch (const AppError& error) {
-        warn(error.description());
+    if (const std::optional<QString> failure = lines_.followScannerSettings()) {
+        warn(*failure);
         return;
     }
     window_.focusBarcode();
 }
 
 void MainController::showClock() {
-    window_.lblNote(9)->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    notes_.showClock(QTime::currentTime());
 }
 
 void MainController::ExitProcedure() {
-    if (run_.Testing()) {
-        prompter_.message(kInfoTitle, QStringLiteral("系统正在测试，请停止后退出！"),
-                          PromptIcon::Information, PromptButtons::Ok);
+    if (!exit_.ExitProcedure()) {
         return;
     }
-    if (prompter_.message(kInfoTitle, QStringLiteral("确定要退出测试系统吗？"), PromptIcon::Warning,
-                          PromptButtons::OkCancel) != PromptAnswer::Ok) {
-        return;
-    }
-    // Work still queued may yet change what is stored below (a toggle waiting for its file).
-    ExitWait(endOfTest_, prompter_).run();
-    if (const std::optional<QString> failure = storeNextProductNumber()) {
-        warn(*failure);
-    }
-    writeExitSettings();
     tmrComTest_.stop();
     timer1_.stop();
     emit exitApproved();
 }
 
-// Only while numbering is on; otherwise the stored number stays as last confirmed. Gives the
-// text for the operator when the number could not be stored.
-std::optional<QString> MainController::storeNextProductNumber() {
-    const std::optional<QString> next = numbering_.numberToStore();
-    if (!next || !softSet_) {
-        return std::nullopt;
-    }
-    try {
-        softSet_->assign(QLatin1String(SoftSetField::ProductNo), *next);
-        softSet_->store();
-    } catch (const AppError& error) {
-        return QStringLiteral("下一个产品编号 %1 没有保存：%2").arg(*next, error.description());
-    }
-    return std::nullopt;
-}
-
-// Autosave is stored as the record saving has it, whatever the buttons show at this moment (a
-// child window may have disabled the whole main window). The path goes first: autosave is stored
-// on only with the path it writes to, never with an older one.
-void MainController::writeExitSettings() {
-    CIniFile ini;
-    ini.SpecifyIni(app_.configIniPath());
-    QStringList notStored;
-    bool autosaveOn = saving_.autosaveOn();
-    if (autosaveOn &&
-        !ini.WriteString(kSystemSection, QStringLiteral("savepath"), saving_.SavePath())) {
-        notStored.append(QStringLiteral("savepath"));
-        autosaveOn = false;
-    }
-    if (!ini.WriteString(kSystemSection, QStringLiteral("autosave"),
-                         autosaveOn ? QStringLiteral("1") : QStringLiteral("0"))) {
-        notStored.append(QStringLiteral("autosave"));
-    }
-    if (!notStored.isEmpty()) {
-        warn(QStringLiteral("config.ini 的 %1 没有保存：%2")
-                 .arg(notStored.join(QStringLiteral("、")), ini.ErrorMsg));
-    }
+// The window shows the notes; the barcode box is the one note the operator edits.
+void MainController::connectNotes() {
+    connect(&notes_, &InformationNotes::noteChanged, &window_, &frmMain::showNote);
+    connect(window_.txtNote10(), &QLineEdit::textChanged, &notes_, &InformationNotes::showBarcode);
 }
 
 void MainController::connectWindow() {
@@ -284,21 +130,34 @@ void MainController::connectWindow() {
             Qt::QueuedConnection);
 }
 
+void MainController::connectStartUp() {
+    connect(&startUp_, &StartUpSequence::startWayChanged, this, &MainController::showStartWay);
+    connect(&startUp_, &StartUpSequence::parameterSummaryChanged, this,
+            &MainController::showParameterSummary);
+    connect(&startUp_, &StartUpSequence::transferSwitched, this,
+            &MainController::showTransferButtons);
+    // The poll waits for a tester line; the first one that opens starts it, at start-up or when
+    // the test-information window reopens the lines.
+    connect(&lines_, &SerialLines::testerLineReady, this, &MainController::startPoll);
+}
+
 void MainController::connectTestRun() {
     connect(&run_, &TestRun::resultLineChanged, this, &MainController::showLine);
     connect(&run_, &TestRun::resultLinesCleared, &window_, &frmMain::clearResultLines);
-    connect(&run_, &TestRun::newProductStarted, this, &MainController::advanceProductNumber);
-    connect(&run_, &TestRun::testDateChanged, this, [this](const QDate& date) {
-        window_.lblNote(8)->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
-    });
+    connect(&run_, &TestRun::newProductStarted, &productNumbers_, &ProductNumberStore::advance);
+    connect(&productNumbers_, &ProductNumberStore::numberGiven, &notes_,
+            &InformationNotes::showProductNo);
+    connect(&run_, &TestRun::testDateChanged, &notes_, &InformationNotes::showTestDate);
     connect(&run_, &TestRun::barcodeFocusWanted, &window_, &frmMain::focusBarcode);
     connect(&run_, &TestRun::barcodeSelectWanted, window_.txtNote10(), &QLineEdit::selectAll);
-    connect(&run_, &TestRun::barcodeScanned, window_.txtNote10(), &QLineEdit::setText);
+    connect(&run_, &TestRun::barcodeScanned, &notes_, &InformationNotes::showBarcode);
     // After the tick, as the query may show a message.
     connect(&run_, &TestRun::barcodeForQuery, this, &MainController::handBarcodeToQuery,
             Qt::QueuedConnection);
     // Messages open a nested event loop; showing them after the tick keeps ticks from nesting.
     connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
+    connect(&productNumbers_, &ProductNumberStore::failed, this, &MainController::warn,
+            Qt::QueuedConnection);
 }
 
 // The "E" event hands the test over as it stands now and returns to the poll; the next test may
@@ -324,13 +183,7 @@ void MainController::connectSaving() {
 }
 
 TestSnapshot MainController::takeSnapshot() const {
-    TestSnapshot test;
-    for (int i = 1; i < frmMain::kNoteFields; ++i) {
-        test.notes.at(static_cast<size_t>(i)) =
-            i == 10 ? window_.txtNote10()->text() : window_.lblNote(i)->text();
-    }
-    test.TestSlots = board_.TestSlots;
-    return test;
+    return notes_.snapshot(board_.TestSlots);
 }
 
 void MainController::showAutosave(bool on) {
@@ -354,7 +207,6 @@ void MainController::warn(const QString& text) {
     prompter_.notice(text, PromptIcon::Warning);
 }
 
-// The summary panel and the set values of every TestSlot describe the same group.
 void MainController::showParameterSummary(const ParameterSummary& summary) {
     window_.lblparadis(0)->setText(summary.heading());
     for (int slot = 1; slot <= kSlotCount; ++slot) {
@@ -362,7 +214,6 @@ void MainController::showParameterSummary(const ParameterSummary& summary) {
             window_.lblparadis(slot)->setText(*line);
         }
     }
-    summary.fillTestSlots(board_.TestSlots);
 }
 
 // Not modal: the window disables the main window instead, which comes back when it closes.
@@ -377,7 +228,7 @@ void MainController::openParameterWindow() {
             Qt::QueuedConnection);
     frmparaset_->show();
     try {
-        comTest_.Output(QStringLiteral("#U"));
+        lines_.comTest().Output(QStringLiteral("#U"));
     } catch (const AppError& error) {
         warn(error.description());
     }
@@ -416,76 +267,27 @@ void MainController::handBarcodeToQuery(const QString& code) {
 void MainController::barcodeEntered() {
     const bool usbScanner = app_.BarCode && app_.ScannersType == 1;
     if (usbScanner && app_.QueryWindowOpen) {
-        handBarcodeToQuery(window_.txtNote10()->text());
+        handBarcodeToQuery(notes_.note(InformationNotes::kBarcode));
         window_.txtNote10()->selectAll();
         return;
     }
     run_.usbScannerEnter();
 }
 
-// The next number is stored as soon as it is the next one, so that neither a crash nor a power
-// cut nor the test-information window hands out a number twice. This runs inside the poll tick:
-// a failed store is told after it.
-void MainController::advanceProductNumber() {
-    const std::optional<QString> number = numbering_.advance();
-    if (!number) {
-        return;
-    }
-    window_.lblNote(4)->setText(*number);
-    if (const std::optional<QString> failure = storeNextProductNumber()) {
-        QMetaObject::invokeMethod(
-            this, [this, text = *failure] { warn(text); }, Qt::QueuedConnection);
-    }
-}
-
 // Not modal: the window disables the main window instead, which comes back when it closes.
 void MainController::openTestInformation() {
-    if (!softSet_) {
+    if (!databases_.softSet) {
         warn(QStringLiteral("设置数据库没有打开，不能设定测试信息！"));
         return;
     }
-    frmSystem_ = new frmSystem(*softSet_, app_, numbering_, *this, prompter_);
+    frmSystem_ = new frmSystem(*databases_.softSet, app_, numbering_, lines_, prompter_);
     frmSystem_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(frmSystem_, &frmSystem::startWayChanged, this,
-            [this](int way) { window_.cmdGo()->setEnabled(way != 2); });
-    connect(frmSystem_, &frmSystem::informationStored, this,
-            &MainController::showStoredInformation);
+    connect(frmSystem_, &frmSystem::startWayChanged, this, &MainController::showStartWay);
+    connect(frmSystem_, &frmSystem::informationStored, &notes_,
+            [this] { notes_.showStored(*databases_.softSet); });
     connect(frmSystem_, &frmSystem::closing, &window_, [this] { window_.setEnabled(true); });
     frmSystem_->show();
     window_.setEnabled(false);
-}
-
-void MainController::closePorts() {
-    comTest_.PortOpen(false);
-    comSNo_.PortOpen(false);
-}
-
-SerialPort& MainController::probePort() {
-    return comTest_;
-}
-
-QStringList MainController::reopenPorts(int scannersType) {
-    QStringList failures;
-    try {
-        if (!comTest_.PortOpen()) {
-            openTesterPort();
-        }
-        // The poll waits for a tester line; the first one that opens starts it.
-        if (!tmrComTest_.isActive()) {
-            tmrComTest_.start();
-        }
-    } catch (const AppError& error) {
-        failures.append(error.description());
-    }
-    try {
-        if (scannersType == 0 && softSet_->yesNo(QLatin1String(SoftSetField::BarCode)) &&
-            !comSNo_.PortOpen()) {
-            openScannerLine(scannersType);
-        }
-    } catch (const AppError& error) {
-        failures.append(error.description());
-    }
-    return failures;
 }
 
 // Not modal: the window disables the main window instead, which comes back when it closes.
@@ -518,7 +320,7 @@ void MainController::openHelp() {
 // A failed command is told after the handler that sent it, so no message opens inside a close.
 void MainController::sendToTester(const QString& command) {
     try {
-        comTest_.Output(command);
+        lines_.comTest().Output(command);
     } catch (const AppError& error) {
         QMetaObject::invokeMethod(
             this, [this, text = error.description()] { warn(text); }, Qt::QueuedConnection);

@@ -3,24 +3,23 @@
 #include "common/AppState.h"
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
-#include "platform/Database.h"
 #include "platform/OrderedJobRunner.h"
-#include "platform/QtSerialPort.h"
-#include "platform/RecordSet.h"
 #include "query/frmParaCheck.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
-#include "settings/ParaSet.h"
-#include "settings/SoftSet.h"
-#include "shell/ScannerFailureReport.h"
+#include "shell/ExitSequence.h"
+#include "shell/InformationNotes.h"
+#include "shell/ProductNumberStore.h"
+#include "shell/RunDatabases.h"
+#include "shell/SerialLines.h"
+#include "shell/StartUpSequence.h"
 #include "shell/frmhelp.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
 #include "tester/frmCheck.h"
 #include "testinfo/ProductNumbering.h"
-#include "testinfo/TestInfoPorts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,9 +33,9 @@ class ParameterSummary;
 class Prompter;
 
 // Owns everything that lasts for the whole run (databases, serial lines, the test run, timers)
-// and wires it to the main window: the start-up sequence, the activation steps, the clock and
-// the exit procedure.
-class MainController : public QObject, public TestInfoPorts {
+// and wires it to the main window. The start-up, the exit and the serial lines are classes of
+// their own; this class connects what they announce to what the window shows.
+class MainController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPollIntervalMs = 20;
@@ -70,12 +69,6 @@ public:
     WorkbookExporter& exporter() { return exporter_; }
     OrderedJobRunner& endOfTestWorker() { return endOfTest_; }
 
-    // The test-information window closes both lines, probes with the tester line and reopens
-    // both from the stored settings, set up as at start-up.
-    void closePorts() override;
-    SerialPort& probePort() override;
-    QStringList reopenPorts(int scannersType) override;
-
 signals:
     // The exit procedure has approved the end of the program.
     void exitApproved();
@@ -85,23 +78,15 @@ private:
     TestSnapshot takeSnapshot() const;
     void showAutosave(bool on);
     void setBusyPointer(bool busy);
-    void openPendingQueue();
-    void readSettings();
-    void openParameterGroups();
-    void showStoredInformation();
+    void buildParameterGroups();
     void openTestInformation();
-    void advanceProductNumber();
-    std::optional<QString> storeNextProductNumber();
-    void openTesterPort();
-    void setUpScannerPort();
-    void readScannersType();
-    void openScannerAtStartUp();
-    bool serialScannerWanted() const;
-    void openScannerLine(int scannersType);
-    void readTransferSettings();
-    void showTransferButtons();
+    void showStartWay(int STARTway);
+    void showTransferButtons(bool FTPen);
+    void startPoll();
     void showClock();
+    void connectNotes();
     void connectWindow();
+    void connectStartUp();
     void connectTestRun();
     void showLine(const ResultLine& line);
     void showParameterSummary(const ParameterSummary& summary);
@@ -111,7 +96,6 @@ private:
     void handBarcodeToQuery(const QString& code);
     void barcodeEntered();
     void warn(const QString& text);
-    void writeExitSettings();
     void openSelfCheck();
     void selfCheckClosed();
     void openHelp();
@@ -120,22 +104,18 @@ private:
     AppState app_;
     frmMain& window_;
     Prompter& prompter_;
-    Database settingsDb_;
-    Database pendingDb_;
-    std::optional<SoftSet> softSet_;
-    std::optional<ParaSet> paraSet_;
-    std::optional<RecordSet> pending_;
-    QtSerialPort comTest_;
-    QtSerialPort comSNo_;
+    RunDatabases databases_;
+    InformationNotes notes_;
+    SerialLines lines_;
     ResultBoard board_;
     TestRun run_;
     QTimer tmrComTest_;
     QTimer timer1_;
-    ScannerFailureReport scannerFailure_;
     std::optional<ParameterGroups> paraGroups_;
     // Open child windows; each deletes itself when it closes.
     QPointer<frmparaset> frmparaset_;
     ProductNumbering numbering_;
+    ProductNumberStore productNumbers_;
     QPointer<frmSystem> frmSystem_;
     QPointer<frmCheck> frmCheck_;
     QPointer<frmhelp> frmhelp_;
@@ -145,4 +125,6 @@ private:
     OrderedJobRunner endOfTest_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
+    StartUpSequence startUp_;
+    ExitSequence exit_;
 };

@@ -171,6 +171,18 @@ void frmMain::buildSummaryPanel() {
     }
 }
 
+// The box is set only when its text differs, so that echoing what the operator typed leaves the
+// caret where it is.
+void frmMain::showNote(int index, const QString& text) {
+    if (index == 10) {
+        if (txtNote10_->text() != text) {
+            txtNote10_->setText(text);
+        }
+        return;
+    }
+    lblNote(index)->setText(text);
+}
+
 void frmMain::setResultLine(int slot, const QString& text, std::uint32_t bgr) {
     if (slot < 0 || slot >= kResultLines) {
         return;

@@ -41,6 +41,8 @@ public:
     QPushButton* CmdSend() const { return CmdSend_; }
     QPushButton* cmdDataBase() const { return cmdDataBase_; }
 
+    // Value field `index` of the information panel; 10 is the barcode box.
+    void showNote(int index, const QString& text);
     void setResultLine(int slot, const QString& text, std::uint32_t bgr);
     void clearResultLines();
     void focusBarcode();

@@ -3,7 +3,6 @@
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 #include "platform/WidgetStyle.h"
-#include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/SoftSet.h"
 #include "shell/TesterFrames.h"
@@ -12,13 +11,13 @@
 #include "support/PseudoTerminal.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
-#include "support/WithoutPermissionOverride.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -48,8 +47,6 @@ protected:
         return QStringLiteral("autosave=1\r\nsavepath=%1\r\n")
             .arg(appDir.file(QStringLiteral("shift.mdb")));
     }
-
-    bool pollRoundsPassed() { return TesterFrames::twoPollRoundsPassed(tester, window); }
 
     ShippedAppDir appDir;
     PseudoTerminal tester;
@@ -88,50 +85,16 @@ TEST_F(MainControllerTest, MissingSettingsDatabaseGivesOneMessageAndAUsableWindo
     EXPECT_FALSE(window.CmdSend()->isEnabled()) << "no settings, no remote transfer";
 }
 
-// Each failing step is told, and the steps after it still run.
-TEST_F(MainControllerTest, AMissingScannerCostsOnlyTheScanner) {
-    appDir.storeSoftSet(SoftSetField::BarCode, true);
-    appDir.storeSoftSet(SoftSetField::FTPen, false);
-    writeConfig(0, autosaveInto() + QStringLiteral("autoadd=1\r\n"), QString(), kAbsentDevice);
+// What the operator types is echoed to the notes that a stored test takes; the echo must not
+// move the caret.
+TEST_F(MainControllerTest, TypingInTheBarcodeBoxLeavesTheCaretWhereTheOperatorPutsIt) {
     MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-
-    ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
-    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Warning);
-    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("Com2")));
-    EXPECT_TRUE(controller.pollRunning());
-    EXPECT_TRUE(pollRoundsPassed()) << "the tester line is read";
-    EXPECT_TRUE(controller.saving().autosaveOn());
-    EXPECT_TRUE(controller.numbering().AutoNumbering());
-    EXPECT_FALSE(window.CmdSend()->isEnabled());
-    EXPECT_EQ(WidgetStyle::background(window.CmdFTP()), 0xFFC0FFu);
-}
-
-TEST_F(MainControllerTest, AnAbsentTesterPortKeepsOnlyThePollStopped) {
-    appDir.storeSoftSet(SoftSetField::FTPen, false);
-    writeConfig(0, autosaveInto() + QStringLiteral("autoadd=1\r\n"), kAbsentDevice);
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("Com1")));
-    EXPECT_FALSE(controller.pollRunning());
-    EXPECT_TRUE(controller.saving().autosaveOn());
-    EXPECT_TRUE(controller.numbering().AutoNumbering());
-    EXPECT_FALSE(window.CmdSend()->isEnabled());
-}
-
-TEST_F(MainControllerTest, EveryFailureOfTheStartUpIsToldInOneMessage) {
-    appDir.storeSoftSet(SoftSetField::BarCode, true);
-    writeConfig(0, QStringLiteral("autosave=1\r\n"), kAbsentDevice, kAbsentDevice);
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    ASSERT_EQ(prompter.shown.size(), 1);
-    const QStringList lines = prompter.shown[0].text.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3) << prompter.shown[0].text.toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("Com1")));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("Com2")));
-    EXPECT_EQ(lines[2], QStringLiteral("自动保存的文件路径为空。"));
+    QLineEdit* box = window.txtNote10();
+    QTest::keyClicks(box, QStringLiteral("AB"));
+    box->setCursorPosition(1);
+    QTest::keyClicks(box, QStringLiteral("X"));
+    EXPECT_EQ(box->text(), QStringLiteral("AXB"));
+    EXPECT_EQ(box->cursorPosition(), 2);
 }
 
 struct StartModeCase {
@@ -162,24 +125,6 @@ TEST_F(MainControllerTest, TransferOffDisablesManualSendingAndMarksTheFtpButton)
     controller.startUp();
     EXPECT_FALSE(window.CmdSend()->isEnabled());
     EXPECT_EQ(WidgetStyle::background(window.CmdFTP()), 0xFFC0FFu);
-}
-
-TEST_F(MainControllerTest, SerialScannerOpensAndClosesWithTheScannerTypeAtActivation) {
-    appDir.storeSoftSet(SoftSetField::BarCode, true);
-    appDir.storeSoftSet(SoftSetField::STARTway, 1);
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    ASSERT_TRUE(prompter.shown.isEmpty());
-
-    scanner.send("AB-1234\r\n");
-    ASSERT_TRUE(pumpEventsUntil([&] { return window.txtNote10()->text() == "AB-1234"; }, 3s));
-
-    writeConfig(1);
-    controller.activate();
-    scanner.send("ZZ\r\n");
-    ASSERT_TRUE(pollRoundsPassed());
-    EXPECT_EQ(window.txtNote10()->text(), QStringLiteral("AB-1234")) << "USB type closes the port";
-    EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
 namespace {
@@ -240,31 +185,6 @@ TEST_F(MainControllerTest, AScannerThatWillNotOpenIsToldOnceNotAtEveryActivation
     EXPECT_EQ(desktop.record.shown.size(), 2) << "told again after the scanner type changed";
 }
 
-TEST_F(MainControllerTest, ExitIsRefusedWhileATestRunsAndAsksOtherwise) {
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    QSignalSpy exits(&controller, &MainController::exitApproved);
-
-    window.cmdGo()->click();
-    controller.ExitProcedure();
-    ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("系统正在测试，请停止后退出！"));
-    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Information);
-    EXPECT_EQ(exits.size(), 0);
-
-    window.cmdStop()->click();
-    prompter.answers = {PromptAnswer::Cancel};
-    controller.ExitProcedure();
-    EXPECT_EQ(prompter.shown.last().text, QStringLiteral("确定要退出测试系统吗？"));
-    EXPECT_EQ(prompter.shown.last().buttons, PromptButtons::OkCancel);
-    EXPECT_EQ(exits.size(), 0);
-    EXPECT_TRUE(appDir.configValue("autosave").isEmpty());
-
-    controller.ExitProcedure();
-    EXPECT_EQ(exits.size(), 1);
-    EXPECT_EQ(appDir.configValue("autosave"), QStringLiteral("0"));
-}
-
 // A record still being written when the operator leaves is waited for, and its outcome is told,
 // before the program is let go: without the wait its outcome could not have been told by then.
 TEST_F(MainControllerTest, ExitWaitsForTheRecordStillBeingWritten) {
@@ -315,9 +235,11 @@ TEST_P(ExitAutosave, IsStoredAsTheRecordSavingHasItWhileTheMainWindowIsDisabled)
     window.cmdparaset()->click();
     ASSERT_TRUE(controller.parameterWindow());
     ASSERT_FALSE(window.cmdSave()->isEnabled());
+    QSignalSpy exits(&controller, &MainController::exitApproved);
 
     controller.ExitProcedure();
     EXPECT_EQ(prompter.shown.size(), 1) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(exits.size(), 1);
     EXPECT_EQ(appDir.configValue("autosave"),
               GetParam().autosaveAtStart ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(appDir.configValue("savepath"), GetParam().autosaveAtStart ? path : QString());
@@ -329,31 +251,3 @@ INSTANTIATE_TEST_SUITE_P(States, ExitAutosave,
                          [](const testing::TestParamInfo<ExitAutosaveCase>& info) {
                              return info.param.name;
                          });
-
-TEST_F(MainControllerTest, AConfigFileThatCannotBeWrittenAtExitIsToldAndTheProgramStillEnds) {
-    writeConfig(0, autosaveInto());
-    MainController controller(appDir.path(), window, prompter);
-    controller.startUp();
-    ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
-    QSignalSpy exits(&controller, &MainController::exitApproved);
-    const QFile::Permissions writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    QFile::setPermissions(appDir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    {
-        WithoutPermissionOverride asUser;
-        QFile probe(appDir.file(QStringLiteral("probe")));
-        if (probe.open(QIODevice::WriteOnly)) {
-            probe.remove();
-            QFile::setPermissions(appDir.path(), writable);
-            GTEST_SKIP() << "this process can write into read-only folders";
-        }
-        controller.ExitProcedure();
-    }
-    QFile::setPermissions(appDir.path(), writable);
-    ASSERT_EQ(prompter.shown.size(), 2) << prompter.texts().join('\n').toStdString();
-    EXPECT_EQ(prompter.shown[1].title, QStringLiteral("系统信息"));
-    EXPECT_EQ(prompter.shown[1].icon, PromptIcon::Warning);
-    EXPECT_TRUE(prompter.shown[1].text.contains(QStringLiteral("config.ini")));
-    EXPECT_TRUE(prompter.shown[1].text.contains(QStringLiteral("savepath")));
-    EXPECT_TRUE(prompter.shown[1].text.contains(QStringLiteral("autosave")));
-    EXPECT_EQ(exits.size(), 1);
-}

@@ -1,13 +1,13 @@
-#include "records/AppendJournal.h"
+#include "xlsx/AppendJournal.h"
 
-#include "records/LittleEndian.h"
+#include "xlsx/LittleEndian.h"
 
 #include "common/AppError.h"
-#include "records/AppendState.h"
-#include "records/Deflate.h"
-#include "records/FirstSheet.h"
-#include "records/RawFile.h"
-#include "records/ZipDirectory.h"
+#include "xlsx/AppendState.h"
+#include "xlsx/Deflate.h"
+#include "xlsx/FirstSheet.h"
+#include "xlsx/RawFile.h"
+#include "xlsx/ZipDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>

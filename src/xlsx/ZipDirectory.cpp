@@ -1,9 +1,9 @@
-#include "records/ZipDirectory.h"
+#include "xlsx/ZipDirectory.h"
 
-#include "records/LittleEndian.h"
+#include "xlsx/LittleEndian.h"
 
 #include "common/AppError.h"
-#include "records/RawFile.h"
+#include "xlsx/RawFile.h"
 
 #include <algorithm>
 

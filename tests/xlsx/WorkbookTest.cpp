@@ -2,14 +2,14 @@
 #include "SpreadsheetClient.h"
 
 #include "common/AppError.h"
-#include "records/AppendJournal.h"
-#include "records/AppendState.h"
-#include "records/Deflate.h"
-#include "records/FileLock.h"
-#include "records/RawFile.h"
-#include "records/Workbook.h"
-#include "records/ZipDirectory.h"
 #include "support/BuiltFiles.h"
+#include "xlsx/AppendJournal.h"
+#include "xlsx/AppendState.h"
+#include "xlsx/Deflate.h"
+#include "xlsx/FileLock.h"
+#include "xlsx/RawFile.h"
+#include "xlsx/Workbook.h"
+#include "xlsx/ZipDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +86,22 @@ private:
     void (*oldHandler_)(int);
 };
 
+// The rows as SpreadsheetClient::rows prints them: every row up to the last, 32 cells each.
+QStringList linesOf(const SheetRows::Rows& rows) {
+    QStringList lines;
+    const int last = rows.isEmpty() ? 0 : rows.lastKey();
+    for (int row = 1; row <= last; ++row) {
+        QStringList cells;
+        for (int column = 0; column < 32; ++column) {
+            const QString name =
+                (column < 26 ? QString() : QStringLiteral("A")) + QChar(u'A' + column % 26);
+            cells << rows.value(row).value(name, QStringLiteral("-"));
+        }
+        lines << cells.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
 // A fresh folder with the shipped template beside where the workbook will be.
 class WorkbookTest : public testing::Test {
 protected:
@@ -103,18 +119,18 @@ protected:
 
 TEST(WorkbookPath, ReplacesTheExtensionOfTheFileNameOrAddsOne) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/d/测试纪录/record.mdb", "/d/测试纪录/record.xlsx"},
+        {"/d/数据/book.dat", "/d/数据/book.xlsx"},
         {"/d/data.db", "/d/data.xlsx"},
-        {"/d/A.MDB", "/d/A.xlsx"},
-        {"/d/a.b.mdb", "/d/a.b.xlsx"},
+        {"/d/A.DAT", "/d/A.xlsx"},
+        {"/d/a.b.dat", "/d/a.b.xlsx"},
         {"/d/noext", "/d/noext.xlsx"},
         {"/d/my.dir/noext", "/d/my.dir/noext.xlsx"},
         {"/d/trailing.", "/d/trailing.xlsx"},
-        {"record.mdb", "record.xlsx"},
+        {"book.dat", "book.xlsx"},
     };
-    for (const auto& [database, workbook] : cases) {
-        EXPECT_EQ(Workbook::pathFor(QString::fromUtf8(database)), QString::fromUtf8(workbook))
-            << database;
+    for (const auto& [file, workbook] : cases) {
+        EXPECT_EQ(Workbook::pathBeside(QString::fromUtf8(file)), QString::fromUtf8(workbook))
+            << file;
     }
 }
 
@@ -180,6 +196,24 @@ TEST_F(WorkbookTest, ARealClientReadsTheRowsAndItsSavedFileTakesNewRowsBelowItsU
     EXPECT_TRUE(rows[6].startsWith(QStringLiteral("-|备注|"))) << rows[6].toStdString();
     EXPECT_TRUE(rows[7].startsWith(QStringLiteral("after save|"))) << rows[7].toStdString();
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("产品名称|型号规格|")));
+}
+
+TEST_F(WorkbookTest, RowsReadBackAsARealClientReadsThemBeforeAndAfterItSavedTheFile) {
+    append({"电饭煲", "", "a<b>&c", "  blanks  "});
+    EXPECT_EQ(linesOf(Workbook::readRows(workbook())), SpreadsheetClient::rows(workbook()));
+    // The client's copy keeps its texts as shared strings.
+    SpreadsheetClient::editAndSave(workbook(), QStringLiteral("B5"), QStringLiteral("备注"));
+    append({"after save", "x"});
+    const SheetRows::Rows rows = Workbook::readRows(workbook());
+    EXPECT_EQ(rows[5]["B"], QStringLiteral("备注"));
+    EXPECT_EQ(rows[6]["A"], QStringLiteral("after save"));
+    EXPECT_EQ(linesOf(rows), SpreadsheetClient::rows(workbook()));
+}
+
+TEST_F(WorkbookTest, ReadingAMissingOrDamagedWorkbookFails) {
+    EXPECT_THROW(Workbook::readRows(workbook()), AppError);
+    writeFile(workbook(), "not a zip");
+    EXPECT_THROW(Workbook::readRows(workbook()), AppError);
 }
 
 TEST_F(WorkbookTest, RowsThatOnlyCarryFormattingAreFilledInTurnNeverPassed) {

@@ -1,4 +1,4 @@
-#include "records/SheetScanner.h"
+#include "xlsx/SheetScanner.h"
 
 #include "common/AppError.h"
 

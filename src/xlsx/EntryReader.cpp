@@ -1,9 +1,9 @@
-#include "records/EntryReader.h"
+#include "xlsx/EntryReader.h"
 
 #include "common/AppError.h"
-#include "records/Deflate.h"
-#include "records/RawFile.h"
-#include "records/ZipDirectory.h"
+#include "xlsx/Deflate.h"
+#include "xlsx/RawFile.h"
+#include "xlsx/ZipDirectory.h"
 
 #include <zlib.h>
 

@@ -5,10 +5,12 @@
 #include <QString>
 
 // A file reached by position, for archives that are changed in place: reads and writes at an
-// offset and a flush to the disk.
+// offset, a flush to the disk, a lock, and the renames that replace a file. The workbook engine's
+// one way to the operating system: everything else in it is portable.
 class RawFile {
 public:
-    enum class Mode { Read, ReadWrite, CreateNew };
+    // OpenOrCreate keeps what the file holds; CreateNew empties it.
+    enum class Mode { Read, ReadWrite, OpenOrCreate, CreateNew };
 
     // Raises FileNotFound for a missing file and FileAccess for any other failure.
     RawFile(const QString& path, Mode mode);
@@ -27,7 +29,15 @@ public:
     void truncate(qint64 length);
     // Everything written is on the disk when this returns.
     void sync();
+    // Takes the exclusive lock on this file without waiting; false while another holder, in this
+    // process or another, has it. The lock goes with this object. Raises FileAccess when the
+    // system cannot lock at all.
+    bool tryLock();
+    // The file open here is still the one at its path: nobody removed or replaced it since.
+    bool isStillAtItsPath() const;
 
+    // Puts `from` in place of `to` in one step; false when the system refused (nothing changed).
+    static bool renameOver(const QString& from, const QString& to);
     // Makes a rename or a new file in `folder` survive a power cut.
     static void syncFolder(const QString& folder);
 

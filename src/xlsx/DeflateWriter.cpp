@@ -1,7 +1,7 @@
-#include "records/DeflateWriter.h"
+#include "xlsx/DeflateWriter.h"
 
 #include "common/AppError.h"
-#include "records/Deflate.h"
+#include "xlsx/Deflate.h"
 
 namespace {
 constexpr int kLevel = 6;

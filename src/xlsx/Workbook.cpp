@@ -1,18 +1,19 @@
-#include "records/Workbook.h"
+#include "xlsx/Workbook.h"
 
 #include "common/AppError.h"
-#include "records/AppendJournal.h"
-#include "records/AppendState.h"
-#include "records/Deflate.h"
-#include "records/DeflateWriter.h"
-#include "records/EntryReader.h"
-#include "records/FileLock.h"
-#include "records/FirstSheet.h"
-#include "records/FormattedRow.h"
-#include "records/RawFile.h"
-#include "records/SheetRow.h"
-#include "records/SheetScanner.h"
-#include "records/ZipDirectory.h"
+#include "xlsx/AppendJournal.h"
+#include "xlsx/AppendState.h"
+#include "xlsx/Deflate.h"
+#include "xlsx/DeflateWriter.h"
+#include "xlsx/EntryReader.h"
+#include "xlsx/FileLock.h"
+#include "xlsx/FirstSheet.h"
+#include "xlsx/FormattedRow.h"
+#include "xlsx/RawFile.h"
+#include "xlsx/SheetRow.h"
+#include "xlsx/SheetRows.h"
+#include "xlsx/SheetScanner.h"
+#include "xlsx/ZipDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +42,7 @@ QString newFileBeside(const QString& path) {
 }
 
 void replaceWith(const QString& newFile, const QString& path) {
-    if (std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(path).constData()) !=
-        0) {
+    if (!RawFile::renameOver(newFile, path)) {
         QFile::remove(newFile);
         throw AppError(ErrorNumber::FileAccess, QStringLiteral("不能写入文件“%1”。").arg(path));
     }
@@ -96,7 +96,7 @@ NewRow newRow(const QByteArray& tailText, quint32 number, const std::vector<QStr
 }
 } // namespace
 
-QString Workbook::pathFor(const QString& filePath) {
+QString Workbook::pathBeside(const QString& filePath) {
     const qsizetype nameStart = filePath.lastIndexOf(QLatin1Char('/')) + 1;
     const qsizetype dot = filePath.lastIndexOf(QLatin1Char('.'));
     return (dot >= nameStart ? filePath.left(dot) : filePath) + QStringLiteral(".xlsx");
@@ -130,7 +130,24 @@ quint32 Workbook::appendRow(const QString& workbookPath, const QString& template
         return *row;
     }
     throw AppError(ErrorNumber::FileAccess,
-                   QStringLiteral("工作簿“%1”无法追加记录。").arg(workbookPath));
+                   QStringLiteral("工作簿“%1”无法追加新行。").arg(workbookPath));
+}
+
+SheetRows::Rows Workbook::readRows(const QString& workbookPath) {
+    const RawFile file(workbookPath, RawFile::Mode::Read);
+    const ZipDirectory directory = ZipDirectory::read(file);
+    const int sheet = directory.find(FirstSheet::memberName(file, directory));
+    if (sheet < 0) {
+        throw AppError(ErrorNumber::FileAccess,
+                       QStringLiteral("工作簿“%1”找不到工作表。").arg(workbookPath));
+    }
+    const int shared = directory.find(FirstSheet::sharedStringsName(file, directory));
+    const QStringList sharedStrings =
+        shared < 0 ? QStringList()
+                   : SheetRows::sharedStrings(EntryReader::readAll(
+                         file, directory.entries[static_cast<size_t>(shared)]));
+    return SheetRows::parse(
+        EntryReader::readAll(file, directory.entries[static_cast<size_t>(sheet)]), sharedStrings);
 }
 
 void Workbook::copyTemplate(const QString& templatePath, const QString& workbookPath) {

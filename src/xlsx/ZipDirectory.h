@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/ZipEntry.h"
+#include "xlsx/ZipEntry.h"
 
 #include <QByteArray>
 #include <vector>

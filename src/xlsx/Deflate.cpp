@@ -1,6 +1,6 @@
-#include "records/Deflate.h"
+#include "xlsx/Deflate.h"
 
-#include "records/DeflateWriter.h"
+#include "xlsx/DeflateWriter.h"
 
 #include <zlib.h>
 

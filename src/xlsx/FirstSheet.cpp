@@ -1,9 +1,9 @@
-#include "records/FirstSheet.h"
+#include "xlsx/FirstSheet.h"
 
 #include "common/AppError.h"
-#include "records/EntryReader.h"
-#include "records/RawFile.h"
-#include "records/ZipDirectory.h"
+#include "xlsx/EntryReader.h"
+#include "xlsx/RawFile.h"
+#include "xlsx/ZipDirectory.h"
 
 #include <QList>
 #include <expat.h>
@@ -15,6 +15,8 @@ const QByteArray kOfficeDocument =
 const QByteArray kStrictOfficeDocument =
     "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 const QByteArray kRelationshipId = "/relationships\x01id";
+// The transitional and the strict type, told apart by their start only.
+const QByteArray kSharedStringsType = "/sharedStrings";
 
 QByteArray localName(const XML_Char* name) {
     const QByteArray full(name);
@@ -83,18 +85,23 @@ QByteArray relationshipsOf(const QByteArray& part) {
     return slash < 0 ? "_rels/" + part + ".rels"
                      : part.left(slash + 1) + "_rels/" + part.mid(slash + 1) + ".rels";
 }
-} // namespace
 
-QByteArray FirstSheet::memberName(const RawFile& file, const ZipDirectory& directory) {
+QByteArray workbookPart(const RawFile& file, const ZipDirectory& directory) {
     QByteArray workbook;
     for (const auto& relationship : scan(file, directory, "_rels/.rels").relationships) {
         if (relationship[1] == kOfficeDocument || relationship[1] == kStrictOfficeDocument) {
-            workbook = resolve("", relationship[2]);
+            workbook = FirstSheet::resolve("", relationship[2]);
         }
     }
     if (workbook.isEmpty()) {
         throw notAWorkbook(file);
     }
+    return workbook;
+}
+} // namespace
+
+QByteArray FirstSheet::memberName(const RawFile& file, const ZipDirectory& directory) {
+    const QByteArray workbook = workbookPart(file, directory);
     const QByteArray sheetId = scan(file, directory, workbook).firstSheetId;
     for (const auto& relationship :
          scan(file, directory, relationshipsOf(workbook)).relationships) {
@@ -103,6 +110,17 @@ QByteArray FirstSheet::memberName(const RawFile& file, const ZipDirectory& direc
         }
     }
     throw notAWorkbook(file);
+}
+
+QByteArray FirstSheet::sharedStringsName(const RawFile& file, const ZipDirectory& directory) {
+    const QByteArray workbook = workbookPart(file, directory);
+    for (const auto& relationship :
+         scan(file, directory, relationshipsOf(workbook)).relationships) {
+        if (relationship[1].endsWith(kSharedStringsType)) {
+            return resolve(workbook, relationship[2]);
+        }
+    }
+    return {};
 }
 
 QByteArray FirstSheet::resolve(const QByteArray& sourcePart, const QByteArray& target) {

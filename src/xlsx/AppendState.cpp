@@ -1,6 +1,6 @@
-#include "records/AppendState.h"
+#include "xlsx/AppendState.h"
 
-#include "records/LittleEndian.h"
+#include "xlsx/LittleEndian.h"
 
 namespace {
 constexpr quint8 kVersion = 1;

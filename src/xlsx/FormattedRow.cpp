@@ -1,4 +1,4 @@
-#include "records/FormattedRow.h"
+#include "xlsx/FormattedRow.h"
 
 #include <expat.h>
 

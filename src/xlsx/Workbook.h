@@ -1,13 +1,16 @@
 #pragma once
 
+#include "xlsx/SheetRows.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
 
 class RawFile;
 
-// An Excel workbook kept beside another file: appends rows of text cells to its first worksheet,
-// directly below the used range, keeping every other part of the file as it is.
+// An Excel workbook kept beside another file: made from a template, takes rows of text cells on
+// its first worksheet, directly below the used range, keeping every other part of the file as it
+// is, and gives its rows back.
 //
 // An append costs the same at any sheet size: the new row is deflated on its own and written
 // over the sheet's closing tail, followed by the same tail and a new central directory; the
@@ -24,9 +27,8 @@ public:
     static constexpr quint32 kLastRow = 1048576;
 
     // The workbook beside `filePath`: the extension of its file name replaced, or ".xlsx" added
-    // when the name has none: record.mdb -> record.xlsx, data.db -> data.xlsx,
-    // a.b/data -> a.b/data.xlsx.
-    static QString pathFor(const QString& filePath);
+    // when the name has none: data.db -> data.xlsx, a.b/data -> a.b/data.xlsx.
+    static QString pathBeside(const QString& filePath);
     // A spreadsheet program has the workbook open: its lock file is beside it (".~lock.NAME#"
     // of LibreOffice, "~$NAME" of Excel). Rows appended meanwhile are lost when that program
     // saves its copy.
@@ -37,6 +39,10 @@ public:
     // another writer holds the workbook); on failure the workbook is as it was.
     static quint32 appendRow(const QString& workbookPath, const QString& templatePath,
                              const std::vector<QString>& cells);
+    // The texts of the first worksheet's cells. Takes no lock: a workbook in the middle of
+    // another writer's append, or left torn by a stop until the next append settles it, raises
+    // FileAccess (FileNotFound when there is no workbook).
+    static SheetRows::Rows readRows(const QString& workbookPath);
 
 private:
     static void copyTemplate(const QString& templatePath, const QString& workbookPath);

@@ -1,4 +1,4 @@
-#include "records/SheetRow.h"
+#include "xlsx/SheetRow.h"
 
 #include <QList>
 

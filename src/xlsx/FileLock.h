@@ -1,6 +1,9 @@
 #pragma once
 
+#include "xlsx/RawFile.h"
+
 #include <QString>
+#include <optional>
 
 // Keeps other writers away from a file for as long as this object lives, through a lock file
 // beside it. The lock file, not the file itself, carries the lock, so a writer can hold it before
@@ -17,8 +20,6 @@ public:
     const QString& path() const { return path_; }
 
 private:
-    bool lockedFileIsStillThere() const;
-
     QString path_;
-    int fd_ = -1;
+    std::optional<RawFile> file_;
 };

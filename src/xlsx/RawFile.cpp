@@ -1,11 +1,13 @@
-#include "records/RawFile.h"
+#include "xlsx/RawFile.h"
 
 #include "common/AppError.h"
 
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@ int openFlags(RawFile::Mode mode) {
         return O_RDONLY;
     case RawFile::Mode::ReadWrite:
         return O_RDWR;
+    case RawFile::Mode::OpenOrCreate:
+        return O_RDWR | O_CREAT;
     case RawFile::Mode::CreateNew:
         return O_RDWR | O_CREAT | O_TRUNC;
     }
@@ -26,7 +30,7 @@ int openFlags(RawFile::Mode mode) {
 RawFile::RawFile(const QString& path, Mode mode) : path_(path) {
     fd_ = ::open(QFile::encodeName(path).constData(), openFlags(mode) | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-        if (errno == ENOENT && mode != Mode::CreateNew) {
+        if (errno == ENOENT && (mode == Mode::Read || mode == Mode::ReadWrite)) {
             throw AppError(ErrorNumber::FileNotFound, QStringLiteral("找不到文件“%1”。").arg(path));
         }
         fail(QStringLiteral("打开"));
@@ -95,6 +99,27 @@ void RawFile::sync() {
     if (::fdatasync(fd_) != 0) {
         fail(QStringLiteral("写入"));
     }
+}
+
+bool RawFile::tryLock() {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        return true;
+    }
+    if (errno == EWOULDBLOCK) {
+        return false;
+    }
+    fail(QStringLiteral("锁定"));
+}
+
+bool RawFile::isStillAtItsPath() const {
+    struct stat open {};
+    struct stat there {};
+    return ::fstat(fd_, &open) == 0 && ::stat(QFile::encodeName(path_).constData(), &there) == 0 &&
+           open.st_dev == there.st_dev && open.st_ino == there.st_ino;
+}
+
+bool RawFile::renameOver(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 void RawFile::syncFolder(const QString& folder) {

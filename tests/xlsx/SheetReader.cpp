@@ -1,9 +1,9 @@
 #include "SheetReader.h"
 
-#include "records/EntryReader.h"
-#include "records/FirstSheet.h"
-#include "records/RawFile.h"
-#include "records/ZipDirectory.h"
+#include "xlsx/EntryReader.h"
+#include "xlsx/FirstSheet.h"
+#include "xlsx/RawFile.h"
+#include "xlsx/ZipDirectory.h"
 
 #include <QRegularExpression>
 #include <expat.h>

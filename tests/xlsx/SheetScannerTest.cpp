@@ -1,6 +1,6 @@
-#include "records/SheetScanner.h"
+#include "xlsx/SheetScanner.h"
 #include "common/AppError.h"
-#include "records/FormattedRow.h"
+#include "xlsx/FormattedRow.h"
 
 #include <gtest/gtest.h>
 

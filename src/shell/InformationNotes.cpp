@@ -1,0 +1,54 @@
+#include "shell/InformationNotes.h"
+
+#include "settings/SoftSet.h"
+
+#include <QDate>
+#include <QTime>
+#include <utility>
+
+InformationNotes::InformationNotes(QObject* parent) : QObject(parent) {}
+
+void InformationNotes::setNote(int index, const QString& text) {
+    QString& note = notes_.at(static_cast<size_t>(index));
+    if (note == text) {
+        return;
+    }
+    note = text;
+    emit noteChanged(index, text);
+}
+
+void InformationNotes::showStored(const SoftSet& softSet) {
+    const std::pair<int, const char*> fields[] = {
+        {1, SoftSetField::Corporation}, {2, SoftSetField::CorporationNo},
+        {3, SoftSetField::ProductName}, {kProductNo, SoftSetField::ProductNo},
+        {5, SoftSetField::ProductType}, {6, SoftSetField::LineNo},
+        {7, SoftSetField::TestName},    {11, SoftSetField::OrderNo},
+        {12, SoftSetField::CheckNo},    {13, SoftSetField::BlockNo},
+    };
+    for (const auto& [index, field] : fields) {
+        setNote(index, softSet.text(QLatin1String(field)));
+    }
+}
+
+void InformationNotes::showProductNo(const QString& number) {
+    setNote(kProductNo, number);
+}
+
+void InformationNotes::showTestDate(const QDate& date) {
+    setNote(kTestDate, date.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void InformationNotes::showClock(const QTime& time) {
+    setNote(kClock, time.toString(QStringLiteral("hh:mm:ss")));
+}
+
+void InformationNotes::showBarcode(const QString& code) {
+    setNote(kBarcode, code);
+}
+
+TestSnapshot InformationNotes::snapshot(const std::array<TestSlot, kSlotCount>& testSlots) const {
+    TestSnapshot test;
+    test.notes = notes_;
+    test.TestSlots = testSlots;
+    return test;
+}

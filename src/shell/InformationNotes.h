@@ -1,0 +1,46 @@
+#pragma once
+
+#include "records/TestSnapshot.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+
+class QDate;
+class QTime;
+class SoftSet;
+
+// The texts of the main window's information panel, lblNote(1) to lblNote(13) with the barcode
+// box as note 10, held apart from the widgets: a stored test takes them from here, so what a
+// label or a disabled box happens to show never decides what is stored. The window follows
+// noteChanged, and the barcode box feeds note 10 as the operator types.
+class InformationNotes : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kProductNo = 4;
+    static constexpr int kTestDate = 8;
+    static constexpr int kClock = 9;
+    static constexpr int kBarcode = 10;
+
+    explicit InformationNotes(QObject* parent = nullptr);
+
+    const QString& note(int index) const { return notes_.at(static_cast<size_t>(index)); }
+    void setNote(int index, const QString& text);
+
+    // The product, order and operator fields of the SoftSet row, each into its note.
+    void showStored(const SoftSet& softSet);
+    void showProductNo(const QString& number);
+    void showTestDate(const QDate& date);
+    void showClock(const QTime& time);
+    // Typed into the box, or scanned.
+    void showBarcode(const QString& code);
+
+    // The finished test as it stands now: these texts and the given slots.
+    TestSnapshot snapshot(const std::array<TestSlot, kSlotCount>& testSlots) const;
+
+signals:
+    void noteChanged(int index, const QString& text);
+
+private:
+    decltype(TestSnapshot::notes) notes_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "settings/SoftSet.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class ProductNumbering;
+
+// Keeps SoftSet ProductNo at the number that automatic numbering gives next, stored as soon as it
+// is the next one, so that neither a crash nor a power cut nor the test-information window hands
+// out a number twice. With numbering off the stored number stays as last confirmed.
+class ProductNumberStore : public QObject {
+    Q_OBJECT
+public:
+    // The row is used once the start-up has read it.
+    ProductNumberStore(ProductNumbering& numbering, std::optional<SoftSet>& softSet,
+                       QObject* parent = nullptr);
+
+    // The "S" event of a new product: the number the test gets is announced and the next one
+    // stored.
+    void advance();
+    // Stores the next number while numbering gives one; the text for the operator when it could
+    // not be stored.
+    std::optional<QString> storeNext();
+
+signals:
+    void numberGiven(const QString& number);
+    // A next number that could not be stored at an advance; this runs inside the poll tick, so
+    // the text is for showing after it.
+    void failed(const QString& text);
+
+private:
+    ProductNumbering& numbering_;
+    std::optional<SoftSet>& softSet_;
+};
