@@ -99,6 +99,20 @@ TEST_F(ExitSequenceTest, IsRefusedWhileATestRunsAndAsksOtherwise) {
     EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("P0002"));
 }
 
+// Autosave turned on just before the exit is on once the worker has opened its file; the exit
+// waits for that before it stores autosave, so it is stored on, with its path.
+TEST_F(ExitSequenceTest, AutosaveTurnedOnJustBeforeTheExitIsStoredAsItEndsUp) {
+    startWith(QString());
+    const QString path = appDir.file(QStringLiteral("shift.mdb"));
+    prompter.fileAnswers = {path};
+    saving.toggleAutosave();
+    EXPECT_TRUE(exit.ExitProcedure());
+    EXPECT_TRUE(saving.autosaveOn());
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("确定要退出测试系统吗？")});
+    EXPECT_EQ(appDir.configValue("autosave"), QStringLiteral("1"));
+    EXPECT_EQ(appDir.configValue("savepath"), path);
+}
+
 TEST_F(ExitSequenceTest, ANextNumberThatCannotBeStoredIsToldAndTheExitGoesOn) {
     startWith(QString());
     numbering.advance();
