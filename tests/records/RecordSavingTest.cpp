@@ -165,7 +165,7 @@ TEST_F(RecordSavingTest, LoadsaveWithAutosaveOffOrWithoutAPath) {
 }
 
 // While the storage holds a record, the toggle must not switch files under it: it is refused as
-// the spec's export guard refuses it, and works again once the worker is done.
+// it is during an export, and works again once the worker is done.
 TEST_F(HeldWrites, TheToggleIsRefusedWhileARecordIsBeingWritten) {
     prompter.fileAnswers = {chosen("auto.mdb")};
     saving.toggleAutosave();
