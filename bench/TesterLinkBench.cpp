@@ -4,7 +4,11 @@
 //   startup           process start -> main window shown, and peak memory
 //   endoftest [workbook.xlsx]  with autosave on (beside a copy of the given workbook, e.g. the
 //                     100,000-row one that workbook_bench leaves in its work folder): "E", then
-//                     result frames 50 ms and 100 ms after it; each must be taken on its own
+//                     result frames 50 ms and 100 ms after it; each must be taken on its own.
+//                     Also prints how long the window thread was busy in the event that took "E"
+//                     and the longest event it handled while the end-of-test work went on.
+//                     Run it on a slow disk by preloading the shim built beside it:
+//                       LD_PRELOAD=build/bin/libslowfsync.so build/bin/tester_link_bench endoftest
 // Run as build/bin/tester_link_bench [mode] [count|path]; without a mode, the first three.
 
 #include "shell/MainController.h"
@@ -22,16 +26,74 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <QTemporaryFile>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// Times every event the window thread handles from the event loop (nested deliveries count in
+// the outer one), so the bench can tell how long one handler kept the poll waiting.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        marked_ = false;
+        const bool handled = QApplication::notify(receiver, event);
+        const qint64 ns = clock.nsecsElapsed();
+        --depth_;
+        if (marked_) {
+            markedNs.push_back(ns);
+        } else {
+            longestOtherNs = std::max(longestOtherNs, ns);
+        }
+        return handled;
+    }
+    // The event being handled is one the bench wants timed on its own.
+    void markCurrentEvent() { marked_ = true; }
+
+    std::vector<qint64> markedNs;
+    qint64 longestOtherNs = 0;
+
+private:
+    int depth_ = 0;
+    bool marked_ = false;
+};
+
+TimedApplication& timedApp() {
+    return *static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
+// What one sync of a small file costs here, so the figures say which disk they were taken on.
+double syncMs() {
+    QTemporaryFile file;
+    if (!file.open()) {
+        return -1;
+    }
+    file.write("x");
+    file.flush();
+    QElapsedTimer clock;
+    clock.start();
+    ::fdatasync(static_cast<int>(file.handle()));
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
 
 // A main window started on a fresh data folder with its tester line on a pseudo-terminal.
 struct Bench {
@@ -166,8 +228,9 @@ void startup(int runs) {
 }
 
 // The end-of-test work must leave the poll free: frames that follow "E" by 50 ms are each taken
-// as a read of their own, not merged with the next one.
+// as a read of their own, not merged with the next one, and the event that took "E" is short.
 void endOfTest(const QString& bigWorkbook) {
+    std::printf("one file sync takes %.1f ms here\n", syncMs());
     ShippedAppDir folder;
     const QString database = folder.file(QStringLiteral("line.mdb"));
     if (!bigWorkbook.isEmpty()) {
@@ -178,38 +241,62 @@ void endOfTest(const QString& bigWorkbook) {
     clock.start();
     qint64 endedAt = -1;
     std::vector<qint64> linesAt;
-    QObject::connect(&bench.controller.testRun(), &TestRun::testEnded,
-                     [&] { endedAt = clock.nsecsElapsed(); });
+    QObject::connect(&bench.controller.testRun(), &TestRun::testEnded, [&] {
+        endedAt = clock.nsecsElapsed();
+        timedApp().markCurrentEvent();
+    });
     QObject::connect(&bench.controller.testRun(), &TestRun::resultLineChanged,
                      [&] { linesAt.push_back(clock.nsecsElapsed()); });
     const int rounds = 20;
     int separate = 0;
     std::vector<double> endMs;
+    std::vector<double> untilIdleMs;
+    TimedApplication& app = timedApp();
+    app.markedNs.clear();
+    app.longestOtherNs = 0;
     for (int i = 0; i < rounds; ++i) {
         bench.tester.send(QByteArray("Y\0S", 3));
         pumpEventsUntil([] { return false; }, 60ms);
         endedAt = -1;
         linesAt.clear();
-        const qint64 sentE = clock.nsecsElapsed();
-        bench.tester.send(QByteArray("Y\0E", 3));
-        pumpEventsUntil([] { return false; }, 50ms);
-        bench.tester.send(resultFrame(0, 0));
-        pumpEventsUntil([] { return false; }, 50ms);
-        bench.tester.send(resultFrame(0, 1));
+        // The tester keeps its own time: a thread of its own sends, whatever the window does.
+        std::atomic<qint64> sentE{0};
+        std::thread tester([&] {
+            sentE = clock.nsecsElapsed();
+            bench.tester.send(QByteArray("Y\0E", 3));
+            std::this_thread::sleep_for(50ms);
+            bench.tester.send(resultFrame(0, 0));
+            std::this_thread::sleep_for(50ms);
+            bench.tester.send(resultFrame(0, 1));
+        });
         pumpEventsUntil([&] { return linesAt.size() >= 2; }, 1s);
+        tester.join();
         pumpEventsUntil([&] { return !bench.controller.exporter().ExportBusy(); }, 30s);
+        untilIdleMs.push_back(static_cast<double>(clock.nsecsElapsed() - sentE) / 1e6);
         if (endedAt >= 0 && linesAt.size() == 2) {
             ++separate;
             endMs.push_back(static_cast<double>(endedAt - sentE) / 1e6);
         }
     }
+    std::vector<qint64> busyNs = app.markedNs;
+    std::sort(busyNs.begin(), busyNs.end());
     std::sort(endMs.begin(), endMs.end());
+    std::sort(untilIdleMs.begin(), untilIdleMs.end());
     std::printf("end of test with autosave on%s: %d of %d rounds took \"E\" and both frames "
                 "after it as reads of their own; \"E\" handled %.1f ms (median) after it was "
                 "sent; messages shown: %lld\n",
                 bigWorkbook.isEmpty() ? "" : " beside the given workbook", separate, rounds,
                 endMs.empty() ? 0.0 : endMs[endMs.size() / 2],
                 static_cast<long long>(bench.prompter.shown.size()));
+    if (!busyNs.empty()) {
+        std::printf("window thread busy in the event that took \"E\": median %.3f ms, worst "
+                    "%.3f ms over %zu; longest other event meanwhile %.3f ms; \"E\" sent to "
+                    "all work done: median %.0f ms\n",
+                    static_cast<double>(busyNs[busyNs.size() / 2]) / 1e6,
+                    static_cast<double>(busyNs.back()) / 1e6, busyNs.size(),
+                    static_cast<double>(app.longestOtherNs) / 1e6,
+                    untilIdleMs[untilIdleMs.size() / 2]);
+    }
 }
 
 } // namespace
@@ -218,7 +305,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString argument = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

@@ -1,17 +1,20 @@
 // Cost of one workbook append at several sheet sizes, and of the whole end-of-test work (record
-// write plus export) on a 100,000-row workbook, with the poll tick's delay while it runs.
+// write plus export, on the end-of-test worker) on a 100,000-row workbook, with the poll tick's
+// delay while it runs.
 //   build/bin/workbook_bench [work folder]
 // The workbooks are grown by the program's own append; the first append after copying the
 // template rewrites the sheet once, the rest append in place.
 
+#include "common/AppState.h"
 #include "common/ShippedFiles.h"
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
-#include "records/RecordWriter.h"
+#include "platform/OrderedJobRunner.h"
+#include "records/RecordFileStore.h"
+#include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
 #include "records/WorkbookRow.h"
-#include "settings/Defaults.h"
+#include "settings/CIniFile.h"
+#include "support/RecordingPrompter.h"
 #include "xlsx/Workbook.h"
 
 #include <QCoreApplication>
@@ -79,27 +82,40 @@ int main(int argc, char** argv) {
                     rows, ms, ms / at1000, static_cast<long long>(QFile(workbook).size()));
     }
 
-    // The whole end of a test: the record row stored durably on the window thread, then the
-    // export handed to the exporter; the window thread is free again when storing returns.
+    // The whole end of a test as the program hands it over with autosave on: the end-of-test
+    // worker stores the record durably and appends the workbook row; the window thread is free
+    // again once the test is handed over.
     const QString database = work.filePath(QStringLiteral("bench.mdb"));
     QFile::remove(database);
-    QFile::copy(shipped + QStringLiteral("/record.mdb"), database);
     QFile::rename(workbook, Workbook::pathBeside(database));
-    Database db;
-    db.open(database, Defaults::databasePassword());
-    RecordSet record(db, QStringLiteral("record"));
-    WorkbookExporter exporter(templ);
+    AppState state;
+    state.AppDir = work.path() + QLatin1Char('/');
+    QFile::remove(state.AppDir + QStringLiteral("record.mdb"));
+    QFile::copy(shipped + QStringLiteral("/record.mdb"),
+                state.AppDir + QStringLiteral("record.mdb"));
+    CIniFile ini;
+    ini.SpecifyIni(state.configIniPath());
+    ini.WriteString(QStringLiteral("system"), QStringLiteral("autosave"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("system"), QStringLiteral("savepath"), database);
+    RecordingPrompter prompter;
+    OrderedJobRunner worker;
+    WorkbookExporter exporter(templ, worker);
+    RecordSaving saving(state, prompter, exporter, worker, std::make_shared<RecordFileStore>());
+    saving.loadsave();
+    QStringList failures;
+    QObject::connect(&saving, &RecordSaving::failed,
+                     [&](const QString& text) { failures << text; });
+    QObject::connect(&exporter, &WorkbookExporter::failed,
+                     [&](const QString& text) { failures << text; });
     std::vector<double> windowMs;
     std::vector<double> totalMs;
     qint64 worstTickGap = 0;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const TestSnapshot test = sampleTest(i);
-        RecordWriter::WriteRecord(record, test);
-        exporter.ExportToExcel(database, WorkbookRow::cells(test));
+        saving.testEnded(sampleTest(i));
         windowMs.push_back(timer.nsecsElapsed() / 1e6);
-        // A 20 ms poll timer keeps firing while the export runs off the window thread.
+        // A 20 ms poll timer keeps firing while the worker stores and exports.
         QElapsedTimer sinceTick;
         sinceTick.start();
         QTimer tick;
@@ -107,16 +123,19 @@ int main(int argc, char** argv) {
         QObject::connect(&tick, &QTimer::timeout,
                          [&] { worstTickGap = std::max(worstTickGap, sinceTick.restart()); });
         tick.start(20);
-        while (exporter.ExportBusy()) {
+        while (worker.busy()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         }
         tick.stop();
         totalMs.push_back(timer.nsecsElapsed() / 1e6);
     }
+    if (!failures.isEmpty()) {
+        std::printf("failures: %s\n", qPrintable(failures.join(QLatin1Char('\n'))));
+    }
     std::sort(windowMs.begin(), windowMs.end());
     std::sort(totalMs.begin(), totalMs.end());
-    std::printf("end of test at 100,000 rows: window thread %.3f ms, until exported %.3f ms "
-                "(medians of 20); longest poll gap while exporting %lld ms\n",
+    std::printf("end of test at 100,000 rows: window thread %.3f ms, until stored and exported "
+                "%.3f ms (medians of 20); longest poll gap meanwhile %lld ms\n",
                 windowMs[10], totalMs[10], static_cast<long long>(worstTickGap));
     return 0;
 }

@@ -13,9 +13,9 @@ namespace {
 // Another connection of this program (the query window beside the main window) may hold the
 // file for a moment; wait for it instead of failing.
 constexpr int BusyTimeoutMs = 5000;
-// A reader runs on the window thread; it waits out a writer's commit but not a file that another
-// program keeps locked.
-constexpr int ReaderBusyTimeoutMs = 1000;
+// A reader runs on the window thread; it waits out a writer's commit, which on a busy disk with
+// every sync taken can last well over a second, but not a file that another program keeps locked.
+constexpr int ReaderBusyTimeoutMs = 3000;
 
 AppError notADatabase(const QString& path, const QString& detail) {
     return AppError(ErrorNumber::NotADatabase,

@@ -1,22 +1,16 @@
 #include "records/RecordSaving.h"
 
-#include "common/AppError.h"
 #include "common/AppState.h"
 #include "platform/Prompter.h"
-#include "records/RecordIndexes.h"
+#include "records/RecordStore.h"
 #include "records/RecordWriter.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
 #include "records/WorkbookRow.h"
 #include "settings/CIniFile.h"
-#include "settings/Defaults.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <QPointer>
 
 namespace {
 const QString kSystemSection = QStringLiteral("system");
@@ -26,25 +20,20 @@ const QString kFilter = QStringLiteral("数据表 (*.mdb)|*.mdb");
 class BusyPointer {
 public:
     explicit BusyPointer(RecordSaving& saving) : saving_(saving) { emit saving_.busyPointer(true); }
-    ~BusyPointer() { release(); }
+    ~BusyPointer() { emit saving_.busyPointer(false); }
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
-    void release() {
-        if (shown_) {
-            shown_ = false;
-            emit saving_.busyPointer(false);
-        }
-    }
 
 private:
     RecordSaving& saving_;
-    bool shown_ = true;
 };
 } // namespace
 
 RecordSaving::RecordSaving(const AppState& app, Prompter& prompter, WorkbookExporter& exporter,
+                           OrderedJobRunner& worker, std::shared_ptr<RecordStore> store,
                            QObject* parent)
-    : QObject(parent), app_(app), prompter_(prompter), exporter_(exporter) {}
+    : QObject(parent), app_(app), prompter_(prompter), exporter_(exporter), worker_(worker),
+      store_(std::move(store)) {}
 
 std::optional<QString> RecordSaving::chooseFile() {
     BusyPointer busy(*this);
@@ -52,71 +41,89 @@ std::optional<QString> RecordSaving::chooseFile() {
     return prompter_.saveFileName(QString(), folder, kFilter);
 }
 
-bool RecordSaving::openRecordDatabase(const QString& path) {
-    if (!QFileInfo::exists(path)) {
-        createFromTemplate(path);
-    }
-    if (isReadOnly(path)) {
-        return false;
-    }
-    closeRecordDatabase();
-    recordDb_.open(path, Defaults::databasePassword());
-    // A file without the query's indexes is still saved into; it only queries more slowly.
-    RecordIndexes::ensure(recordDb_);
-    try {
-        record_.emplace(recordDb_, QStringLiteral("record"));
-    } catch (...) {
-        recordDb_.close();
-        throw;
-    }
-    return true;
-}
-
-void RecordSaving::openWritableRecordDatabase(const QString& path) {
-    if (!openRecordDatabase(path)) {
-        throw AppError(ErrorNumber::FileAccess, readOnlyText(path));
-    }
-}
-
-// A new file starts as a copy of the empty template; the copy is made under another name and
-// renamed, so a failed copy never leaves a half file where the operator pointed.
-void RecordSaving::createFromTemplate(const QString& path) const {
-    const QString templatePath = app_.AppDir + QStringLiteral("record.mdb");
-    if (!QFileInfo::exists(templatePath)) {
-        throw AppError(ErrorNumber::FileNotFound,
-                       QStringLiteral("找不到文件“%1”。").arg(templatePath));
-    }
-    const QString partial = path + QStringLiteral(".new");
-    QFile::remove(partial);
-    if (!QFile::copy(templatePath, partial) || !QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw AppError(ErrorNumber::FileAccess, QStringLiteral("不能创建文件“%1”。").arg(path));
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                    QFile::ReadOther);
-}
-
-// The database opens a file it may not write without complaint and then fails every row, so the
-// file is judged before it is taken. Asked with the effective rights the database writes with;
-// the file itself is not opened, since closing a descriptor of it would drop the locks that
-// another connection of this process holds on it. Only a plain "no" counts: a check the system
-// cannot answer leaves the judgement to the writes.
-bool RecordSaving::isReadOnly(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0) {
-        return false;
-    }
-    const int reason = errno;
-    return reason == EACCES || reason == EROFS;
+QString RecordSaving::templatePath() const {
+    return app_.AppDir + QStringLiteral("record.mdb");
 }
 
 QString RecordSaving::readOnlyText(const QString& path) {
     return QStringLiteral("记录文件“%1”是只读的，不能用来保存测试纪录！").arg(path);
 }
 
-void RecordSaving::closeRecordDatabase() {
-    record_.reset();
-    recordDb_.close();
+void RecordSaving::postOpen(const QString& path, std::function<void(const Opening&)> then) {
+    worker_.post(QStringLiteral("打开记录文件 %1").arg(path),
+                 [self = QPointer(this), store = store_, path, templatePath = templatePath(),
+                  then = std::move(then)]() -> OrderedJobRunner::Outcome {
+                     const Opening opened = openOnWorker(*store, path, templatePath);
+                     return [self, then, opened] {
+                         if (self) {
+                             then(opened);
+                         }
+                     };
+                 });
+}
+
+void RecordSaving::postClose() {
+    worker_.post(QStringLiteral("关闭记录文件"), [store = store_]() -> OrderedJobRunner::Outcome {
+        store->close();
+        return {};
+    });
+}
+
+// The workbook row follows its record only: the record file is the one that counts, and a row
+// without its record would tell of a test that was never kept.
+void RecordSaving::postSave(const TestSnapshot& test, const QString& path,
+                            const std::optional<QString>& repeatKey,
+                            std::function<void(const Saving&)> then) {
+    worker_.post(QStringLiteral("测试纪录 %1").arg(RecordWriter::mainId(test)),
+                 [self = QPointer(this), store = store_, path, templatePath = templatePath(), test,
+                  repeatKey, exportStep = exporter_.ExportToExcel(path, WorkbookRow::cells(test)),
+                  then = std::move(then)]() -> OrderedJobRunner::Outcome {
+                     const Saving saved = saveOnWorker(*store, path, templatePath, test, repeatKey);
+                     const OrderedJobRunner::Outcome exported =
+                         saved.result == Saved::Stored ? exportStep() : OrderedJobRunner::Outcome();
+                     return [self, then, saved, exported] {
+                         if (self) {
+                             then(saved);
+                         }
+                         if (exported) {
+                             exported();
+                         }
+                     };
+                 });
+}
+
+// Turning autosave on closes whatever file a manual save had open, also when the new one is
+// refused.
+RecordSaving::Opening RecordSaving::openOnWorker(RecordStore& store, const QString& path,
+                                                 const QString& templatePath) {
+    try {
+        store.close();
+        return {store.open(path, templatePath), std::nullopt};
+    } catch (const AppError& error) {
+        return {false, error};
+    }
+}
+
+RecordSaving::Saving RecordSaving::saveOnWorker(RecordStore& store, const QString& path,
+                                                const QString& templatePath,
+                                                const TestSnapshot& test,
+                                                const std::optional<QString>& repeatKey) {
+    try {
+        if (store.openPath() != path && !store.open(path, templatePath)) {
+            return {Saved::FileRefused, readOnlyText(path)};
+        }
+    } catch (const AppError& error) {
+        return {Saved::FileRefused, error.description()};
+    }
+    try {
+        if (repeatKey && store.lastKey() == repeatKey) {
+            return {Saved::AlreadySaved, QString()};
+        }
+        store.WriteRecord(test);
+    } catch (const AppError& error) {
+        return {Saved::WriteFailed, error.description()};
+    }
+    return {Saved::Stored, QString()};
 }
 
 void RecordSaving::setAutosave(bool on, const QString& path) {
@@ -126,44 +133,38 @@ void RecordSaving::setAutosave(bool on, const QString& path) {
 }
 
 void RecordSaving::manualSave(const TestSnapshot& test, const QDate& today) {
-    try {
-        if (!manualSaveOpen_) {
-            const std::optional<QString> path = chooseFile();
-            if (!path) {
-                emit focusBarcodeWanted();
-                return;
-            }
-            openWritableRecordDatabase(*path);
-            manualPath_ = *path;
-            manualSaveOpen_ = true;
-        } else if (!record_) {
-            // A cancelled autosave toggle closed the file the manual save had chosen.
-            openWritableRecordDatabase(manualPath_);
-        }
-        if (alreadySaved(test, today)) {
-            prompter_.message(kInfoTitle, QStringLiteral("信息已经保存过！"),
-                              PromptIcon::Information, PromptButtons::Ok);
+    if (!manualSaveOpen_) {
+        const std::optional<QString> path = chooseFile();
+        if (!path) {
+            emit focusBarcodeWanted();
             return;
         }
-        store(test, manualPath_);
-    } catch (const AppError& error) {
-        emit failed(QStringLiteral("保存失败：") + error.description());
+        manualPath_ = *path;
+        manualSaveOpen_ = true;
+    }
+    postSave(test, manualPath_, RecordWriter::keyOn(test, today),
+             [this, path = manualPath_](const Saving& saved) { manualSaved(path, saved); });
+}
+
+void RecordSaving::manualSaved(const QString& path, const Saving& saved) {
+    switch (saved.result) {
+    case Saved::Stored:
+        emit focusBarcodeWanted();
         return;
+    case Saved::AlreadySaved:
+        prompter_.message(kInfoTitle, QStringLiteral("信息已经保存过！"), PromptIcon::Information,
+                          PromptButtons::Ok);
+        return;
+    case Saved::FileRefused:
+        // The next click asks for a file again.
+        if (path == manualPath_) {
+            manualSaveOpen_ = false;
+        }
+        break;
+    case Saved::WriteFailed:
+        break;
     }
-    emit focusBarcodeWanted();
-}
-
-bool RecordSaving::alreadySaved(const TestSnapshot& test, const QDate& today) {
-    if (record_->RecordCount() == 0) {
-        return false;
-    }
-    record_->MoveLast();
-    return record_->Fields(0).toString() == RecordWriter::keyOn(test, today);
-}
-
-void RecordSaving::store(const TestSnapshot& test, const QString& databasePath) {
-    RecordWriter::WriteRecord(*record_, test);
-    exporter_.ExportToExcel(databasePath, WorkbookRow::cells(test));
+    emit failed(QStringLiteral("保存失败：") + saved.description);
 }
 
 void RecordSaving::toggleAutosave() {
@@ -172,33 +173,34 @@ void RecordSaving::toggleAutosave() {
                           PromptButtons::Ok);
         return;
     }
-    try {
-        if (autosaveOn_) {
-            closeRecordDatabase();
-            setAutosave(false, {});
-            manualSaveOpen_ = false;
-        } else {
-            closeRecordDatabase();
-            if (const std::optional<QString> path = chooseFile()) {
-                turnAutosaveOn(*path);
-            }
-        }
-    } catch (const AppError& error) {
-        prompter_.systemError(error);
+    if (autosaveOn_) {
+        setAutosave(false, {});
+        manualSaveOpen_ = false;
+        postClose();
+    } else if (const std::optional<QString> path = chooseFile()) {
+        postOpen(*path,
+                 [this, path = *path](const Opening& opened) { autosaveOpened(path, opened); });
+        return;
+    } else {
+        postClose();
     }
     emit focusBarcodeWanted();
 }
 
 // A file that cannot be written would fail every test from now on: it is refused at once, while
 // the operator is there to choose another.
-void RecordSaving::turnAutosaveOn(const QString& path) {
-    if (!openRecordDatabase(path)) {
+void RecordSaving::autosaveOpened(const QString& path, const Opening& opened) {
+    if (opened.error) {
+        prompter_.systemError(*opened.error);
+    } else if (!opened.writable) {
         prompter_.notice(readOnlyText(path), PromptIcon::Warning);
-        return;
+    } else {
+        setAutosave(true, path);
     }
-    setAutosave(true, path);
+    emit focusBarcodeWanted();
 }
 
+// Start-up has nothing else for the worker yet, and its report needs the answer now.
 void RecordSaving::loadsave() {
     CIniFile ini;
     ini.SpecifyIni(app_.configIniPath());
@@ -212,8 +214,16 @@ void RecordSaving::loadsave() {
     if (path.isEmpty()) {
         throw AppError(ErrorNumber::FileNotFound, QStringLiteral("自动保存的文件路径为空。"));
     }
-    closeRecordDatabase();
-    openWritableRecordDatabase(path);
+    const auto answer = std::make_shared<std::optional<Opening>>();
+    postOpen(path, [answer](const Opening& opened) { *answer = opened; });
+    worker_.waitForIdle(QDeadlineTimer(QDeadlineTimer::Forever));
+    const Opening& opened = answer->value();
+    if (opened.error) {
+        throw *opened.error;
+    }
+    if (!opened.writable) {
+        throw AppError(ErrorNumber::FileAccess, readOnlyText(path));
+    }
     setAutosave(true, path);
 }
 
@@ -221,12 +231,11 @@ void RecordSaving::testEnded(const TestSnapshot& test) {
     if (!autosaveOn_) {
         return;
     }
-    try {
-        if (!record_) {
-            openWritableRecordDatabase(savePath_);
-        }
-        store(test, savePath_);
-    } catch (const AppError& error) {
-        emit failed(QStringLiteral("测试纪录保存失败：") + error.description());
+    postSave(test, savePath_, std::nullopt, [this](const Saving& saved) { autosaveSaved(saved); });
+}
+
+void RecordSaving::autosaveSaved(const Saving& saved) {
+    if (saved.result != Saved::Stored) {
+        emit failed(QStringLiteral("测试纪录保存失败：") + saved.description);
     }
 }

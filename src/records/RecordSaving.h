@@ -1,21 +1,29 @@
 #pragma once
 
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
+#include "common/AppError.h"
+#include "platform/OrderedJobRunner.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 struct AppState;
 class Prompter;
+class RecordStore;
 class WorkbookExporter;
 struct TestSnapshot;
 
 // Saving finished tests into the record database of the operator's choice: the manual save, the
 // autosave toggle, restoring autosave at start-up, and the autosave step of the end of a test.
 // Each save appends the test to the workbook beside the database through the exporter.
+//
+// What the operator sees (autosave on or off, its file, the manual save's file) lives here, on
+// the window thread. The record file belongs to the end-of-test worker: every use of it, the
+// toggle's and the manual save's too, is a job in the worker's one queue, so none of them runs
+// between the steps of another. Each job carries the file it is for, and outcomes are told here.
 //
 // Autosave is on exactly while the manual save button is disabled; the window follows
 // autosaveChanged.
@@ -25,50 +33,67 @@ public:
     static constexpr int kSavePathBytes = 32767;
 
     RecordSaving(const AppState& app, Prompter& prompter, WorkbookExporter& exporter,
+                 OrderedJobRunner& worker, std::shared_ptr<RecordStore> store,
                  QObject* parent = nullptr);
 
-    // cmdSave click.
+    // cmdSave click. The repeated-save check runs when the worker gets to the test, after every
+    // save asked for before it.
     void manualSave(const TestSnapshot& test, const QDate& today);
-    // cmdSaveSet click. A read-only file is refused with a notice and autosave stays off.
+    // cmdSaveSet click; refused while the worker has work. Autosave turns on once the worker has
+    // opened the chosen file; a read-only file is refused with a notice and autosave stays off.
     void toggleAutosave();
-    // Start-up: autosave from config.ini. Raises AppError for the start-up to report, also for a
-    // file that cannot be written, which leaves autosave off.
+    // Start-up: autosave from config.ini, once the worker has opened its file. Raises AppError for
+    // the start-up to report, also for a file that cannot be written, which leaves autosave off.
     void loadsave();
-    // The "E" event: with autosave on, store the test and export it.
+    // The "E" event: with autosave on, hands the test to the worker to store and export.
     void testEnded(const TestSnapshot& test);
 
     bool autosaveOn() const { return autosaveOn_; }
     const QString& SavePath() const { return savePath_; }
     bool ManualSaveOpen() const { return manualSaveOpen_; }
-    bool recordDatabaseOpen() const { return record_.has_value(); }
 
 signals:
     void autosaveChanged(bool on);
     void focusBarcodeWanted();
     void busyPointer(bool busy);
-    // A short text for the operator, shown outside the poll tick.
+    // A short text for the operator, told from the event loop, never inside the poll tick.
     void failed(const QString& description);
 
 private:
+    struct Opening {
+        bool writable = false;
+        std::optional<AppError> error;
+    };
+    enum class Saved { Stored, AlreadySaved, FileRefused, WriteFailed };
+    struct Saving {
+        Saved result;
+        QString description;
+    };
+
     std::optional<QString> chooseFile();
-    // False, with nothing opened, for a file this program may not write.
-    [[nodiscard]] bool openRecordDatabase(const QString& path);
-    // The same for a caller that reports the read-only file as its failure (AppError).
-    void openWritableRecordDatabase(const QString& path);
-    void createFromTemplate(const QString& path) const;
-    static bool isReadOnly(const QString& path);
+    QString templatePath() const;
     static QString readOnlyText(const QString& path);
-    void closeRecordDatabase();
+
+    void postOpen(const QString& path, std::function<void(const Opening&)> then);
+    void postClose();
+    void postSave(const TestSnapshot& test, const QString& path,
+                  const std::optional<QString>& repeatKey, std::function<void(const Saving&)> then);
+    // On the worker's thread.
+    static Opening openOnWorker(RecordStore& store, const QString& path,
+                                const QString& templatePath);
+    static Saving saveOnWorker(RecordStore& store, const QString& path, const QString& templatePath,
+                               const TestSnapshot& test, const std::optional<QString>& repeatKey);
+
+    void autosaveOpened(const QString& path, const Opening& opened);
+    void manualSaved(const QString& path, const Saving& saved);
+    void autosaveSaved(const Saving& saved);
     void setAutosave(bool on, const QString& path);
-    void turnAutosaveOn(const QString& path);
-    bool alreadySaved(const TestSnapshot& test, const QDate& today);
-    void store(const TestSnapshot& test, const QString& databasePath);
 
     const AppState& app_;
     Prompter& prompter_;
     WorkbookExporter& exporter_;
-    Database recordDb_;
-    std::optional<RecordSet> record_;
+    OrderedJobRunner& worker_;
+    std::shared_ptr<RecordStore> store_;
     QString savePath_;
     QString manualPath_;
     bool manualSaveOpen_ = false;

@@ -3,49 +3,41 @@
 #include "common/AppError.h"
 #include "xlsx/Workbook.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
+#include <QPointer>
 
-WorkbookExporter::WorkbookExporter(QString templatePath, QObject* parent)
-    : QObject(parent), templatePath_(std::move(templatePath)) {
-    pool_.setMaxThreadCount(1);
-    pool_.setExpiryTimeout(-1);
+WorkbookExporter::WorkbookExporter(QString templatePath, OrderedJobRunner& worker, QObject* parent)
+    : QObject(parent), templatePath_(std::move(templatePath)), worker_(worker) {
+    connect(&worker_, &OrderedJobRunner::busyChanged, this, &WorkbookExporter::busyChanged);
 }
 
-WorkbookExporter::~WorkbookExporter() {
-    pool_.waitForDone();
-}
-
-void WorkbookExporter::ExportToExcel(const QString& databasePath, std::vector<QString> cells) {
-    if (running_++ == 0) {
-        emit busyChanged(true);
-    }
-    const QString workbook = Workbook::pathBeside(databasePath);
-    pool_.start([this, workbook, cells = std::move(cells)] {
+OrderedJobRunner::Job WorkbookExporter::ExportToExcel(const QString& databasePath,
+                                                      std::vector<QString> cells) {
+    const QPointer<WorkbookExporter> self(this);
+    return [self, templatePath = templatePath_, workbook = Workbook::pathBeside(databasePath),
+            cells = std::move(cells)]() -> OrderedJobRunner::Outcome {
         QString failure;
         quint32 row = 0;
         const bool open = Workbook::openElsewhere(workbook);
         try {
-            row = Workbook::appendRow(workbook, templatePath_, cells);
+            row = Workbook::appendRow(workbook, templatePath, cells);
         } catch (const AppError& error) {
             failure = error.description();
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, workbook, row, failure, open] {
-                noteOpenElsewhere(workbook, open);
-                if (failure.isEmpty()) {
-                    emit exported(workbook, row);
-                } else {
-                    emit failed(QStringLiteral("Excel导出失败：") + failure);
-                }
-                finished();
-            },
-            Qt::QueuedConnection);
-    });
+        return [self, workbook, row, failure, open] {
+            if (!self) {
+                return;
+            }
+            self->noteOpenElsewhere(workbook, open);
+            if (failure.isEmpty()) {
+                emit self->exported(workbook, row);
+            } else {
+                emit self->failed(QStringLiteral("Excel导出失败：") + failure);
+            }
+        };
+    };
 }
 
 void WorkbookExporter::noteOpenElsewhere(const QString& workbookPath, bool open) {
@@ -57,15 +49,4 @@ void WorkbookExporter::noteOpenElsewhere(const QString& workbookPath, bool open)
                                           "否则新记录可能在其保存时丢失！")
                                .arg(QFileInfo(workbookPath).fileName()));
     }
-}
-
-void WorkbookExporter::finished() {
-    if (--running_ == 0) {
-        emit busyChanged(false);
-    }
-}
-
-void WorkbookExporter::waitForIdle() {
-    pool_.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
 }

@@ -1,27 +1,26 @@
 #pragma once
 
+#include "platform/OrderedJobRunner.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 #include <vector>
 
-// Runs workbook appends off the window thread, one after another in the order asked, so the
-// poll tick keeps reading the tester while a large workbook is written. Busy from the first
-// request until the last one has finished; a failure is announced with a short text, and so is
-// a workbook that a spreadsheet program holds open (once, until that program has closed it).
+// Appends finished tests to the workbook beside their record database. The append is a step of
+// the end-of-test worker, taken after the test's record, so the poll keeps reading the tester
+// while a large workbook is written; its outcome is told here, on the window thread. Busy while
+// the worker has work. A failure is announced with a short text, and so is a workbook that a
+// spreadsheet program holds open (once, until that program has closed it).
 class WorkbookExporter : public QObject {
     Q_OBJECT
 public:
-    explicit WorkbookExporter(QString templatePath, QObject* parent = nullptr);
-    // Waits for the appends still under way: a row asked for is never dropped at exit.
-    ~WorkbookExporter() override;
+    WorkbookExporter(QString templatePath, OrderedJobRunner& worker, QObject* parent = nullptr);
 
-    // `ExportToExcel` for the record database at `databasePath`.
-    void ExportToExcel(const QString& databasePath, std::vector<QString> cells);
-    bool ExportBusy() const { return running_ > 0; }
-    // Blocks until every append asked for has finished (used at exit and by tests).
-    void waitForIdle();
+    // `ExportToExcel` for the record database at `databasePath`, made on the window thread: the
+    // step to run on the worker, which gives back its outcome.
+    OrderedJobRunner::Job ExportToExcel(const QString& databasePath, std::vector<QString> cells);
+    bool ExportBusy() const { return worker_.busy(); }
 
 signals:
     void busyChanged(bool busy);
@@ -33,12 +32,10 @@ signals:
 
 private:
     void noteOpenElsewhere(const QString& workbookPath, bool open);
-    void finished();
 
     QString templatePath_;
+    OrderedJobRunner& worker_;
     // Workbooks whose operator has been told they are open elsewhere; touched on this object's
     // thread only.
     QSet<QString> toldOpen_;
-    QThreadPool pool_;
-    int running_ = 0;
 };

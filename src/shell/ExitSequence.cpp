@@ -4,14 +4,17 @@
 #include "platform/Prompter.h"
 #include "records/RecordSaving.h"
 #include "settings/CIniFile.h"
+#include "shell/ExitWait.h"
 #include "shell/ProductNumberStore.h"
 #include "tester/TestRun.h"
 
 #include <QStringList>
 
 ExitSequence::ExitSequence(const AppState& app, const TestRun& run, const RecordSaving& saving,
-                           ProductNumberStore& productNumbers, Prompter& prompter)
-    : app_(app), run_(run), saving_(saving), productNumbers_(productNumbers), prompter_(prompter) {}
+                           ProductNumberStore& productNumbers, OrderedJobRunner& endOfTest,
+                           Prompter& prompter)
+    : app_(app), run_(run), saving_(saving), productNumbers_(productNumbers), endOfTest_(endOfTest),
+      prompter_(prompter) {}
 
 bool ExitSequence::ExitProcedure() {
     if (run_.Testing()) {
@@ -23,6 +26,8 @@ bool ExitSequence::ExitProcedure() {
                           PromptButtons::OkCancel) != PromptAnswer::Ok) {
         return false;
     }
+    // Work still queued may yet change what is stored below (a toggle waiting for its file).
+    ExitWait(endOfTest_, prompter_).run();
     if (const std::optional<QString> failure = productNumbers_.storeNext()) {
         warn(*failure);
     }

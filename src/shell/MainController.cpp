@@ -23,14 +23,16 @@ constexpr std::uint32_t kTransferOffColour = 0xFFC0FF;
 
 } // namespace
 
-MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter)
+MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter,
+                               std::shared_ptr<RecordStore> recordStore)
     : window_(window), prompter_(prompter), lines_(app_, databases_.softSet),
       run_(app_, board_, lines_.comTest(), lines_.comSNo()),
       productNumbers_(numbering_, databases_.softSet),
-      exporter_(appDir + QStringLiteral("record.xlsx")), saving_(app_, prompter_, exporter_),
+      exporter_(appDir + QStringLiteral("record.xlsx"), endOfTest_),
+      saving_(app_, prompter_, exporter_, endOfTest_, std::move(recordStore)),
       startUp_(app_, databases_, notes_, lines_, board_.TestSlots, saving_, numbering_, run_,
                prompter_),
-      exit_(app_, run_, saving_, productNumbers_, prompter_) {
+      exit_(app_, run_, saving_, productNumbers_, endOfTest_, prompter_) {
     app_.AppDir = appDir;
     tmrComTest_.setInterval(kPollIntervalMs);
     tmrComTest_.setTimerType(Qt::PreciseTimer);
@@ -102,7 +104,6 @@ void MainController::ExitProcedure() {
     if (!exit_.ExitProcedure()) {
         return;
     }
-    exporter_.waitForIdle();
     tmrComTest_.stop();
     timer1_.stop();
     emit exitApproved();
@@ -159,7 +160,9 @@ void MainController::connectTestRun() {
             Qt::QueuedConnection);
 }
 
-// The "E" event stores the test as it stands now; the next test may start right after.
+// The "E" event hands the test over as it stands now and returns to the poll; the next test may
+// start right after. Outcomes of the worker arrive from the event loop, never inside a tick, and
+// are told at once, so that none is left untold when the program ends.
 void MainController::connectSaving() {
     connect(&run_, &TestRun::testEnded, this, [this] { saving_.testEnded(takeSnapshot()); });
     connect(window_.cmdSave(), &QPushButton::clicked, this,
@@ -169,12 +172,14 @@ void MainController::connectSaving() {
     connect(&saving_, &RecordSaving::focusBarcodeWanted, &window_, &frmMain::focusBarcode);
     connect(&saving_, &RecordSaving::busyPointer, this, &MainController::setBusyPointer);
     connect(&exporter_, &WorkbookExporter::busyChanged, this, &MainController::setBusyPointer);
-    connect(&saving_, &RecordSaving::failed, this, &MainController::warn, Qt::QueuedConnection);
-    connect(&exporter_, &WorkbookExporter::failed, this, &MainController::warn,
-            Qt::QueuedConnection);
+    connect(&saving_, &RecordSaving::failed, this, &MainController::warn);
+    connect(&exporter_, &WorkbookExporter::failed, this, &MainController::warn);
+    connect(&endOfTest_, &OrderedJobRunner::jobFailed, this,
+            [this](const QString& label, const QString& reason) {
+                warn(QStringLiteral("%1 没有完成：%2").arg(label, reason));
+            });
     // The row is appended all the same; the operator only needs to close the other program.
-    connect(&exporter_, &WorkbookExporter::openElsewhere, this, &MainController::warn,
-            Qt::QueuedConnection);
+    connect(&exporter_, &WorkbookExporter::openElsewhere, this, &MainController::warn);
 }
 
 TestSnapshot MainController::takeSnapshot() const {

@@ -3,7 +3,9 @@
 #include "common/AppState.h"
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
+#include "platform/OrderedJobRunner.h"
 #include "query/frmParaCheck.h"
+#include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
 #include "records/WorkbookExporter.h"
@@ -22,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 class frmMain;
@@ -37,13 +40,16 @@ class MainController : public QObject {
 public:
     static constexpr int kPollIntervalMs = 20;
 
-    MainController(const QString& appDir, frmMain& window, Prompter& prompter);
+    // The record files are reached through `recordStore`, on the end-of-test worker.
+    MainController(const QString& appDir, frmMain& window, Prompter& prompter,
+                   std::shared_ptr<RecordStore> recordStore = std::make_shared<RecordFileStore>());
     ~MainController() override;
 
     // The start-up sequence; the failures of its steps are told in one message at its end, and
     // the window stays usable.
     void startUp();
-    // Asks before ending the program; refuses while a started test runs.
+    // Asks before ending the program; refuses while a started test runs. Waits for the
+    // end-of-test work still queued, a bounded time before the operator is asked.
     void ExitProcedure();
     // Each time the main window becomes active.
     void activate();
@@ -61,6 +67,7 @@ public:
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
+    OrderedJobRunner& endOfTestWorker() { return endOfTest_; }
 
 signals:
     // The exit procedure has approved the end of the program.
@@ -113,6 +120,9 @@ private:
     QPointer<frmCheck> frmCheck_;
     QPointer<frmhelp> frmhelp_;
     QPointer<frmParaCheck> frmParaCheck_;
+    // Stores and sends finished tests off the window thread. Built before everything that posts
+    // to it and ended after them, it finishes what they asked.
+    OrderedJobRunner endOfTest_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
     StartUpSequence startUp_;

@@ -76,7 +76,11 @@ TEST(ConcurrentRead, NoStepOfTheQueryKeepsTheFileFromAWriter) {
 TEST(ConcurrentRead, AnAutosaveWriterMeanwhileNeverFailsAndTheNextQueryFindsEveryRecord) {
     RecordFile file;
     constexpr int kWrites = 60;
+    // The writer lets the reader finish a round every few records, so reads and writes overlap
+    // however the two threads are scheduled.
+    constexpr int kWritesPerRound = 10;
     std::atomic<int> written{0};
+    std::atomic<int> rounds{0};
     std::atomic<bool> writerFailed{false};
     std::thread autosave([&] {
         try {
@@ -84,6 +88,9 @@ TEST(ConcurrentRead, AnAutosaveWriterMeanwhileNeverFailsAndTheNextQueryFindsEver
             database.open(file.path(), Defaults::databasePassword());
             RecordSet table(database, QStringLiteral("record"));
             for (int i = 0; i < kWrites; ++i) {
+                while (rounds < i / kWritesPerRound) {
+                    std::this_thread::yield();
+                }
                 RecordWriter::WriteRecord(table, finishedTest(QStringLiteral("W%1").arg(i)));
                 ++written;
             }
@@ -94,7 +101,6 @@ TEST(ConcurrentRead, AnAutosaveWriterMeanwhileNeverFailsAndTheNextQueryFindsEver
     });
 
     int readerFailures = 0;
-    int rounds = 0;
     RecordFileSource source(Defaults::databasePassword());
     while (written < kWrites && !writerFailed) {
         try {
@@ -119,7 +125,7 @@ TEST(ConcurrentRead, AnAutosaveWriterMeanwhileNeverFailsAndTheNextQueryFindsEver
     autosave.join();
     EXPECT_FALSE(writerFailed);
     EXPECT_EQ(readerFailures, 0);
-    EXPECT_GT(rounds, 1);
+    EXPECT_GE(rounds, kWrites / kWritesPerRound);
 
     source.open(file.path());
     EXPECT_EQ(source.find({})->count(), kWrites);

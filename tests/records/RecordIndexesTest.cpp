@@ -1,6 +1,8 @@
 #include "records/RecordIndexes.h"
 #include "common/AppState.h"
 #include "platform/Database.h"
+#include "platform/OrderedJobRunner.h"
+#include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/WorkbookExporter.h"
 #include "settings/Defaults.h"
@@ -66,10 +68,12 @@ TEST(RecordIndexes, AFileOpenedForSavingGetsTheTemplatesIndexes) {
     AppState app;
     app.AppDir = appDir.path();
     RecordingPrompter prompter;
-    WorkbookExporter exporter(appDir.file(QStringLiteral("record.xlsx")));
-    RecordSaving saving(app, prompter, exporter);
+    OrderedJobRunner worker;
+    WorkbookExporter exporter(appDir.file(QStringLiteral("record.xlsx")), worker);
+    RecordSaving saving(app, prompter, exporter, worker, std::make_shared<RecordFileStore>());
     prompter.fileAnswers = {old};
     saving.toggleAutosave();
+    ASSERT_TRUE(worker.waitForIdle(QDeadlineTimer(std::chrono::seconds(10))).isEmpty());
     ASSERT_TRUE(saving.autosaveOn()) << prompter.texts().join('\n').toStdString();
     EXPECT_EQ(indexesOf(old), shipped);
 }

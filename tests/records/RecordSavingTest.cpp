@@ -1,3 +1,5 @@
+#include "HeldRecordStore.h"
+#include "OperatorRecordStore.h"
 #include "SheetReader.h"
 #include "TestFixtures.h"
 
@@ -5,7 +7,9 @@
 #include "common/AppState.h"
 #include "common/CodePage936.h"
 #include "platform/Database.h"
+#include "platform/OrderedJobRunner.h"
 #include "platform/RecordSet.h"
+#include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/RecordWriter.h"
 #include "records/WorkbookExporter.h"
@@ -23,18 +27,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace std::chrono_literals;
+
 namespace {
 
-// Record saving on a fresh data folder with the shipped templates, the operator scripted.
+// Record saving on a fresh data folder with the shipped templates, the operator scripted, and
+// its own end-of-test worker over the given record store.
 class RecordSavingTest : public testing::Test {
 protected:
-    RecordSavingTest() {
+    explicit RecordSavingTest(
+        std::shared_ptr<RecordStore> recordStore = std::make_shared<RecordFileStore>())
+        : store(std::move(recordStore)), saving{app, prompter, exporter, worker, store} {
         app.AppDir = appDir.path();
         QFile::copy(BuiltFiles::shipped(QStringLiteral("record.xlsx")),
                     appDir.file(QStringLiteral("record.xlsx")));
         QObject::connect(&saving, &RecordSaving::failed,
                          [this](const QString& text) { failures << text; });
     }
+
+    // Lets the worker finish all it was given; its outcomes are told by then.
+    void settle() { ASSERT_TRUE(worker.waitForIdle(QDeadlineTimer(10s)).isEmpty()); }
 
     qint64 rowsIn(const QString& path) {
         Database db;
@@ -46,9 +58,27 @@ protected:
     ShippedAppDir appDir;
     AppState app;
     RecordingPrompter prompter;
-    WorkbookExporter exporter{appDir.path() + QStringLiteral("record.xlsx")};
-    RecordSaving saving{app, prompter, exporter};
+    std::shared_ptr<RecordStore> store;
+    OrderedJobRunner worker;
+    WorkbookExporter exporter{appDir.path() + QStringLiteral("record.xlsx"), worker};
+    RecordSaving saving;
     QStringList failures;
+};
+
+// The same with every record write held by the storage until the test lets it go.
+class HeldWrites : public RecordSavingTest {
+protected:
+    HeldWrites() : HeldWrites(std::make_shared<HeldRecordStore>()) {}
+    ~HeldWrites() override { held->gate.open(); }
+
+    // The worker has started writing the `count`th record and is held there.
+    bool writing(int count) { return held->gate.waitForArrivals(count, 10s); }
+
+    std::shared_ptr<HeldRecordStore> held;
+
+private:
+    explicit HeldWrites(const std::shared_ptr<HeldRecordStore>& store)
+        : RecordSavingTest(store), held(store) {}
 };
 
 } // namespace
@@ -59,7 +89,7 @@ TEST_F(RecordSavingTest, ManualSaveCreatesTheChosenFileAndRefusesTheSameKeyTwice
     const QDate today(2012, 3, 15);
     saving.manualSave(test, today);
     saving.manualSave(test, today);
-    exporter.waitForIdle();
+    settle();
     EXPECT_TRUE(saving.ManualSaveOpen());
     EXPECT_EQ(rowsIn(chosen("测试纪录.mdb")), 1);
     ASSERT_EQ(prompter.shown.size(), 1);
@@ -69,7 +99,7 @@ TEST_F(RecordSavingTest, ManualSaveCreatesTheChosenFileAndRefusesTheSameKeyTwice
     TestSnapshot later = test;
     later.notes[9] = QStringLiteral("09:05:08");
     saving.manualSave(later, today);
-    exporter.waitForIdle();
+    settle();
     EXPECT_EQ(rowsIn(chosen("测试纪录.mdb")), 2);
     const SheetReader::Rows rows = SheetReader::rows(chosen("测试纪录.xlsx"));
     EXPECT_EQ(rows[2]["F"], QStringLiteral("09:05:07"));
@@ -81,23 +111,26 @@ TEST_F(RecordSavingTest, CancelledDialogWritesNothing) {
     prompter.fileAnswers = {std::nullopt};
     saving.manualSave(finishedTest(), QDate::currentDate());
     EXPECT_FALSE(saving.ManualSaveOpen());
-    EXPECT_FALSE(saving.recordDatabaseOpen());
     saving.toggleAutosave();
+    settle();
     EXPECT_FALSE(saving.autosaveOn());
+    EXPECT_TRUE(store->openPath().isEmpty());
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
 TEST_F(RecordSavingTest, AutosaveStoresEachEndedTestAndTurnsOffAgain) {
     prompter.fileAnswers = {chosen("manual.mdb"), chosen("auto.mdb")};
     saving.manualSave(finishedTest(), QDate(2012, 3, 15));
-    exporter.waitForIdle();
+    settle();
     saving.toggleAutosave();
+    settle();
     EXPECT_TRUE(saving.autosaveOn());
     EXPECT_EQ(saving.SavePath(), chosen("auto.mdb"));
     saving.testEnded(finishedTest());
     saving.testEnded(finishedTest());
-    exporter.waitForIdle();
+    settle();
     EXPECT_EQ(rowsIn(chosen("auto.mdb")), 2);
+    EXPECT_EQ(rowsIn(chosen("manual.mdb")), 1);
     EXPECT_EQ(SheetReader::rows(chosen("auto.xlsx")).size(), 3);
 
     saving.toggleAutosave();
@@ -105,7 +138,10 @@ TEST_F(RecordSavingTest, AutosaveStoresEachEndedTestAndTurnsOffAgain) {
     EXPECT_FALSE(saving.ManualSaveOpen());
     EXPECT_EQ(saving.SavePath(), QString());
     saving.testEnded(finishedTest());
+    settle();
+    EXPECT_TRUE(store->openPath().isEmpty()) << "turned off, the file is let go";
     EXPECT_EQ(rowsIn(chosen("auto.mdb")), 2);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
 
 TEST_F(RecordSavingTest, LoadsaveRestoresAutosaveFromAWholeChinesePath) {
@@ -128,60 +164,85 @@ TEST_F(RecordSavingTest, LoadsaveWithAutosaveOffOrWithoutAPath) {
     EXPECT_THROW(saving.loadsave(), AppError);
 }
 
-// The export's end reaches the window thread only through its event loop, which this test does
-// not run until it has tried the toggle: the export is held busy for the whole check.
-TEST_F(RecordSavingTest, TheToggleIsRefusedWhileAnExportRuns) {
+// While the storage holds a record, the toggle must not switch files under it: it is refused as
+// it is during an export, and works again once the worker is done.
+TEST_F(HeldWrites, TheToggleIsRefusedWhileARecordIsBeingWritten) {
     prompter.fileAnswers = {chosen("auto.mdb")};
     saving.toggleAutosave();
+    settle();
     saving.testEnded(finishedTest());
+    ASSERT_TRUE(writing(1));
     ASSERT_TRUE(exporter.ExportBusy());
     saving.toggleAutosave();
-    EXPECT_EQ(prompter.texts().value(0), QStringLiteral("系统错误：0"));
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("系统错误：0")});
     EXPECT_TRUE(saving.autosaveOn());
-    exporter.waitForIdle();
+
+    held->gate.open();
+    settle();
     EXPECT_FALSE(exporter.ExportBusy());
+    saving.toggleAutosave();
+    EXPECT_FALSE(saving.autosaveOn());
+    settle();
+    EXPECT_EQ(rowsIn(chosen("auto.mdb")), 1);
+}
+
+// The repeated-save check of a second click runs after the first click's record is written, so
+// a double click on a slow disk still stores one row.
+TEST_F(HeldWrites, AManualSaveChecksForARepeatAfterTheSavesBeforeIt) {
+    prompter.fileAnswers = {chosen("manual.mdb")};
+    saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+    ASSERT_TRUE(writing(1));
+    saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    held->gate.open();
+    settle();
+    EXPECT_EQ(rowsIn(chosen("manual.mdb")), 1);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("信息已经保存过！")});
 }
 
 TEST_F(RecordSavingTest, AMissingWorkbookTemplateKeepsTheRecordAndTellsTheOperator) {
     QFile::remove(appDir.file(QStringLiteral("record.xlsx")));
     prompter.fileAnswers = {chosen("auto.mdb")};
     saving.toggleAutosave();
+    settle();
     saving.testEnded(finishedTest());
     QStringList exportFailures;
     QObject::connect(&exporter, &WorkbookExporter::failed,
                      [&](const QString& text) { exportFailures << text; });
-    exporter.waitForIdle();
+    settle();
     EXPECT_EQ(rowsIn(chosen("auto.mdb")), 1);
     ASSERT_EQ(exportFailures.size(), 1);
     EXPECT_FALSE(exporter.ExportBusy());
 }
 
 // A record file that this program may not write would be taken and then fail every test: it is
-// refused where it is chosen or restored, and the file keeps its rows.
+// refused where it is chosen or restored, and the file keeps its rows. The store works with the
+// operator's rights, on the worker's thread where it is used.
 class ReadOnlyRecordFile : public RecordSavingTest {
 protected:
+    ReadOnlyRecordFile() : RecordSavingTest(std::make_shared<OperatorRecordStore>()) {}
+
     void SetUp() override {
         prompter.fileAnswers = {path};
         saving.toggleAutosave();
+        settle();
         saving.testEnded(finishedTest());
-        exporter.waitForIdle();
+        settle();
         saving.toggleAutosave();
+        settle();
         ASSERT_EQ(rowsIn(path), 1);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
         prompter.shown.clear();
         bool writesReadOnlyFiles = false;
-        asOperator([&] { writesReadOnlyFiles = QFile(path).open(QIODevice::ReadWrite); });
+        {
+            WithoutPermissionOverride asOperator;
+            writesReadOnlyFiles = QFile(path).open(QIODevice::ReadWrite);
+        }
         if (writesReadOnlyFiles) {
             GTEST_SKIP() << "this process can write read-only files";
         }
     }
     void TearDown() override { EXPECT_EQ(rowsIn(path), 1); }
-
-    // Runs without the right to write files that are not writable, as the operator does.
-    template <typename Body> static void asOperator(Body body) {
-        WithoutPermissionOverride asUser;
-        body();
-    }
 
     const QString path = chosen("auto.mdb");
     const QString refusal =
@@ -189,14 +250,13 @@ protected:
 };
 
 TEST_F(ReadOnlyRecordFile, IsRefusedWhenAutosaveIsTurnedOn) {
-    asOperator([&] {
-        prompter.fileAnswers = {path};
-        saving.toggleAutosave();
-        saving.testEnded(finishedTest());
-        exporter.waitForIdle();
-    });
+    prompter.fileAnswers = {path};
+    saving.toggleAutosave();
+    settle();
+    saving.testEnded(finishedTest());
+    settle();
     EXPECT_FALSE(saving.autosaveOn());
-    EXPECT_FALSE(saving.recordDatabaseOpen());
+    EXPECT_TRUE(store->openPath().isEmpty());
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
     EXPECT_EQ(prompter.shown[0].text, refusal);
@@ -208,27 +268,24 @@ TEST_F(ReadOnlyRecordFile, IsRefusedWhenAutosaveIsTurnedOn) {
 TEST_F(ReadOnlyRecordFile, IsReportedWhenStartUpRestoresAutosave) {
     appDir.writeConfig(
         QStringLiteral("[system]\r\nautosave=1\r\nsavepath=%1\r\n").arg(path).toLocal8Bit());
-    asOperator([&] {
-        try {
-            saving.loadsave();
-            ADD_FAILURE() << "a read-only file was restored for autosave";
-        } catch (const AppError& error) {
-            EXPECT_EQ(error.description(), refusal);
-        }
-    });
+    try {
+        saving.loadsave();
+        ADD_FAILURE() << "a read-only file was restored for autosave";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.description(), refusal);
+    }
     EXPECT_FALSE(saving.autosaveOn());
-    EXPECT_FALSE(saving.recordDatabaseOpen());
+    EXPECT_TRUE(store->openPath().isEmpty());
 }
 
 // The manual save tells the operator and asks for a file again at the next click.
 TEST_F(ReadOnlyRecordFile, IsRefusedByTheManualSave) {
-    asOperator([&] {
-        prompter.fileAnswers = {path, chosen("manual.mdb")};
-        saving.manualSave(finishedTest(), QDate(2012, 3, 15));
-        EXPECT_FALSE(saving.ManualSaveOpen());
-        saving.manualSave(finishedTest(), QDate(2012, 3, 15));
-        exporter.waitForIdle();
-    });
+    prompter.fileAnswers = {path, chosen("manual.mdb")};
+    saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+    settle();
+    EXPECT_FALSE(saving.ManualSaveOpen());
+    saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+    settle();
     EXPECT_EQ(failures, QStringList{QStringLiteral("保存失败：") + refusal});
     EXPECT_TRUE(saving.ManualSaveOpen());
     EXPECT_EQ(rowsIn(chosen("manual.mdb")), 1);

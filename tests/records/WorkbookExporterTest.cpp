@@ -1,5 +1,6 @@
 #include "SheetReader.h"
 
+#include "platform/OrderedJobRunner.h"
 #include "records/WorkbookExporter.h"
 #include "support/BuiltFiles.h"
 
@@ -21,10 +22,13 @@ protected:
         QObject::connect(&exporter, &WorkbookExporter::exported,
                          [this](const QString&, quint32 row) { rows << row; });
     }
-    // The row written is the sign that the append and anything it announces are done.
+    // The append runs as a step of the worker; once the worker is idle, whatever the append
+    // announces has been told.
     void exportOne() {
-        exporter.ExportToExcel(dir.filePath(QStringLiteral("record.mdb")), {QStringLiteral("x")});
-        exporter.waitForIdle();
+        worker.post(QStringLiteral("row"),
+                    exporter.ExportToExcel(dir.filePath(QStringLiteral("record.mdb")),
+                                           {QStringLiteral("x")}));
+        ASSERT_TRUE(worker.waitForIdle(QDeadlineTimer(std::chrono::seconds(10))).isEmpty());
     }
     void touch(const QString& name) {
         QFile file(dir.filePath(name));
@@ -32,7 +36,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    WorkbookExporter exporter{BuiltFiles::shipped(QStringLiteral("record.xlsx"))};
+    OrderedJobRunner worker;
+    WorkbookExporter exporter{BuiltFiles::shipped(QStringLiteral("record.xlsx")), worker};
     QStringList told;
     QList<quint32> rows;
 };

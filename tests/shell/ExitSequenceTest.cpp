@@ -2,6 +2,8 @@
 
 #include "common/AppState.h"
 #include "platform/Database.h"
+#include "platform/OrderedJobRunner.h"
+#include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/WorkbookExporter.h"
 #include "settings/Defaults.h"
@@ -61,11 +63,12 @@ protected:
     SerialLines lines{app, softSet};
     ResultBoard board;
     TestRun run{app, board, lines.comTest(), lines.comSNo()};
-    WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx"))};
-    RecordSaving saving{app, prompter, exporter};
+    OrderedJobRunner endOfTest;
+    WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx")), endOfTest};
+    RecordSaving saving{app, prompter, exporter, endOfTest, std::make_shared<RecordFileStore>()};
     ProductNumbering numbering;
     ProductNumberStore productNumbers{numbering, softSet};
-    ExitSequence exit{app, run, saving, productNumbers, prompter};
+    ExitSequence exit{app, run, saving, productNumbers, endOfTest, prompter};
 };
 
 } // namespace
@@ -94,6 +97,20 @@ TEST_F(ExitSequenceTest, IsRefusedWhileATestRunsAndAsksOtherwise) {
     EXPECT_EQ(prompter.shown.size(), 3);
     EXPECT_EQ(appDir.configValue("autosave"), QStringLiteral("0"));
     EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("P0002"));
+}
+
+// Autosave turned on just before the exit is on once the worker has opened its file; the exit
+// waits for that before it stores autosave, so it is stored on, with its path.
+TEST_F(ExitSequenceTest, AutosaveTurnedOnJustBeforeTheExitIsStoredAsItEndsUp) {
+    startWith(QString());
+    const QString path = appDir.file(QStringLiteral("shift.mdb"));
+    prompter.fileAnswers = {path};
+    saving.toggleAutosave();
+    EXPECT_TRUE(exit.ExitProcedure());
+    EXPECT_TRUE(saving.autosaveOn());
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("确定要退出测试系统吗？")});
+    EXPECT_EQ(appDir.configValue("autosave"), QStringLiteral("1"));
+    EXPECT_EQ(appDir.configValue("savepath"), path);
 }
 
 TEST_F(ExitSequenceTest, ANextNumberThatCannotBeStoredIsToldAndTheExitGoesOn) {

@@ -1,7 +1,13 @@
 #include "shell/MainController.h"
+#include "HeldRecordStore.h"
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
 #include "platform/WidgetStyle.h"
+#include "settings/Defaults.h"
 #include "settings/SoftSet.h"
+#include "shell/TesterFrames.h"
 #include "shell/frmMain.h"
+#include "support/EventPump.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
@@ -177,6 +183,29 @@ TEST_F(MainControllerTest, AScannerThatWillNotOpenIsToldOnceNotAtEveryActivation
     controller.activate();
     controller.activate();
     EXPECT_EQ(desktop.record.shown.size(), 2) << "told again after the scanner type changed";
+}
+
+// A record still being written when the operator leaves is waited for, and its outcome is told,
+// before the program is let go: without the wait its outcome could not have been told by then.
+TEST_F(MainControllerTest, ExitWaitsForTheRecordStillBeingWritten) {
+    const auto store = std::make_shared<HeldRecordStore>();
+    writeConfig(0, autosaveInto());
+    MainController controller(appDir.path(), window, prompter, store);
+    controller.startUp();
+    ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    tester.send(TesterFrames::event('E'));
+    ASSERT_TRUE(pumpEventsUntil([&] { return store->gate.arrivals() == 1; }, 5s));
+    bool workDoneAtExit = false;
+    QObject::connect(&controller, &MainController::exitApproved,
+                     [&] { workDoneAtExit = !controller.endOfTestWorker().busy(); });
+
+    store->gate.open();
+    controller.ExitProcedure();
+    EXPECT_TRUE(workDoneAtExit);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("确定要退出测试系统吗？")});
+    Database db;
+    db.open(appDir.file(QStringLiteral("shift.mdb")), Defaults::databasePassword());
+    EXPECT_EQ(RecordSet(db, QStringLiteral("record")).RecordCount(), 1);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "shell/StartUpSequence.h"
 
 #include "common/AppState.h"
+#include "platform/OrderedJobRunner.h"
+#include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/WorkbookExporter.h"
 #include "shell/InformationNotes.h"
@@ -68,8 +70,9 @@ protected:
     SerialLines lines{app, databases.softSet};
     ResultBoard board;
     TestRun run{app, board, lines.comTest(), lines.comSNo()};
-    WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx"))};
-    RecordSaving saving{app, prompter, exporter};
+    OrderedJobRunner endOfTest;
+    WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx")), endOfTest};
+    RecordSaving saving{app, prompter, exporter, endOfTest, std::make_shared<RecordFileStore>()};
     ProductNumbering numbering;
     StartUpSequence sequence{app,    databases, notes, lines,   board.TestSlots,
                              saving, numbering, run,   prompter};

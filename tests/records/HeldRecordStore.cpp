@@ -1,0 +1,22 @@
+#include "HeldRecordStore.h"
+
+bool HeldRecordStore::open(const QString& path, const QString& templatePath) {
+    return real_.open(path, templatePath);
+}
+
+void HeldRecordStore::close() {
+    real_.close();
+}
+
+QString HeldRecordStore::openPath() const {
+    return real_.openPath();
+}
+
+std::optional<QString> HeldRecordStore::lastKey() {
+    return real_.lastKey();
+}
+
+void HeldRecordStore::WriteRecord(const TestSnapshot& test) {
+    gate.pass();
+    real_.WriteRecord(test);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "records/RecordFileStore.h"
+#include "support/Gate.h"
+
+// The real record store, except that every record write first waits at a gate until the test
+// opens it: the storage under the end-of-test worker, held.
+class HeldRecordStore final : public RecordStore {
+public:
+    bool open(const QString& path, const QString& templatePath) override;
+    void close() override;
+    QString openPath() const override;
+    std::optional<QString> lastKey() override;
+    void WriteRecord(const TestSnapshot& test) override;
+
+    Gate gate;
+
+private:
+    RecordFileStore real_;
+};
