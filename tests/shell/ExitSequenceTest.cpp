@@ -19,7 +19,6 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -38,20 +37,6 @@ protected:
         lines.openTesterLine();
         saving.loadsave();
         numbering.startUpSetUp(app.configIniPath(), QStringLiteral("P0001"));
-    }
-
-    // The settings database refuses every change of its row, as a failing disk would.
-    void refuseSoftSetChanges() const {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(
-            sqlite3_open(appDir.file(QStringLiteral("sysset.mdb")).toUtf8().constData(), &raw),
-            SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw,
-                               "CREATE TRIGGER refuse_change BEFORE UPDATE ON SoftSet "
-                               "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(raw);
     }
 
     ShippedAppDir appDir;
@@ -116,7 +101,7 @@ TEST_F(ExitSequenceTest, AutosaveTurnedOnJustBeforeTheExitIsStoredAsItEndsUp) {
 TEST_F(ExitSequenceTest, ANextNumberThatCannotBeStoredIsToldAndTheExitGoesOn) {
     startWith(QString());
     numbering.advance();
-    refuseSoftSetChanges();
+    appDir.refuseSoftSetChanges();
     EXPECT_TRUE(exit.ExitProcedure());
     ASSERT_EQ(prompter.shown.size(), 2) << prompter.texts().join('\n').toStdString();
     EXPECT_EQ(prompter.shown[1].title, QStringLiteral("系统信息"));

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 
@@ -82,20 +81,6 @@ protected:
     bool deliverToTester(const QByteArray& frame, const std::function<bool()>& seen) {
         tester.send(frame);
         return pumpEventsUntil(seen, 2s);
-    }
-
-    // The settings database refuses every change of its row, as a failing disk would.
-    void refuseSoftSetChanges() const {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(
-            sqlite3_open(appDir.file(QStringLiteral("sysset.mdb")).toUtf8().constData(), &raw),
-            SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw,
-                               "CREATE TRIGGER refuse_change BEFORE UPDATE ON SoftSet "
-                               "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(raw);
     }
 
     ShippedAppDir appDir;
@@ -282,7 +267,7 @@ TEST_F(TestInformationTest, ANextNumberThatCannotBeStoredIsTold) {
     writeConfig("ScannersType=0\r\nautoadd=1\r\n");
     appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("A001"));
     auto controller = startedController();
-    refuseSoftSetChanges();
+    appDir.refuseSoftSetChanges();
     tester.send(TesterFrames::event('S'));
     ASSERT_TRUE(pumpEventsUntil([this] { return !prompter.shown.isEmpty(); }, 3s));
     EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A001"));

@@ -8,6 +8,7 @@
 #include "settings/SoftSet.h"
 
 #include <QFile>
+#include <sqlite3.h>
 #include <stdexcept>
 
 // A missing shipped file is named here rather than failing a test later for a reason far off.
@@ -56,4 +57,19 @@ QString ShippedAppDir::configValue(const char* key) const {
     CIniFile ini;
     ini.SpecifyIni(file(QStringLiteral("config.ini")));
     return ini.ReadString(QStringLiteral("system"), QLatin1String(key), 100);
+}
+
+void ShippedAppDir::refuseSoftSetChanges() const {
+    sqlite3* raw = nullptr;
+    const bool opened =
+        sqlite3_open(file(QStringLiteral("sysset.mdb")).toUtf8().constData(), &raw) == SQLITE_OK;
+    const bool refused = opened && sqlite3_exec(raw,
+                                                "CREATE TRIGGER refuse_change BEFORE UPDATE ON "
+                                                "SoftSet BEGIN SELECT RAISE(ABORT, 'disk I/O "
+                                                "error'); END",
+                                                nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(raw);
+    if (!refused) {
+        throw std::runtime_error("the settings database could not be made to refuse changes");
+    }
 }

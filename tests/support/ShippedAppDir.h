@@ -19,6 +19,8 @@ public:
     QString storedSoftSet(const char* field) const;
     void storeSoftSet(const char* field, const QVariant& value) const;
     QString configValue(const char* key) const;
+    // The settings database refuses every change of its row from now on, as a failing disk would.
+    void refuseSoftSetChanges() const;
 
 private:
     QTemporaryDir dir_;

@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -110,20 +109,6 @@ protected:
     QByteArray configBytes() const {
         QFile file(app.configIniPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    // The settings database refuses every change of its row, as a failing disk would.
-    void refuseSoftSetChanges() const {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(
-            sqlite3_open(appDir.file(QStringLiteral("sysset.mdb")).toUtf8().constData(), &raw),
-            SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw,
-                               "CREATE TRIGGER refuse_change BEFORE UPDATE ON SoftSet "
-                               "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(raw);
     }
 
     // A form that differs from the shipped settings in every place it stores.
@@ -244,7 +229,7 @@ TEST_F(TestInfoStore, ARowThatCannotBeStoredLeavesTheIniKeysAsTheyWere) {
     appDir.writeConfig("[system]\r\nautoadd=0\r\nScannersType=0\r\n");
     app.STARTway = 3;
     const QString productNo = stored(SoftSetField::ProductNo);
-    refuseSoftSetChanges();
+    appDir.refuseSoftSetChanges();
     const TestInfoForm form = changedForm();
     try {
         TestInfoSettings::store(form, *softSet, app);
