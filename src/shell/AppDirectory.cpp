@@ -8,10 +8,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QString AppDirectory::fromArguments(const QStringList& arguments) {
-    const qsizetype option = arguments.indexOf(QStringLiteral("--appdir"));
-    if (option >= 0 && option + 1 < arguments.size()) {
-        return withSeparator(QFileInfo(arguments.at(option + 1)).absoluteFilePath());
+QString AppDirectory::resolve(const QString& given) {
+    if (!given.isEmpty()) {
+        return withSeparator(QFileInfo(given).absoluteFilePath());
     }
     const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(userDir);

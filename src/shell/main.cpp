@@ -1,18 +1,31 @@
+#include "common/BuildVersion.h"
 #include "platform/QtPrompter.h"
 #include "shell/AppDirectory.h"
 #include "shell/MainController.h"
+#include "shell/TesterOptions.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <cstdio>
+#include <stdexcept>
 
-int main(int argc, char** argv) {
+namespace {
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+int runWindow(int argc, char** argv, const TesterOptions& options) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tester"));
     // Button colours are part of the layout; the Fusion style honours palette colours everywhere.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    const QString appDir = AppDirectory::fromArguments(QApplication::arguments());
+    const QString appDir = AppDirectory::resolve(options.appDir);
     frmMain window;
     QtPrompter prompter(&window);
     MainController controller(appDir, window, prompter);
@@ -23,4 +36,25 @@ int main(int argc, char** argv) {
     controller.startUp();
     window.show();
     return QApplication::exec();
+}
+} // namespace
+
+// The command line is read before the application object exists: that one needs a display.
+int main(int argc, char** argv) {
+    TesterOptions options;
+    try {
+        options = TesterOptions::parse(argumentsOf(argc, argv));
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "tester: %s (see --help)\n", error.what());
+        return 2;
+    }
+    if (options.helpWanted) {
+        std::fputs(TesterOptions::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (options.versionWanted) {
+        std::fputs(BuildVersion::line(QStringLiteral("tester")).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    return runWindow(argc, argv, options);
 }

@@ -46,25 +46,49 @@ protected:
     QTemporaryDir dataHome;
 };
 
-TEST(AppDirectory, SeedingCopiesWhatIsMissingAndLeavesTheUsersFiles) {
+// A newer program's shipped files meet a data folder in use: each file already there is the
+// user's own, whatever the shipped folder now holds; only what the folder lacks is copied in.
+TEST(AppDirectory, AnUpgradeLeavesTheUsersFilesAndAddsWhatIsNew) {
+    struct Case {
+        const char* name;
+        const char* shipped; // nullptr: not shipped
+        const char* users;   // nullptr: not in the user's folder
+    };
+    const Case cases[] = {
+        {"sysset.mdb", "newer settings", "the user's groups"},
+        {"sendtmp.mdb", "newer pending queue", "the user's unsent tests"},
+        {"record.mdb", "newer record template", "the user's record template"},
+        {"record.xlsx", "newer workbook template", "the user's workbook template"},
+        {"help.rtf", "newer guide", "the user's guide"},
+        {"config.ini", nullptr, "the user's ports"},
+        {"line 3.xlsx", nullptr, "the user's workbook"},
+        {"report.xlsx", "a template new in this version", nullptr},
+    };
     QTemporaryDir shipped;
     QTemporaryDir own;
-    write(shipped.filePath(QStringLiteral("sysset.mdb")), "shipped settings");
-    write(shipped.filePath(QStringLiteral("record.xlsx")), "shipped template");
-    QFile::setPermissions(shipped.filePath(QStringLiteral("sysset.mdb")),
-                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    write(own.filePath(QStringLiteral("record.xlsx")), "the user's template");
+    for (const Case& c : cases) {
+        if (c.shipped) {
+            const QString path = shipped.filePath(QLatin1String(c.name));
+            write(path, c.shipped);
+            // As installed: read-only, and younger than the user's copies.
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        if (c.users) {
+            write(own.filePath(QLatin1String(c.name)), c.users);
+        }
+    }
 
     AppDirectory::seed(own.path(), shipped.path());
 
-    EXPECT_EQ(contentOf(own.filePath(QStringLiteral("sysset.mdb"))), "shipped settings");
-    EXPECT_TRUE(
-        QFileInfo(own.filePath(QStringLiteral("sysset.mdb"))).permission(QFile::WriteOwner));
-    EXPECT_EQ(contentOf(own.filePath(QStringLiteral("record.xlsx"))), "the user's template");
+    for (const Case& c : cases) {
+        const QString path = own.filePath(QLatin1String(c.name));
+        EXPECT_EQ(contentOf(path), c.users ? c.users : c.shipped) << c.name;
+        EXPECT_TRUE(QFileInfo(path).permission(QFile::WriteOwner)) << c.name;
+    }
 }
 
 TEST_F(UsersDataFolder, WithoutAnAppdirTheUsersFolderIsSeededFromTheShippedFiles) {
-    const QString appDir = AppDirectory::fromArguments({QStringLiteral("tester")});
+    const QString appDir = AppDirectory::resolve({});
 
     EXPECT_EQ(appDir, folder());
     for (const char* name :
@@ -77,8 +101,7 @@ TEST_F(UsersDataFolder, WithoutAnAppdirTheUsersFolderIsSeededFromTheShippedFiles
 
 TEST_F(UsersDataFolder, AnAppdirIsTakenAsItIs) {
     QTemporaryDir given;
-    const QString appDir = AppDirectory::fromArguments(
-        {QStringLiteral("tester"), QStringLiteral("--appdir"), given.path()});
+    const QString appDir = AppDirectory::resolve(given.path());
 
     EXPECT_EQ(appDir, given.path() + QLatin1Char('/'));
     EXPECT_TRUE(QDir(given.path()).isEmpty());

@@ -5,6 +5,10 @@
 
 namespace {
 constexpr int kHighestGroup = 99;
+const QStringList kValuedOptions = {QStringLiteral("--link"),       QStringLiteral("--fail"),
+                                    QStringLiteral("--speed"),      QStringLiteral("--auto-start"),
+                                    QStringLiteral("--group-file"), QStringLiteral("--sysset"),
+                                    QStringLiteral("--group")};
 
 [[noreturn]] void refuse(const QString& message) {
     throw std::invalid_argument(message.toStdString());
@@ -30,7 +34,7 @@ int groupNumberFrom(const QString& text) {
 
 // Cross-option rules, checked once every option has been read.
 void checkCombination(const SimOptions& options) {
-    if (options.helpWanted) {
+    if (options.helpWanted || options.versionWanted) {
         return;
     }
     if (options.linkPath.isEmpty()) {
@@ -53,9 +57,16 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
             options.helpWanted = true;
             continue;
         }
+        if (option == u"--version") {
+            options.versionWanted = true;
+            continue;
+        }
+        if (!kValuedOptions.contains(option)) {
+            refuse((option.startsWith(u'-') ? "unknown option \"" : "unexpected argument \"") +
+                   option + "\"");
+        }
         if (i + 1 >= arguments.size()) {
-            refuse(option.startsWith(u"--") ? option + " needs a value"
-                                            : "unknown argument \"" + option + "\"");
+            refuse(option + " needs a value");
         }
         const QString& value = arguments.at(++i);
         if (option == u"--link") {
@@ -74,10 +85,8 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
             options.groupFile = value;
         } else if (option == u"--sysset") {
             options.syssetPath = value;
-        } else if (option == u"--group") {
-            options.groupNumber = groupNumberFrom(value);
         } else {
-            refuse("unknown option \"" + option + "\"");
+            options.groupNumber = groupNumberFrom(value);
         }
     }
     checkCombination(options);
@@ -101,6 +110,7 @@ QString SimOptions::usage() {
         "  --sysset PATH       initial group from this settings database (its active group,\n"
         "                      SoftSet GroupNow); default: the shipped sysset.mdb\n"
         "  --group N           take group N (1-99) of the sysset.mdb instead of its active one\n"
+        "  --version           show the version\n"
         "  --help              show this text\n"
         "\n"
         "Without --group-file, --sysset or a shipped sysset.mdb the tester starts\n"

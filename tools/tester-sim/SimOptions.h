@@ -15,6 +15,7 @@ public:
     static QString usage();
 
     bool helpWanted = false;
+    bool versionWanted = false;
     QString linkPath;
     FailurePlan failures;
     double speed = 1.0;

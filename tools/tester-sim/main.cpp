@@ -4,6 +4,7 @@
 #include "SyssetGroup.h"
 #include "TerminationSignals.h"
 #include "TesterEngine.h"
+#include "common/BuildVersion.h"
 #include "common/ShippedFiles.h"
 
 #include <QFileInfo>
@@ -138,12 +139,16 @@ int main(int argc, char** argv) {
     try {
         options = SimOptions::parse(argumentsOf(argc, argv));
     } catch (const std::invalid_argument& error) {
-        std::fprintf(stderr, "tester-sim: %s\n\n%s", error.what(),
-                     SimOptions::usage().toLocal8Bit().constData());
+        std::fprintf(stderr, "tester-sim: %s (see --help)\n", error.what());
         return 2;
     }
     if (options.helpWanted) {
         std::fputs(SimOptions::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (options.versionWanted) {
+        std::fputs(BuildVersion::line(QStringLiteral("tester-sim")).toLocal8Bit().constData(),
+                   stdout);
         return 0;
     }
     try {

@@ -18,6 +18,8 @@ DecodeOptions DecodeOptions::parse(const QStringList& arguments) {
         const QString& argument = arguments.at(i);
         if (argument == u"--help" || argument == u"-h") {
             options.helpWanted = true;
+        } else if (argument == u"--version") {
+            options.versionWanted = true;
         } else if (argument == u"--utf8") {
             options.utf8 = true;
         } else if (argument == u"--key") {
@@ -38,7 +40,7 @@ DecodeOptions DecodeOptions::parse(const QStringList& arguments) {
             options.input = argument;
         }
     }
-    if (!options.helpWanted && options.input.isEmpty()) {
+    if (!options.helpWanted && !options.versionWanted && options.input.isEmpty()) {
         refuse(
             QStringLiteral("which file? Give the received .dat file, or - for the standard input"));
     }
@@ -57,6 +59,7 @@ QString DecodeOptions::usage() {
                "            (default %1, the stations' default; config.ini [transfer] "
                "ScrambleKey)\n"
                "  --utf8    write the text in UTF-8 instead of code page 936 (GBK)\n"
+               "  --version show the version\n"
                "  --help    show this text\n")
         .arg(TransferKey::defaultKey());
 }

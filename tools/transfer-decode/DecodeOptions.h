@@ -13,6 +13,7 @@ public:
     static QString usage();
 
     bool helpWanted = false;
+    bool versionWanted = false;
     bool utf8 = false;
     quint8 key = 0;
     // "-" is the standard input.

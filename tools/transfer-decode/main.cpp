@@ -2,6 +2,7 @@
 
 #include "DecodeOptions.h"
 
+#include "common/BuildVersion.h"
 #include "common/CodePage936.h"
 #include "records/TransferFiles.h"
 
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
     }
     if (options.helpWanted) {
         std::fputs(DecodeOptions::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (options.versionWanted) {
+        std::fputs(BuildVersion::line(QStringLiteral("transfer-decode")).toLocal8Bit().constData(),
+                   stdout);
         return 0;
     }
     QByteArray received;
