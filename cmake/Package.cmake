@@ -1,0 +1,28 @@
+# The Debian package, made by CPack from what cmake/Install.cmake lays out (scripts/package).
+
+set(TESTER_PACKAGE_MAINTAINER "Safety tester maintainers <maintainers@localhost>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tester)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CONTACT ${TESTER_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "control program of the electrical-safety comprehensive tester")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Control program of the electrical-safety comprehensive tester (安全性能综合测试仪).
+Keeps the parameter groups of the tester, runs tests with live item results, stores the test
+records in a database and an Excel workbook, sends them to an FTP server, and queries and prints
+them. Comes with tester-sim, a simulated tester on a pseudo-terminal, and transfer-decode, the
+receiving side's decoder of transferred records.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs link come from dpkg-shlibdeps. What it cannot see: the fonts that
+# stand in for 宋体 and 华文细黑 and draw the digits of reports.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-dejavu-core")
+include(CPack)
