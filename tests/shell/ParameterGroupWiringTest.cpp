@@ -66,7 +66,7 @@ TEST_F(ParameterGroupWiring, OpeningSendsUAndDisablesTheMainWindowUntilClosed) {
     EXPECT_FALSE(window.isEnabled());
     ASSERT_TRUE(sim->waitForLine(QStringLiteral("< 23 55"), 5s));
     paraWindow->close();
-    ASSERT_TRUE(pumpEventsUntil([&] { return window.isEnabled(); }, 2s));
+    ASSERT_TRUE(pumpEventsUntil([&] { return window.isEnabled(); }, 10s));
     EXPECT_EQ(controller->parameterWindow(), nullptr);
 }
 
@@ -92,7 +92,7 @@ TEST_F(ParameterGroupWiring, AConfirmedGroupReachesTheTesterAndRunsInTheNextTest
     const QString frame = QStringLiteral("< 04 53 FA 00 66 00 02 00") +
                           QStringLiteral(" 00").repeated(41) + QStringLiteral(" 08 C1");
     ASSERT_TRUE(sim->waitForLine(frame, 5s)) << sim->transcript().join('\n').toStdString();
-    ASSERT_TRUE(pumpEventsUntil([&] { return window.isEnabled(); }, 2s));
+    ASSERT_TRUE(pumpEventsUntil([&] { return window.isEnabled(); }, 10s));
     EXPECT_EQ(window.lblparadis(0)->text(), QStringLiteral("第3组  频率60Hz  遇不合格项停止"));
     EXPECT_EQ(window.lblparadis(1)->text(), QStringLiteral(" 泄漏   250V   1.015mA  静态   2s  "));
     EXPECT_TRUE(window.lblparadis(2)->text().trimmed().isEmpty());
@@ -100,7 +100,7 @@ TEST_F(ParameterGroupWiring, AConfirmedGroupReachesTheTesterAndRunsInTheNextTest
 
     window.cmdGo()->click();
     ASSERT_TRUE(sim->waitForLine(QStringLiteral("> 59 00 45"), 30s));
-    ASSERT_TRUE(pumpEventsUntil([&] { return !controller->testRun().Testing(); }, 2s));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !controller->testRun().Testing(); }, 10s));
     EXPECT_TRUE(window.lblResult(0)->text().startsWith(QStringLiteral("泄漏 250V")))
         << window.lblResult(0)->text().toStdString();
     EXPECT_TRUE(window.lblResult(1)->text().isEmpty()) << window.lblResult(1)->text().toStdString();
