@@ -85,7 +85,7 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
             options.groupFile = value;
         } else if (option == u"--sysset") {
             options.syssetPath = value;
-        } else {
+        } else { // --group, the last of the valued options
             options.groupNumber = groupNumberFrom(value);
         }
     }
