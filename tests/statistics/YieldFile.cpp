@@ -7,14 +7,18 @@
 
 #include <QFile>
 
-YieldFile::YieldFile(const QString& name) : path_(dir_.filePath(name)) {
-    QFile::copy(BuiltFiles::shipped(QStringLiteral("record.mdb")), path_);
-    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+YieldFile::YieldFile(const QString& name) : path_(addFile(name)) {}
+
+QString YieldFile::addFile(const QString& name) const {
+    const QString path = dir_.filePath(name);
+    QFile::copy(BuiltFiles::shipped(QStringLiteral("record.mdb")), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
 }
 
-void YieldFile::add(const QList<Record>& records) const {
+void YieldFile::add(const QList<Record>& records, const QString& path) const {
     Database database;
-    database.open(path_, Defaults::databasePassword());
+    database.open(path.isEmpty() ? path_ : path, Defaults::databasePassword());
     SqliteStatement insert(
         database.handle(),
         QStringLiteral("INSERT INTO record (mainid, testdate, testtime, productbarcode, productno, "

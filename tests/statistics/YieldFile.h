@@ -33,7 +33,10 @@ public:
     const QString& path() const { return path_; }
     QString folder() const { return dir_.path(); }
 
-    void add(const QList<Record>& records) const;
+    // Into this file, or into another of the same folder made by addFile.
+    void add(const QList<Record>& records, const QString& path = QString()) const;
+    // Another record file in the same folder; returns its path.
+    QString addFile(const QString& name) const;
 
 private:
     QTemporaryDir dir_;
