@@ -20,6 +20,7 @@ constexpr IndexedColumn kIndexes[] = {
     {"record_testdate_verdict", "testdate, testtime, allpass"},
     {"record_barcode_first", "productbarcode, testdate, testtime, allpass"},
     {"record_productno_first", "productno, productbarcode, testdate, testtime, allpass"},
+    {"record_failed_testdate", "allpass, testdate"},
 };
 
 void run(Database& database, const QString& sql) {

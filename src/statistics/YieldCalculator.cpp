@@ -80,7 +80,8 @@ void readPeriods(Database& database, const StatisticsScope& scope, YieldFigures&
 }
 
 // The six item groups of the failed tests as rows of one list, each kept once
-// (MATERIALIZED) rather than looked up six times.
+// (MATERIALIZED) rather than looked up six times. The verdict is written as two equalities so
+// that both lead through the (allpass, testdate) index and only failed tests are read.
 QString failedItemsSql(const QString& condition) {
     QStringList groups;
     QStringList arms;
@@ -92,7 +93,7 @@ QString failedItemsSql(const QString& condition) {
     }
     return QStringLiteral(
                "WITH failed AS MATERIALIZED (SELECT %1 FROM record WHERE %2 AND "
-               "ifnull(allpass, 0) = 0), "
+               "(allpass = 0 OR allpass IS NULL)), "
                "items(kind, pass, reading, lim) AS (%3), "
                "rated AS (SELECT kind, reading, CASE WHEN reading GLOB '[0-9]*' AND lim GLOB "
                "'[0-9]*' AND ltrim(reading, '0123456789.') = ltrim(lim, '0123456789.') AND "
