@@ -80,3 +80,12 @@ CREATE INDEX IF NOT EXISTS record_productno ON record (productno);
 CREATE INDEX IF NOT EXISTS record_productbarcode ON record (productbarcode);
 CREATE INDEX IF NOT EXISTS record_testdate ON record (testdate);
 CREATE INDEX IF NOT EXISTS record_allpass ON record (allpass);
+
+-- The yield statistics count within the first three alone, never reading the records
+-- themselves: the tests and verdicts per day and hour, and each product's first test (by
+-- barcode, else by product number). The fourth leads to the failed tests of a date range, the
+-- only records whose items are read.
+CREATE INDEX IF NOT EXISTS record_testdate_verdict ON record (testdate, testtime, allpass);
+CREATE INDEX IF NOT EXISTS record_barcode_first ON record (productbarcode, testdate, testtime, allpass);
+CREATE INDEX IF NOT EXISTS record_productno_first ON record (productno, productbarcode, testdate, testtime, allpass);
+CREATE INDEX IF NOT EXISTS record_failed_testdate ON record (allpass, testdate);

@@ -7,4 +7,8 @@ DROP INDEX record_productno;
 DROP INDEX record_productbarcode;
 DROP INDEX record_testdate;
 DROP INDEX record_allpass;
+DROP INDEX record_testdate_verdict;
+DROP INDEX record_barcode_first;
+DROP INDEX record_productno_first;
+DROP INDEX record_failed_testdate;
 ALTER TABLE record DROP COLUMN productbarcode;

@@ -17,6 +17,8 @@ struct AppState {
     int ScannersType = 0;
     // The query window is open: scanned codes go to it instead of starting a test.
     bool QueryWindowOpen = false;
+    // The product history window is open: scanned codes are looked up there, starting no test.
+    bool HistoryWindowOpen = false;
 
     QString configIniPath() const { return AppDir + QStringLiteral("config.ini"); }
 };

@@ -142,6 +142,14 @@ QByteArray SqliteStatement::columnBlob(int index) const {
     return QByteArray(data, sqlite3_column_bytes(stmt_, index));
 }
 
+std::string_view SqliteStatement::columnText(int index) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    if (text == nullptr) {
+        return {};
+    }
+    return {text, size_t(sqlite3_column_bytes(stmt_, index))};
+}
+
 bool SqliteStatement::isReadOnly() const {
     return sqlite3_stmt_readonly(stmt_) != 0;
 }

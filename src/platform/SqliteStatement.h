@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -33,6 +34,8 @@ public:
     QVariant column(int index) const;
     qint64 columnInt64(int index) const;
     QByteArray columnBlob(int index) const;
+    // The column as UTF-8 text without a copy (a NULL is empty), valid until the next step.
+    std::string_view columnText(int index) const;
 
     bool isReadOnly() const;
 

@@ -6,10 +6,14 @@
 #include "query/RecordSource.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 const QString kDialogTitle = QStringLiteral("请选择所要查看的文件");
 const QString kFilter = QStringLiteral("数据表 (*.mdb)|*.mdb");
+const QString kCsvTitle = QStringLiteral("导出CSV文件");
+const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv)|*.csv");
 } // namespace
 
 class RecordQuery::Busy {
@@ -43,6 +47,7 @@ void RecordQuery::open(const QString& path) {
         const Busy busy(*this);
         source_->open(path);
         browser_.show(source_->find(QueryConditions{}));
+        shown_ = QueryConditions{};
     } catch (const AppError& error) {
         prompter_.systemError(error);
         return;
@@ -69,10 +74,38 @@ bool RecordQuery::lookUp(const QueryConditions& conditions) {
     try {
         const Busy busy(*this);
         browser_.show(source_->find(conditions));
+        shown_ = conditions;
     } catch (const AppError&) {
         return false;
     }
     return true;
+}
+
+void RecordQuery::exportCsv() {
+    const std::optional<QString> chosen =
+        prompter_.saveFileName(kCsvTitle, QFileInfo(path_).absolutePath(), kCsvFilter);
+    if (!chosen) {
+        return;
+    }
+    try {
+        const Busy busy(*this);
+        writeCsv(*chosen);
+    } catch (const AppError& error) {
+        prompter_.systemError(error);
+    }
+}
+
+// Written beside the target and renamed over it when complete, so that a failed export never
+// leaves a file that looks whole.
+void RecordQuery::writeCsv(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw AppError(ErrorNumber::FileAccess, file.errorString());
+    }
+    source_->exportCsv(shown_, file);
+    if (!file.commit()) {
+        throw AppError(ErrorNumber::FileAccess, file.errorString());
+    }
 }
 
 void RecordQuery::CmdNext() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "query/QueryConditions.h"
 #include "query/RecordBrowser.h"
 
 #include <QObject>
@@ -8,7 +9,6 @@
 
 class Prompter;
 class RecordSource;
-struct QueryConditions;
 struct QueryForm;
 
 // The query window's work without its widgets: choosing and opening a record file, running a
@@ -27,6 +27,10 @@ public:
     // Runs the query of the form's ticked conditions on the open file. No condition, no file or a
     // failing lookup gives "查询条件有误，请重新输入！" and changes nothing.
     void paracheck(const QueryForm& form);
+    // The save dialog, then the records shown (those of the last open or query) with all their
+    // columns as a CSV file. A cancelled dialog changes nothing; a failure is reported as a
+    // system error and leaves no partial file behind.
+    void exportCsv();
     // Browser steps; a record that cannot be read is reported as a system error.
     void CmdNext();
     void CmdPrevious();
@@ -47,6 +51,7 @@ private:
     class Busy;
 
     void open(const QString& path);
+    void writeCsv(const QString& path);
     bool lookUp(const QueryConditions& conditions);
 
     std::unique_ptr<RecordSource> source_;
@@ -54,5 +59,7 @@ private:
     RecordBrowser browser_;
     QString path_;
     QString countMessage_;
+    // What found the records shown, for the export to find them again.
+    QueryConditions shown_;
     bool fileOpened_ = false;
 };

@@ -97,6 +97,7 @@ frmParaCheck::frmParaCheck(std::unique_ptr<RecordSource> source, AppState& app, 
     WidgetStyle::setBackground(this, kWindowColour);
     buildConditions();
     buildButtons();
+    buildFurtherButtons();
     buildDisplay();
     connectControls();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -186,6 +187,33 @@ void frmParaCheck::buildButtons() {
                                    font(), QRect(4560, 6600, 1575, 495), 0x8080FF);
     for (QPushButton* button : {CmdNext_, CmdPrevious_, Command2_, cmdPrint_}) {
         button->setEnabled(false);
+    }
+}
+
+// The export, statistics and history buttons sit in space the window leaves free: beside the
+// open button, above the query button and between the two browse buttons.
+void frmParaCheck::buildFurtherButtons() {
+    cmdStatistics_ =
+        WidgetStyle::button(Frame1_, QStringLiteral("cmdStatistics"), QStringLiteral("统计分析"),
+                            UiFont::song(9), QRect(8325, 255, 1170, 450), kPrintColour);
+    cmdExportCsv_ =
+        WidgetStyle::button(this, QStringLiteral("cmdExportCsv"), QStringLiteral("导出CSV"),
+                            UiFont::song(12, true), QRect(7680, 3150, 1575, 495), kPrintColour);
+    cmdHistory_ =
+        WidgetStyle::button(this, QStringLiteral("cmdHistory"), QStringLiteral("产品履历"),
+                            UiFont::song(12, true), QRect(2760, 6600, 1575, 495), kPrintColour);
+    cmdExportCsv_->setEnabled(false);
+    cmdHistory_->setEnabled(false);
+    connect(cmdExportCsv_, &QPushButton::clicked, this, [this] { query_->exportCsv(); });
+    connect(cmdStatistics_, &QPushButton::clicked, this, [this] {
+        emit statisticsRequested(query_->fileOpened() ? query_->path() : QString());
+    });
+    connect(cmdHistory_, &QPushButton::clicked, this, &frmParaCheck::requestHistory);
+}
+
+void frmParaCheck::requestHistory() {
+    if (const std::optional<StoredRecord>& record = query_->browser().current()) {
+        emit historyRequested(record->productBarcode, record->productNo, query_->path());
     }
 }
 
@@ -321,6 +349,8 @@ void frmParaCheck::showState() {
     lbl_[6]->setText(query_->countMessage());
     Command2_->setEnabled(query_->fileOpened());
     cmdPrint_->setEnabled(query_->fileOpened());
+    cmdExportCsv_->setEnabled(query_->fileOpened());
+    cmdHistory_->setEnabled(query_->browser().current().has_value());
     const RecordBrowser& browser = query_->browser();
     CmdNext_->setEnabled(browser.nextEnabled());
     CmdPrevious_->setEnabled(browser.previousEnabled());

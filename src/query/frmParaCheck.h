@@ -41,6 +41,9 @@ public:
     QPushButton* cmdCancle() const { return cmdCancle_; }
     QPushButton* CmdNext() const { return CmdNext_; }
     QPushButton* CmdPrevious() const { return CmdPrevious_; }
+    QPushButton* cmdExportCsv() const { return cmdExportCsv_; }
+    QPushButton* cmdStatistics() const { return cmdStatistics_; }
+    QPushButton* cmdHistory() const { return cmdHistory_; }
     QLabel* lbl(int index) const { return lbl_.at(static_cast<size_t>(index)); }
     // lbl1(1) to lbl1(4), the captions of the header values.
     QLabel* lbl1(int index) const { return lbl1_.at(static_cast<size_t>(index)); }
@@ -54,6 +57,12 @@ public:
     // A scanned barcode: only the barcode condition, then the query.
     void takeBarcode(const QString& code);
 
+signals:
+    // The yield statistics of the open file are asked for (an empty path without one).
+    void statisticsRequested(const QString& path);
+    // The history of the shown record's product is asked for: its barcode, else its number.
+    void historyRequested(const QString& barcode, const QString& productNo, const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -61,6 +70,8 @@ protected:
 private:
     void buildConditions();
     void buildButtons();
+    void buildFurtherButtons();
+    void requestHistory();
     void buildDisplay();
     void connectControls();
     void tick(int index, bool checked);
@@ -85,6 +96,9 @@ private:
     QPushButton* cmdCancle_ = nullptr;
     QPushButton* CmdNext_ = nullptr;
     QPushButton* CmdPrevious_ = nullptr;
+    QPushButton* cmdExportCsv_ = nullptr;
+    QPushButton* cmdStatistics_ = nullptr;
+    QPushButton* cmdHistory_ = nullptr;
     // lbl2 to lbl7 by their numbers; 0 and 1 are unused.
     std::array<QLabel*, 8> lbl_{};
     std::array<QLabel*, 5> lbl1_{};

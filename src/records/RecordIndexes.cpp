@@ -11,9 +11,16 @@ struct IndexedColumn {
     const char* column;
 };
 constexpr IndexedColumn kIndexes[] = {
-    {"record_productname", "productname"}, {"record_producttype", "producttype"},
-    {"record_productno", "productno"},     {"record_productbarcode", "productbarcode"},
-    {"record_testdate", "testdate"},       {"record_allpass", "allpass"},
+    {"record_productname", "productname"},
+    {"record_producttype", "producttype"},
+    {"record_productno", "productno"},
+    {"record_productbarcode", "productbarcode"},
+    {"record_testdate", "testdate"},
+    {"record_allpass", "allpass"},
+    {"record_testdate_verdict", "testdate, testtime, allpass"},
+    {"record_barcode_first", "productbarcode, testdate, testtime, allpass"},
+    {"record_productno_first", "productno, productbarcode, testdate, testtime, allpass"},
+    {"record_failed_testdate", "allpass, testdate"},
 };
 
 void run(Database& database, const QString& sql) {

@@ -2,8 +2,9 @@
 
 class Database;
 
-// The indexes on the columns that the record query looks up. The template record.mdb carries
-// them; a record database made without them gets them when the program opens it for writing.
+// The indexes on the columns that the record query looks up and the statistics count over. The
+// template record.mdb carries them; a record database made without them gets them when the
+// program opens it for writing.
 class RecordIndexes {
 public:
     // Adds whichever are missing, in one transaction; a read-only file is left as it is. Returns

@@ -10,6 +10,7 @@
 #include "testinfo/frmSystem.h"
 
 #include <QDate>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,8 @@ MainController::~MainController() {
     delete frmCheck_;
     delete frmhelp_;
     delete frmParaCheck_;
+    delete frmStatistics_;
+    delete frmHistory_;
 }
 
 void MainController::startUp() {
@@ -126,6 +129,8 @@ void MainController::connectWindow() {
     connect(window_.CmdCheck(), &QPushButton::clicked, this, &MainController::openSelfCheck);
     connect(window_.cmdHelp(), &QPushButton::clicked, this, &MainController::openHelp);
     connect(window_.cmdDataBase(), &QPushButton::clicked, this, &MainController::openQueryWindow);
+    connect(window_.cmdStatistics(), &QPushButton::clicked, this,
+            [this] { openStatisticsWindow(saving_.SavePath()); });
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -253,10 +258,48 @@ void MainController::openQueryWindow() {
     frmParaCheck_ = new frmParaCheck(
         std::make_unique<RecordFileSource>(Defaults::databasePassword()), app_, prompter_);
     frmParaCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmParaCheck_, &frmParaCheck::statisticsRequested, this,
+            &MainController::openStatisticsWindow);
+    connect(frmParaCheck_, &frmParaCheck::historyRequested, this,
+            &MainController::openHistoryWindow);
     frmParaCheck_->show();
 }
 
+// One statistics window; asked for again, it comes to the front over the file asked for.
+void MainController::openStatisticsWindow(const QString& path) {
+    if (!frmStatistics_) {
+        frmStatistics_ = new frmStatistics(Defaults::databasePassword(), prompter_);
+    }
+    if (!path.isEmpty()) {
+        frmStatistics_->setPath(path);
+    }
+    frmStatistics_->show();
+    frmStatistics_->raise();
+    frmStatistics_->activateWindow();
+}
+
+// The history searches the folder the record file dialogs start in, and the query's open file.
+void MainController::openHistoryWindow(const QString& barcode, const QString& productNo,
+                                       const QString& path) {
+    if (!frmHistory_) {
+        frmHistory_ = new frmHistory(Defaults::databasePassword(),
+                                     QDir::homePath() + QStringLiteral("/测试纪录"));
+        connect(frmHistory_, &frmHistory::closing, this,
+                [this] { app_.HistoryWindowOpen = false; });
+        app_.HistoryWindowOpen = true;
+    }
+    frmHistory_->setOpenFile(path);
+    frmHistory_->show();
+    frmHistory_->raise();
+    frmHistory_->activateWindow();
+    frmHistory_->showProduct(barcode, productNo);
+}
+
 void MainController::handBarcodeToQuery(const QString& code) {
+    if (frmHistory_ && app_.HistoryWindowOpen) {
+        frmHistory_->takeBarcode(code);
+        return;
+    }
     if (frmParaCheck_ && app_.QueryWindowOpen) {
         frmParaCheck_->takeBarcode(code);
     }
@@ -266,7 +309,7 @@ void MainController::handBarcodeToQuery(const QString& code) {
 // looked up there and starts no test.
 void MainController::barcodeEntered() {
     const bool usbScanner = app_.BarCode && app_.ScannersType == 1;
-    if (usbScanner && app_.QueryWindowOpen) {
+    if (usbScanner && (app_.QueryWindowOpen || app_.HistoryWindowOpen)) {
         handBarcodeToQuery(notes_.note(InformationNotes::kBarcode));
         window_.txtNote10()->selectAll();
         return;

@@ -16,6 +16,8 @@
 #include "shell/SerialLines.h"
 #include "shell/StartUpSequence.h"
 #include "shell/frmhelp.h"
+#include "statistics/frmHistory.h"
+#include "statistics/frmStatistics.h"
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
 #include "tester/frmCheck.h"
@@ -64,6 +66,8 @@ public:
     frmhelp* helpWindow() const { return frmhelp_.data(); }
     // The query window while it is open.
     frmParaCheck* queryWindow() const { return frmParaCheck_.data(); }
+    frmStatistics* statisticsWindow() const { return frmStatistics_.data(); }
+    frmHistory* historyWindow() const { return frmHistory_.data(); }
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
@@ -94,6 +98,8 @@ private:
     void parameterWindowClosed();
     void openQueryWindow();
     void handBarcodeToQuery(const QString& code);
+    void openStatisticsWindow(const QString& path);
+    void openHistoryWindow(const QString& barcode, const QString& productNo, const QString& path);
     void barcodeEntered();
     void warn(const QString& text);
     void openSelfCheck();
@@ -120,6 +126,8 @@ private:
     QPointer<frmCheck> frmCheck_;
     QPointer<frmhelp> frmhelp_;
     QPointer<frmParaCheck> frmParaCheck_;
+    QPointer<frmStatistics> frmStatistics_;
+    QPointer<frmHistory> frmHistory_;
     // Stores and sends finished tests off the window thread. Built before everything that posts
     // to it and ended after them, it finishes what they asked.
     OrderedJobRunner endOfTest_;

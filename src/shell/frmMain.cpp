@@ -92,6 +92,9 @@ void frmMain::buildStartStop() {
                           QRect(7440, 2160, 1695, 765));
     cmdHelp_ =
         makeButton(this, "cmdHelp", QStringLiteral("?"), 24, 0xC0E0FF, QRect(8760, 0, 600, 495));
+    // In the free space below the stop button.
+    cmdStatistics_ = makeButton(this, "cmdStatistics", QStringLiteral("统计分析"), 12, 0xC0E0FF,
+                                QRect(7440, 3030, 1695, 450));
 }
 
 void frmMain::buildInformationPanel() {

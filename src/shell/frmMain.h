@@ -40,6 +40,7 @@ public:
     QPushButton* CmdFTP() const { return CmdFTP_; }
     QPushButton* CmdSend() const { return CmdSend_; }
     QPushButton* cmdDataBase() const { return cmdDataBase_; }
+    QPushButton* cmdStatistics() const { return cmdStatistics_; }
 
     // Value field `index` of the information panel; 10 is the barcode box.
     void showNote(int index, const QString& text);
@@ -93,6 +94,7 @@ private:
     QPushButton* CmdFTP_ = nullptr;
     QPushButton* CmdSend_ = nullptr;
     QPushButton* cmdDataBase_ = nullptr;
+    QPushButton* cmdStatistics_ = nullptr;
     bool closeApproved_ = false;
     FormScaler scaler_;
 };

@@ -148,7 +148,7 @@ QString TestRun::withoutLineEnd(const QString& text) {
 
 void TestRun::onScannedCode(const QString& code) {
     emit barcodeScanned(code);
-    if (app_.QueryWindowOpen) {
+    if (app_.QueryWindowOpen || app_.HistoryWindowOpen) {
         emit barcodeForQuery(code);
         return;
     }

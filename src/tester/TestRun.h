@@ -44,7 +44,8 @@ signals:
     void barcodeSelectWanted();
     // A code read from the serial scanner, for the barcode box.
     void barcodeScanned(const QString& code);
-    // The query window is open: the code goes to its barcode query instead of starting a test.
+    // The query or product history window is open: the code goes to a lookup there instead of
+    // starting a test.
     void barcodeForQuery(const QString& code);
     // The "S" event of a new product: the product number is due to advance.
     void newProductStarted();

@@ -381,3 +381,52 @@ TEST_F(QueryWindowTest, AScannedBarcodeBecomesTheOnlyCondition) {
     EXPECT_EQ(window->lbl(6)->text(), QStringLiteral("符合条件的测试记录共 1条"));
     EXPECT_EQ(window->lbl(4)->text(), QStringLiteral("P3"));
 }
+
+TEST_F(QueryWindowTest, CsvExportWritesTheRecordsFoundAndAFailedOneLeavesNoFile) {
+    EXPECT_FALSE(window->cmdExportCsv()->isEnabled());
+    EXPECT_FALSE(window->cmdHistory()->isEnabled());
+    open(file.path());
+    EXPECT_TRUE(window->cmdHistory()->isEnabled());
+    window->Check(2)->click();
+    window->TXT(2)->setText(QStringLiteral("A1"));
+    window->Command2()->click();
+    // Changed after the query: the export follows what was found, not the form.
+    window->TXT(2)->setText(QStringLiteral("no such type"));
+
+    const QString csv = file.sibling(QStringLiteral("found.csv"));
+    prompter.fileAnswers = {csv};
+    window->cmdExportCsv()->click();
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    QFile read(csv);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = read.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4) << "header, two records and the end";
+    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBF"
+                                    "mainid,corporation,"));
+    EXPECT_TRUE(lines[1].startsWith("2,"));
+    EXPECT_TRUE(lines[2].startsWith("3,"));
+
+    const QString nowhere = file.sibling(QStringLiteral("missing/found.csv"));
+    prompter.fileAnswers = {nowhere};
+    window->cmdExportCsv()->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统错误"));
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(QueryWindowTest, StatisticsAndHistoryAreAskedForWithTheFileAndTheShownRecord) {
+    QStringList asked;
+    QObject::connect(window.get(), &frmParaCheck::statisticsRequested,
+                     [&](const QString& path) { asked << QStringLiteral("statistics ") + path; });
+    QObject::connect(window.get(), &frmParaCheck::historyRequested,
+                     [&](const QString& barcode, const QString& productNo, const QString& path) {
+                         asked << QStringLiteral("history %1 %2 %3").arg(barcode, productNo, path);
+                     });
+    window->cmdStatistics()->click();
+    open(file.path());
+    window->cmdStatistics()->click();
+    window->cmdHistory()->click();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("statistics "),
+                                  QStringLiteral("statistics ") + file.path(),
+                                  QStringLiteral("history BC-1 P100 ") + file.path()}));
+}

@@ -61,7 +61,7 @@ QByteArray contentOf(const QString& path) {
 TEST(RecordIndexes, AFileOpenedForSavingGetsTheTemplatesIndexes) {
     ShippedAppDir appDir;
     const QStringList shipped = indexesOf(appDir.file(QStringLiteral("record.mdb")));
-    ASSERT_EQ(shipped.size(), 6) << shipped.join('\n').toStdString();
+    ASSERT_EQ(shipped.size(), 10) << shipped.join('\n').toStdString();
     const QString old = withoutIndexes(appDir, QStringLiteral("old.mdb"));
     ASSERT_TRUE(indexesOf(old).isEmpty());
 

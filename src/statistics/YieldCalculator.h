@@ -1,0 +1,44 @@
+#pragma once
+
+#include "statistics/StatisticsScope.h"
+#include "statistics/YieldFigures.h"
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+class Database;
+
+// Computes the yield figures of a record database inside SQLite, over the indexed columns, so
+// that a million records are counted without ever being read into memory. The definitions, as a
+// quality engineer checks them:
+//
+// - A test is one stored record whose test date lies in the range and which matches the product
+//   and line asked for. It passed when its overall verdict (`allpass`) is true; a record without
+//   a verdict counts as failed. Pass rate = passed tests / tests.
+// - A product is told apart by its barcode; a record without a barcode by its product number; a
+//   record with neither belongs to no product and is left out of the first-pass yield. A
+//   product's first test is its earliest record (test date, then test time) in the whole file
+//   among the records of the product and line asked for. The first-pass yield counts the products
+//   whose first test lies in the date range: the share of them whose first test passed. A product
+//   first tested before the range and retested within it is a retest, not a new product.
+// - An item failed when its slot holds an item kind (1 to 6) and its pass flag is not true. An
+//   item stored without readings because the test stopped before it counts as failed and is
+//   also counted as untested. Items are only counted in tests that failed, since a test passes
+//   only when all its items pass.
+// - How far an item failed: its reading divided by its limit (the group's second parameter),
+//   taken only where both are numbers in the same unit (">600mΩ" is not a number). Above 1 is
+//   over an upper limit (ground resistance, currents, power); below 1 is under a lower limit
+//   (insulation resistance).
+// - Tests and pass rate per day over the range; for a single day, per hour of the test time.
+class YieldCalculator {
+public:
+    static constexpr int kStages = 3;
+
+    // `stageDone` is called with 1 to kStages as the steps finish. Returns nothing once
+    // `stop` has been requested (the running statement is interrupted); raises AppError when the
+    // database fails.
+    static std::optional<YieldFigures> compute(Database& database, const StatisticsScope& scope,
+                                               std::stop_token stop,
+                                               const std::function<void(int)>& stageDone = {});
+};

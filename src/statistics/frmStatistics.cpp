@@ -1,0 +1,340 @@
+#include "statistics/frmStatistics.h"
+
+#include "common/AppError.h"
+#include "common/UiFont.h"
+#include "platform/Prompter.h"
+#include "statistics/FiguresTable.h"
+#include "statistics/StatisticsRun.h"
+#include "statistics/YieldCalculator.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+constexpr int kTableColumns = 8;
+// Thirty days up to today, the range a quality review usually looks at.
+constexpr int kDefaultDays = 30;
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QLineEdit* makeEntry(QWidget* parent, const char* name) {
+    auto* entry = new QLineEdit(parent);
+    entry->setObjectName(QLatin1String(name));
+    return entry;
+}
+
+QDateEdit* makeDate(QWidget* parent, const char* name, QDate date) {
+    auto* edit = new QDateEdit(date, parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setDisplayFormat(kDateFormat);
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+// Text typed into a scope field; an empty field asks for nothing.
+std::optional<QString> asked(const QLineEdit* entry) {
+    const QString text = entry->text().trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+QChartView* makeChartView(QWidget* parent, const char* name, QChart* chart) {
+    chart->legend()->hide();
+    chart->setTitleFont(UiFont::song(11, true));
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(QLatin1String(name));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(420, 240);
+    return view;
+}
+} // namespace
+
+frmStatistics::frmStatistics(const QString& password, Prompter& prompter, QWidget* parent)
+    : QWidget(parent, Qt::Window), prompter_(prompter), run_(new StatisticsRun(password, this)) {
+    setObjectName(QStringLiteral("frmStatistics"));
+    setWindowTitle(QStringLiteral("统计分析"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(UiFont::song(10.5));
+    tblFigures_ = new QTableWidget(0, kTableColumns, this);
+    tblFigures_->setObjectName(QStringLiteral("tblFigures"));
+    tblFigures_->horizontalHeader()->hide();
+    tblFigures_->verticalHeader()->hide();
+    tblFigures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* body = new QHBoxLayout;
+    body->addWidget(tblFigures_, 1);
+    body->addWidget(buildCharts(), 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildFileRow());
+    layout->addWidget(buildScopeRow());
+    layout->addWidget(buildButtonRow());
+    layout->addLayout(body, 1);
+    connect(run_, &StatisticsRun::stageDone, this, &frmStatistics::showStage);
+    connect(run_, &StatisticsRun::finished, this, &frmStatistics::showFigures);
+    connect(run_, &StatisticsRun::failed, this, &frmStatistics::showFailure);
+    connect(run_, &StatisticsRun::cancelled, this, [this] { showRunning(false); });
+    showRunning(false);
+    resize(1100, 680);
+}
+
+frmStatistics::~frmStatistics() = default;
+
+QWidget* frmStatistics::buildFileRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("统计文件："), row));
+    txtFile_ = makeEntry(row, "txtFile");
+    txtFile_->setReadOnly(true);
+    layout->addWidget(txtFile_, 1);
+    cmdOpen_ = makeButton(row, "cmdOpen", QStringLiteral("打开"));
+    layout->addWidget(cmdOpen_);
+    connect(cmdOpen_, &QPushButton::clicked, this, &frmStatistics::chooseFile);
+    return row;
+}
+
+QWidget* frmStatistics::buildScopeRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QDate today = QDate::currentDate();
+    dtpFirst_ = makeDate(row, "dtpFirst", today.addDays(1 - kDefaultDays));
+    dtpLast_ = makeDate(row, "dtpLast", today);
+    txtProductName_ = makeEntry(row, "txtProductName");
+    txtProductType_ = makeEntry(row, "txtProductType");
+    txtLineNo_ = makeEntry(row, "txtLineNo");
+    layout->addWidget(new QLabel(QStringLiteral("测试日期"), row));
+    layout->addWidget(dtpFirst_);
+    layout->addWidget(new QLabel(QStringLiteral("至"), row));
+    layout->addWidget(dtpLast_);
+    layout->addWidget(new QLabel(QStringLiteral("产品名称"), row));
+    layout->addWidget(txtProductName_);
+    layout->addWidget(new QLabel(QStringLiteral("产品型号"), row));
+    layout->addWidget(txtProductType_);
+    layout->addWidget(new QLabel(QStringLiteral("流水线号"), row));
+    layout->addWidget(txtLineNo_);
+    return row;
+}
+
+QWidget* frmStatistics::buildButtonRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    cmdRun_ = makeButton(row, "cmdRun", QStringLiteral("统  计"));
+    cmdStop_ = makeButton(row, "cmdStop", QStringLiteral("取消"));
+    prgRun_ = new QProgressBar(row);
+    prgRun_->setObjectName(QStringLiteral("prgRun"));
+    prgRun_->setRange(0, YieldCalculator::kStages);
+    prgRun_->setValue(0);
+    cmdExportPng_ = makeButton(row, "cmdExportPng", QStringLiteral("导出图表"));
+    cmdExportCsv_ = makeButton(row, "cmdExportCsv", QStringLiteral("导出CSV"));
+    cmdClose_ = makeButton(row, "cmdClose", QStringLiteral("退出"));
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             cmdRun_, cmdStop_, prgRun_, cmdExportPng_, cmdExportCsv_, cmdClose_}) {
+        layout->addWidget(widget);
+    }
+    connect(cmdRun_, &QPushButton::clicked, this, &frmStatistics::start);
+    connect(cmdStop_, &QPushButton::clicked, run_, &StatisticsRun::cancel);
+    connect(cmdExportPng_, &QPushButton::clicked, this, &frmStatistics::exportPng);
+    connect(cmdExportCsv_, &QPushButton::clicked, this, &frmStatistics::exportCsv);
+    connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
+    return row;
+}
+
+QWidget* frmStatistics::buildCharts() {
+    charts_ = new QWidget(this);
+    charts_->setObjectName(QStringLiteral("charts"));
+    auto* layout = new QVBoxLayout(charts_);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* rateChart = new QChart;
+    rateChart->setTitle(QStringLiteral("合格率"));
+    passRate_ = new QLineSeries(rateChart);
+    passRate_->setPointsVisible(true);
+    rateChart->addSeries(passRate_);
+    auto* periods = new QBarCategoryAxis(rateChart);
+    auto* rate = new QValueAxis(rateChart);
+    rate->setRange(0, 100);
+    rate->setLabelFormat(QStringLiteral("%d%%"));
+    rateChart->addAxis(periods, Qt::AlignBottom);
+    rateChart->addAxis(rate, Qt::AlignLeft);
+    passRate_->attachAxis(periods);
+    passRate_->attachAxis(rate);
+    chvPassRate_ = makeChartView(charts_, "chvPassRate", rateChart);
+
+    auto* failureChart = new QChart;
+    failureChart->setTitle(QStringLiteral("不合格项目"));
+    failures_ = new QBarSet(QStringLiteral("不合格数"), failureChart);
+    auto* bars = new QBarSeries(failureChart);
+    bars->append(failures_);
+    failureChart->addSeries(bars);
+    auto* kinds = new QBarCategoryAxis(failureChart);
+    auto* counts = new QValueAxis(failureChart);
+    counts->setLabelFormat(QStringLiteral("%d"));
+    failureChart->addAxis(kinds, Qt::AlignBottom);
+    failureChart->addAxis(counts, Qt::AlignLeft);
+    bars->attachAxis(kinds);
+    bars->attachAxis(counts);
+    chvFailures_ = makeChartView(charts_, "chvFailures", failureChart);
+
+    layout->addWidget(chvPassRate_);
+    layout->addWidget(chvFailures_);
+    return charts_;
+}
+
+void frmStatistics::setPath(const QString& path) {
+    path_ = path;
+    txtFile_->setText(path);
+    cmdRun_->setEnabled(!run_->running() && !path_.isEmpty());
+}
+
+void frmStatistics::chooseFile() {
+    const QString folder =
+        path_.isEmpty() ? QDir::homePath() + QStringLiteral("/测试纪录") : QFileInfo(path_).path();
+    if (const std::optional<QString> chosen =
+            prompter_.openFileName(QStringLiteral("请选择所要统计的文件"), folder,
+                                   QStringLiteral("数据表 (*.mdb)|*.mdb"))) {
+        setPath(*chosen);
+    }
+}
+
+StatisticsScope frmStatistics::scope() const {
+    QDate first = dtpFirst_->date();
+    QDate last = dtpLast_->date();
+    if (first > last) {
+        std::swap(first, last);
+    }
+    return {first.toString(QStringLiteral("yyyyMMdd")), last.toString(QStringLiteral("yyyyMMdd")),
+            asked(txtProductName_), asked(txtProductType_), asked(txtLineNo_)};
+}
+
+void frmStatistics::start() {
+    if (path_.isEmpty()) {
+        return;
+    }
+    showRunning(true);
+    run_->start(path_, scope());
+}
+
+void frmStatistics::showRunning(bool running) {
+    cmdRun_->setEnabled(!running && !path_.isEmpty());
+    cmdOpen_->setEnabled(!running);
+    cmdStop_->setEnabled(running);
+    cmdExportPng_->setEnabled(!running && figures_.has_value());
+    cmdExportCsv_->setEnabled(!running && figures_.has_value());
+    prgRun_->setValue(0);
+}
+
+void frmStatistics::showStage(int stage) {
+    prgRun_->setValue(stage);
+}
+
+void frmStatistics::showFigures(const YieldFigures& figures) {
+    figures_ = figures;
+    showTable(figures);
+    showPassRate(figures);
+    showFailures(figures);
+    showRunning(false);
+    prgRun_->setValue(YieldCalculator::kStages);
+}
+
+void frmStatistics::showTable(const YieldFigures& figures) {
+    const QList<QStringList> rows = FiguresTable::rows(figures);
+    tblFigures_->clearContents();
+    tblFigures_->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c) {
+            tblFigures_->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        }
+    }
+    tblFigures_->resizeColumnsToContents();
+}
+
+void frmStatistics::showPassRate(const YieldFigures& figures) {
+    QStringList labels;
+    QList<QPointF> points;
+    for (const YieldFigures::Period& period : figures.periods) {
+        labels.append(FiguresTable::periodLabel(figures, period));
+        points.append(QPointF(double(points.size()), period.passRate().value_or(0) * 100.0));
+    }
+    passRate_->replace(points);
+    auto* axis = qobject_cast<QBarCategoryAxis*>(passRate_->attachedAxes().value(0));
+    axis->setCategories(labels);
+    chvPassRate_->chart()->setTitle(figures.perHour ? QStringLiteral("每小时合格率")
+                                                    : QStringLiteral("每日合格率"));
+}
+
+void frmStatistics::showFailures(const YieldFigures& figures) {
+    QStringList kinds;
+    qint64 most = 0;
+    failures_->remove(0, failures_->count());
+    for (const YieldFigures::KindFailures& kind : figures.failures) {
+        kinds.append(itemKindName(kind.kind));
+        failures_->append(double(kind.failed));
+        most = std::max(most, kind.failed);
+    }
+    const QList<QAbstractAxis*> axes = chvFailures_->chart()->axes();
+    for (QAbstractAxis* axis : axes) {
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
+            categories->setCategories(kinds);
+        } else if (auto* counts = qobject_cast<QValueAxis*>(axis)) {
+            counts->setRange(0, double(std::max<qint64>(most, 1)));
+        }
+    }
+}
+
+void frmStatistics::showFailure(const AppError& error) {
+    showRunning(false);
+    prompter_.systemError(error);
+}
+
+void frmStatistics::exportPng() {
+    const std::optional<QString> chosen =
+        prompter_.saveFileName(QStringLiteral("导出图表"), QFileInfo(path_).path(),
+                               QStringLiteral("PNG 图像 (*.png)|*.png"));
+    if (chosen && !charts_->grab().save(*chosen, "PNG")) {
+        prompter_.systemError(AppError(ErrorNumber::FileAccess, *chosen));
+    }
+}
+
+void frmStatistics::exportCsv() {
+    const std::optional<QString> chosen =
+        prompter_.saveFileName(QStringLiteral("导出CSV文件"), QFileInfo(path_).path(),
+                               QStringLiteral("CSV 文件 (*.csv)|*.csv"));
+    if (!chosen || !figures_) {
+        return;
+    }
+    try {
+        QSaveFile file(*chosen);
+        if (!file.open(QIODevice::WriteOnly)) {
+            throw AppError(ErrorNumber::FileAccess, file.errorString());
+        }
+        FiguresTable::writeCsv(*figures_, file);
+        if (!file.commit()) {
+            throw AppError(ErrorNumber::FileAccess, file.errorString());
+        }
+    } catch (const AppError& error) {
+        prompter_.systemError(error);
+    }
+}

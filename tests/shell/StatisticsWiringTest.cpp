@@ -1,0 +1,117 @@
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+#include "query/frmParaCheck.h"
+#include "settings/Defaults.h"
+#include "settings/SoftSet.h"
+#include "shell/MainController.h"
+#include "shell/frmMain.h"
+#include "statistics/frmHistory.h"
+#include "statistics/frmStatistics.h"
+#include "support/EventPump.h"
+#include "support/PseudoTerminal.h"
+#include "support/RecordingPrompter.h"
+#include "support/ShippedAppDir.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The real main window with the tester on Com1 and a serial scanner on Com2 (pseudo-terminals),
+// and a record file of three products to open in the query window.
+class StatisticsWiring : public testing::Test {
+protected:
+    void SetUp() override {
+        appDir.storeSoftSet(SoftSetField::BarCode, true);
+        appDir.storeSoftSet(SoftSetField::BarCom, QStringLiteral("Com2"));
+        appDir.storeSoftSet(SoftSetField::STARTway, 3);
+        appDir.writeConfig(QStringLiteral("[system]\r\nScannersType=0\r\n[ports]\r\nCom1=%1\r\n"
+                                          "Com2=%2\r\n")
+                               .arg(tester.devicePath(), scanner.devicePath())
+                               .toLocal8Bit());
+        recordFile = appDir.file(QStringLiteral("line.mdb"));
+        QFile::copy(appDir.file(QStringLiteral("record.mdb")), recordFile);
+        Database database;
+        database.open(recordFile, Defaults::databasePassword());
+        RecordSet table(database, QStringLiteral("record"));
+        for (const char* barcode : {"BC-1", "BC-2", "BC-1"}) {
+            table.AddNew();
+            table.setField(QStringLiteral("productbarcode"), QString::fromLatin1(barcode));
+            table.setField(QStringLiteral("testdate"), QStringLiteral("20240102"));
+            table.Update();
+        }
+        controller = std::make_unique<MainController>(appDir.path(), window, prompter);
+        controller->startUp();
+        ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    }
+
+    frmParaCheck* openQueryWindowOnTheFile() {
+        window.cmdDataBase()->click();
+        frmParaCheck* query = controller->queryWindow();
+        prompter.fileAnswers = {recordFile};
+        query->cmdOpen()->click();
+        return query;
+    }
+
+    // No start reached the tester: the stop sent now is the first command it gets.
+    bool noStartReachedTheTester() {
+        window.cmdStop()->click();
+        return tester.receive(2, 2s) == QByteArray("#U");
+    }
+
+    ShippedAppDir appDir;
+    PseudoTerminal tester;
+    PseudoTerminal scanner;
+    frmMain window;
+    RecordingPrompter prompter;
+    std::unique_ptr<MainController> controller;
+    QString recordFile;
+};
+
+} // namespace
+
+TEST_F(StatisticsWiring, TheMainWindowButtonOpensOneStatisticsWindow) {
+    window.cmdStatistics()->click();
+    frmStatistics* statistics = controller->statisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_TRUE(statistics->isVisible());
+    window.cmdStatistics()->click();
+    EXPECT_EQ(controller->statisticsWindow(), statistics);
+}
+
+TEST_F(StatisticsWiring, TheQueryWindowOpensTheStatisticsOfItsFile) {
+    frmParaCheck* query = openQueryWindowOnTheFile();
+    query->cmdStatistics()->click();
+    ASSERT_NE(controller->statisticsWindow(), nullptr);
+    EXPECT_EQ(controller->statisticsWindow()->txtFile()->text(), recordFile);
+    EXPECT_TRUE(controller->statisticsWindow()->cmdRun()->isEnabled());
+}
+
+TEST_F(StatisticsWiring, TheShownRecordsHistoryOpensAndAScanIsLookedUpThereStartingNoTest) {
+    frmParaCheck* query = openQueryWindowOnTheFile();
+    ASSERT_TRUE(query->cmdHistory()->isEnabled());
+    query->cmdHistory()->click();
+    frmHistory* history = controller->historyWindow();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->txtBarcode()->text(), QStringLiteral("BC-1"));
+    EXPECT_EQ(history->tblHistory()->rowCount(), 2);
+    EXPECT_TRUE(controller->app().HistoryWindowOpen);
+
+    scanner.send("BC-2\r\n");
+    ASSERT_TRUE(pumpEventsUntil(
+        [&] { return history->txtBarcode()->text() == QStringLiteral("BC-2"); }, 3s));
+    EXPECT_EQ(history->tblHistory()->rowCount(), 1);
+    EXPECT_TRUE(noStartReachedTheTester());
+
+    query->close();
+    history->close();
+    EXPECT_FALSE(controller->app().HistoryWindowOpen);
+    scanner.send("BC-3\r\n");
+    EXPECT_EQ(tester.receive(2, 3s), QByteArray("#G")) << "with both windows closed a scan starts";
+}

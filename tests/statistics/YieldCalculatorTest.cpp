@@ -1,0 +1,298 @@
+#include "statistics/YieldCalculator.h"
+#include "YieldFile.h"
+#include "common/AppError.h"
+#include "platform/Database.h"
+#include "settings/Defaults.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Item = YieldFile::Item;
+
+// Ten tests from 1 to 3 March 2024, with one before and one after. Counted by hand:
+// A fails, then passes on retest; B passes; C (no barcode, product number P7) fails twice, the
+// second time stopped before its insulation item, then passes; D was first tested on 29 February
+// and passes its retest in the range; E carries barcode E1 and the same product number P7 as C,
+// so it is another product; F fails three items; one test has neither barcode nor number.
+const QList<YieldFile::Record> kRecords = {
+    {"20240229",
+     "15:00:00",
+     "D1",
+     "P4",
+     "电饭煲",
+     "T1",
+     "L1",
+     false,
+     {{0, 1, "300mΩ", false, "100mΩ"}}},
+    {"20240301",
+     "08:10:00",
+     "A1",
+     "P1",
+     "电饭煲",
+     "T1",
+     "L1",
+     false,
+     {{0, 1, "150mΩ", false, "100mΩ"}, {1, 2, "500MΩ", true, "2MΩ"}}},
+    {"20240301",
+     "08:20:00",
+     "A1",
+     "P1",
+     "电饭煲",
+     "T1",
+     "L1",
+     true,
+     {{0, 1, "80mΩ", true, "100mΩ"}, {1, 2, "500MΩ", true, "2MΩ"}}},
+    {"20240301",
+     "09:05:00",
+     "B1",
+     "P2",
+     "电饭煲",
+     "T1",
+     "L1",
+     true,
+     {{0, 1, "90mΩ", true, "100mΩ"}}},
+    {"20240302",
+     "10:00:00",
+     "",
+     "P7",
+     "电饭煲",
+     "T1",
+     "L1",
+     false,
+     {{0, 3, "25.00mA", false, "20.00mA"}}},
+    {"20240302",
+     "10:30:00",
+     "",
+     "P7",
+     "电饭煲",
+     "T1",
+     "L1",
+     false,
+     {{0, 3, "30.00mA", false, "20.00mA"}, {1, 2, "", false, "2MΩ"}}},
+    {"20240302", "14:00:00", "D1", "P4", "电饭煲", "T1", "L1", true, {}},
+    {"20240303",
+     "11:00:00",
+     "",
+     "P7",
+     "电饭煲",
+     "T1",
+     "L1",
+     true,
+     {{0, 3, "5.00mA", true, "20.00mA"}}},
+    {"20240303", "16:00:00", "E1", "P7", "电饭煲", "T1", "L2", true, {}},
+    {"20240303",
+     "16:30:00",
+     "F1",
+     "P9",
+     "电水壶",
+     "T2",
+     "L1",
+     false,
+     {{0, 1, ">600mΩ", false, "100mΩ"},
+      {2, 2, "0.5MΩ", false, "2MΩ"},
+      {4, 3, "22.00mA", false, "20.00mA"}}},
+    {"20240303", "17:00:00", "", "", "电饭煲", "T1", "L1", true, {}},
+    {"20240304", "08:00:00", "G1", "P10", "电饭煲", "T1", "L1", true, {}},
+};
+
+struct Period {
+    const char* label;
+    qint64 tests;
+    qint64 passed;
+};
+
+struct Failures {
+    ItemKind kind;
+    qint64 failed;
+    qint64 untested;
+    qint64 compared;
+    std::optional<double> mean;
+    std::optional<double> lowest;
+    std::optional<double> highest;
+};
+
+struct YieldCase {
+    const char* name;
+    StatisticsScope scope;
+    qint64 tests;
+    qint64 passed;
+    qint64 products;
+    qint64 firstPassProducts;
+    std::vector<Period> periods;
+    std::vector<Failures> failures;
+};
+
+void PrintTo(const YieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+StatisticsScope range(const char* first, const char* last) {
+    return {first, last, std::nullopt, std::nullopt, std::nullopt};
+}
+
+StatisticsScope withLine(const char* line) {
+    StatisticsScope scope = range("20240301", "20240303");
+    scope.lineNo = line;
+    return scope;
+}
+
+StatisticsScope withName(const char* prefix) {
+    StatisticsScope scope = range("20240301", "20240303");
+    scope.productNamePrefix = QString::fromUtf8(prefix);
+    return scope;
+}
+
+StatisticsScope withType(const char* type) {
+    StatisticsScope scope = range("20240301", "20240303");
+    scope.productType = type;
+    return scope;
+}
+
+const YieldCase kCases[] = {
+    {"ThreeDays",
+     range("20240301", "20240303"),
+     10,
+     6,
+     5,
+     2,
+     {{"20240301", 3, 2}, {"20240302", 3, 1}, {"20240303", 4, 3}},
+     {{ItemKind::Withstand, 3, 0, 3, (1.25 + 1.5 + 1.1) / 3, 1.1, 1.5},
+      {ItemKind::Ground, 2, 0, 1, 1.5, 1.5, 1.5},
+      {ItemKind::Insulation, 2, 1, 1, 0.25, 0.25, 0.25}}},
+    {"SingleDayPerHour",
+     range("20240303", "20240303"),
+     4,
+     3,
+     2,
+     1,
+     {{"11", 1, 1}, {"16", 2, 1}, {"17", 1, 1}},
+     {{ItemKind::Ground, 1, 0, 0, std::nullopt, std::nullopt, std::nullopt},
+      {ItemKind::Insulation, 1, 0, 1, 0.25, 0.25, 0.25},
+      {ItemKind::Withstand, 1, 0, 1, 1.1, 1.1, 1.1}}},
+    {"EmptyRange", range("20240310", "20240320"), 0, 0, 0, 0, {}, {}},
+    {"OneLine", withLine("L2"), 1, 1, 1, 1, {{"20240303", 1, 1}}, {}},
+    {"ProductNamePrefix",
+     withName("电水"),
+     1,
+     0,
+     1,
+     0,
+     {{"20240303", 1, 0}},
+     {{ItemKind::Ground, 1, 0, 0, std::nullopt, std::nullopt, std::nullopt},
+      {ItemKind::Insulation, 1, 0, 1, 0.25, 0.25, 0.25},
+      {ItemKind::Withstand, 1, 0, 1, 1.1, 1.1, 1.1}}},
+    {"ProductType",
+     withType("T1"),
+     9,
+     6,
+     4,
+     2,
+     {{"20240301", 3, 2}, {"20240302", 3, 1}, {"20240303", 3, 3}},
+     {{ItemKind::Withstand, 2, 0, 2, 1.375, 1.25, 1.5},
+      {ItemKind::Ground, 1, 0, 1, 1.5, 1.5, 1.5},
+      {ItemKind::Insulation, 1, 1, 0, std::nullopt, std::nullopt, std::nullopt}}},
+};
+
+class YieldFiguresTest : public testing::TestWithParam<YieldCase> {
+protected:
+    static void SetUpTestSuite() {
+        file = new YieldFile;
+        file->add(kRecords);
+    }
+    static void TearDownTestSuite() { delete file; }
+
+    static YieldFigures compute(const StatisticsScope& scope) {
+        Database database;
+        database.open(file->path(), Defaults::databasePassword(), Database::Access::ReadOnly);
+        return *YieldCalculator::compute(database, scope, {});
+    }
+
+    static inline YieldFile* file = nullptr;
+};
+
+void expectNear(const std::optional<double>& actual, const std::optional<double>& expected) {
+    ASSERT_EQ(actual.has_value(), expected.has_value());
+    if (expected) {
+        EXPECT_NEAR(*actual, *expected, 1e-9);
+    }
+}
+
+TEST_P(YieldFiguresTest, MatchesTheHandCount) {
+    const YieldCase& c = GetParam();
+    const YieldFigures figures = compute(c.scope);
+    EXPECT_EQ(figures.tests, c.tests);
+    EXPECT_EQ(figures.passed, c.passed);
+    EXPECT_EQ(figures.failed(), c.tests - c.passed);
+    EXPECT_EQ(figures.products, c.products);
+    EXPECT_EQ(figures.firstPassProducts, c.firstPassProducts);
+    EXPECT_EQ(figures.perHour, c.scope.singleDay());
+    ASSERT_EQ(figures.periods.size(), c.periods.size());
+    for (size_t i = 0; i < c.periods.size(); ++i) {
+        EXPECT_EQ(figures.periods[i].label, QString::fromLatin1(c.periods[i].label));
+        EXPECT_EQ(figures.periods[i].tests, c.periods[i].tests);
+        EXPECT_EQ(figures.periods[i].passed, c.periods[i].passed);
+    }
+    ASSERT_EQ(figures.failures.size(), c.failures.size());
+    for (size_t i = 0; i < c.failures.size(); ++i) {
+        SCOPED_TRACE(itemKindName(c.failures[i].kind).toStdString());
+        const YieldFigures::KindFailures& actual = figures.failures[i];
+        EXPECT_EQ(actual.kind, c.failures[i].kind);
+        EXPECT_EQ(actual.failed, c.failures[i].failed);
+        EXPECT_EQ(actual.untested, c.failures[i].untested);
+        EXPECT_EQ(actual.compared, c.failures[i].compared);
+        expectNear(actual.meanRatio, c.failures[i].mean);
+        expectNear(actual.lowestRatio, c.failures[i].lowest);
+        expectNear(actual.highestRatio, c.failures[i].highest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HandCounted, YieldFiguresTest, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(YieldRatesTest, NothingCountedHasNoRate) {
+    const YieldFigures empty;
+    EXPECT_FALSE(empty.passRate());
+    EXPECT_FALSE(empty.firstPassYield());
+    YieldFigures some;
+    some.tests = 10;
+    some.passed = 6;
+    some.products = 5;
+    some.firstPassProducts = 2;
+    EXPECT_DOUBLE_EQ(*some.passRate(), 0.6);
+    EXPECT_DOUBLE_EQ(*some.firstPassYield(), 0.4);
+}
+
+TEST(YieldCancelTest, AStopRequestedBeforeAStepGivesNoFigures) {
+    YieldFile file;
+    file.add(kRecords);
+    Database database;
+    database.open(file.path(), Defaults::databasePassword(), Database::Access::ReadOnly);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(
+        YieldCalculator::compute(database, range("20240301", "20240303"), stop.get_token()));
+
+    // Stopped once the first step is done: the second never runs.
+    std::stop_source later;
+    std::vector<int> stages;
+    const auto figures = YieldCalculator::compute(database, range("20240301", "20240303"),
+                                                  later.get_token(), [&](int stage) {
+                                                      stages.push_back(stage);
+                                                      later.request_stop();
+                                                  });
+    EXPECT_FALSE(figures);
+    EXPECT_EQ(stages, std::vector<int>{1});
+}
+
+TEST(YieldCancelTest, TheStagesAreReportedInOrder) {
+    YieldFile file;
+    Database database;
+    database.open(file.path(), Defaults::databasePassword(), Database::Access::ReadOnly);
+    std::vector<int> stages;
+    EXPECT_TRUE(YieldCalculator::compute(database, range("20240301", "20240303"), {},
+                                         [&](int stage) { stages.push_back(stage); }));
+    EXPECT_EQ(stages, (std::vector<int>{1, 2, 3}));
+}
+
+} // namespace

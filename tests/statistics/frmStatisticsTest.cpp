@@ -1,0 +1,181 @@
+#include "statistics/frmStatistics.h"
+#include "YieldFile.h"
+#include "settings/Defaults.h"
+#include "statistics/StatisticsRun.h"
+#include "support/EventPump.h"
+#include "support/RecordingPrompter.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Three days: 1 March two of three pass, 2 March one of two, 3 March all three. Ground fails
+// twice, withstand once.
+const QList<YieldFile::Record> kRecords = {
+    {"20240301",
+     "08:00:00",
+     "A1",
+     "P1",
+     "电饭煲",
+     "T1",
+     "L1",
+     false,
+     {{0, 1, "150mΩ", false, "100mΩ"}}},
+    {"20240301", "08:10:00", "A1", "P1", "电饭煲", "T1", "L1", true, {}},
+    {"20240301", "09:00:00", "B1", "P2", "电饭煲", "T1", "L1", true, {}},
+    {"20240302",
+     "10:00:00",
+     "C1",
+     "P3",
+     "电饭煲",
+     "T1",
+     "L1",
+     false,
+     {{0, 1, "120mΩ", false, "100mΩ"}, {1, 3, "25.00mA", false, "20.00mA"}}},
+    {"20240302", "11:00:00", "D1", "P4", "电饭煲", "T1", "L1", true, {}},
+    {"20240303", "12:00:00", "E1", "P5", "电饭煲", "T1", "L1", true, {}},
+    {"20240303", "13:00:00", "F1", "P6", "电饭煲", "T1", "L1", true, {}},
+    {"20240303", "13:30:00", "G1", "P7", "电饭煲", "T1", "L1", true, {}},
+};
+
+class StatisticsWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        file.add(kRecords);
+        window.setPath(file.path());
+        setRange(QDate(2024, 3, 1), QDate(2024, 3, 3));
+    }
+
+    void setRange(QDate first, QDate last) {
+        window.dtpFirst()->setDate(first);
+        window.dtpLast()->setDate(last);
+    }
+
+    // Runs the statistics and waits until the window shows their end.
+    void runToEnd() {
+        QSignalSpy finished(&window.run(), &StatisticsRun::finished);
+        window.cmdRun()->click();
+        ASSERT_TRUE(pumpEventsUntil([&] { return finished.count() == 1; }, 10s));
+    }
+
+    QString cell(int row, int column) const {
+        const QTableWidgetItem* item = window.tblFigures()->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    QStringList categoriesOf(QChart* chart) const {
+        for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+            if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
+                return categories->categories();
+            }
+        }
+        return {};
+    }
+
+    YieldFile file;
+    RecordingPrompter prompter;
+    frmStatistics window{Defaults::databasePassword(), prompter};
+};
+
+TEST_F(StatisticsWindowTest, ShowsTheFiguresAndChartsOfTheRange) {
+    runToEnd();
+    EXPECT_EQ(cell(0, 0), QStringLiteral("测试数"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("8"));
+    EXPECT_EQ(cell(3, 1), QStringLiteral("75.0%"));
+    EXPECT_EQ(cell(6, 1), QStringLiteral("71.4%")) << "5 of 7 products passed first";
+    EXPECT_EQ(window.prgRun()->value(), window.prgRun()->maximum());
+
+    const QList<QPointF> points = window.passRateSeries()->points();
+    ASSERT_EQ(points.size(), 3);
+    EXPECT_NEAR(points[0].y(), 200.0 / 3, 1e-9);
+    EXPECT_NEAR(points[1].y(), 50.0, 1e-9);
+    EXPECT_NEAR(points[2].y(), 100.0, 1e-9);
+    EXPECT_EQ(categoriesOf(window.passRateSeries()->chart()),
+              (QStringList{"2024-03-01", "2024-03-02", "2024-03-03"}));
+
+    QBarSet* bars = window.failureBars();
+    ASSERT_EQ(bars->count(), 2);
+    EXPECT_EQ(bars->at(0), 2.0);
+    EXPECT_EQ(bars->at(1), 1.0);
+    auto* failureChart = window.findChild<QChartView*>(QStringLiteral("chvFailures"))->chart();
+    EXPECT_EQ(categoriesOf(failureChart),
+              (QStringList{QStringLiteral("接地"), QStringLiteral("耐压")}));
+}
+
+TEST_F(StatisticsWindowTest, ASingleDayIsShownHourByHour) {
+    setRange(QDate(2024, 3, 3), QDate(2024, 3, 3));
+    runToEnd();
+    EXPECT_EQ(categoriesOf(window.passRateSeries()->chart()),
+              (QStringList{QStringLiteral("12时"), QStringLiteral("13时")}));
+    EXPECT_EQ(window.failureBars()->count(), 0);
+}
+
+TEST_F(StatisticsWindowTest, ACancelledRunShowsNothingOfIt) {
+    QSignalSpy finished(&window.run(), &StatisticsRun::finished);
+    QSignalSpy cancelled(&window.run(), &StatisticsRun::cancelled);
+    window.cmdRun()->click();
+    EXPECT_TRUE(window.cmdStop()->isEnabled());
+    window.cmdStop()->click();
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_TRUE(window.cmdRun()->isEnabled());
+    EXPECT_FALSE(window.cmdExportCsv()->isEnabled());
+
+    // The next run's end comes after anything the cancelled one had sent.
+    setRange(QDate(2024, 3, 3), QDate(2024, 3, 3));
+    window.cmdRun()->click();
+    ASSERT_TRUE(pumpEventsUntil([&] { return finished.count() >= 1; }, 10s));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("3"));
+}
+
+TEST_F(StatisticsWindowTest, ExportsTheChartsAsPngAndTheFiguresAsCsv) {
+    runToEnd();
+    const QString png = file.folder() + QStringLiteral("/charts.png");
+    const QString csv = file.folder() + QStringLiteral("/figures.csv");
+    prompter.fileAnswers = {png, csv};
+    window.cmdExportPng()->click();
+    window.cmdExportCsv()->click();
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join(u'\n').toStdString();
+
+    QImage image;
+    ASSERT_TRUE(image.load(png, "PNG"));
+    EXPECT_GT(image.width(), 100);
+
+    QFile read(csv);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QByteArray bytes = read.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"
+                                 "测试数,8\r\n合格数,6\r\n"));
+    EXPECT_TRUE(bytes.contains("接地,2,66.7%,0,2,135.0%,120.0%,150.0%\r\n"));
+}
+
+TEST_F(StatisticsWindowTest, AFileThatIsNoRecordDatabaseIsReported) {
+    const QString other = file.folder() + QStringLiteral("/other.mdb");
+    QFile junk(other);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a database");
+    junk.close();
+    window.setPath(other);
+    window.cmdRun()->click();
+    ASSERT_TRUE(pumpEventsUntil([&] { return !prompter.shown.isEmpty(); }, 10s));
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, kErrorTitle);
+    EXPECT_TRUE(window.cmdRun()->isEnabled());
+}
+
+} // namespace
