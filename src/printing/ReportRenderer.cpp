@@ -14,12 +14,15 @@ namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
 
-// Latin letters and digits from DejaVu Sans, Chinese from Noto Sans CJK SC: with Noto alone some
-// digits after letters fall out of a PDF's text layer, and left to itself Qt may pick Japanese
-// shapes.
+// Latin letters and digits from DejaVu Sans (with a CJK font alone some digits after letters
+// fall out of a PDF's text layer), Chinese from WenQuanYi Micro Hei, Noto Sans CJK SC for
+// whatever that lacks. Noto draws 一, 人, 日, 水 and some two hundred more with the glyphs of
+// their radicals, and a PDF's text layer names each glyph by its lowest character: those words
+// would read back as radicals. Left to itself Qt may also pick Japanese shapes.
 QFont reportFont(int points, QPaintDevice* device) {
     QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("Noto Sans CJK SC")});
     font.setPointSize(points);
     return QFont(font, device);
 }
