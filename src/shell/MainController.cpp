@@ -126,6 +126,9 @@ void MainController::connectWindow() {
     connect(window_.CmdCheck(), &QPushButton::clicked, this, &MainController::openSelfCheck);
     connect(window_.cmdHelp(), &QPushButton::clicked, this, &MainController::openHelp);
     connect(window_.cmdDataBase(), &QPushButton::clicked, this, &MainController::openQueryWindow);
+    // The clock note is the time of printing.
+    connect(window_.cmdPrint(), &QPushButton::clicked, this,
+            [this] { printing_.printCurrentTest(takeSnapshot()); });
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -253,6 +256,10 @@ void MainController::openQueryWindow() {
     frmParaCheck_ = new frmParaCheck(
         std::make_unique<RecordFileSource>(Defaults::databasePassword()), app_, prompter_);
     frmParaCheck_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmParaCheck_, &frmParaCheck::printCurrentRequested, this,
+            [this](const std::optional<StoredRecord>& record) { printing_.printRecord(record); });
+    connect(frmParaCheck_, &frmParaCheck::printAllRequested, this,
+            [this](FoundRecords* found) { printing_.printRecords(found); });
     frmParaCheck_->show();
 }
 
