@@ -20,7 +20,8 @@ struct Upright {
     double bottom;
 };
 constexpr Upright kUprights[] = {
-    {kLeft, kTop, kBottom}, {45, 15, 45}, {115, 15, 105}, {145, 15, 45}, {kRight, kTop, kBottom},
+    {kLeft, kTop, kBottom}, {45, kTop, 45},          {115, kTop, 105},
+    {145, kTop, 45},        {kRight, kTop, kBottom},
 };
 
 constexpr double kFirstItemTop = 47;
