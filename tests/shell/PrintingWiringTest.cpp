@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTime>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -123,4 +124,34 @@ TEST_F(PrintingWiring, TheQueryWindowPrintsEveryRecordAndTheRecordShownWithItsSt
     EXPECT_TRUE(shownPdf.pageText(1).contains(QStringLiteral("测试时间：07:03:00")));
     EXPECT_TRUE(shownPdf.pageText(1).contains(QStringLiteral("2024-01-02")));
     EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+}
+
+TEST_F(PrintingWiring, APrintOfEveryRecordThatFailsIsToldAndTheBrowserKeepsItsRecord) {
+    const QString records = recordFile();
+    startUp();
+    window.cmdDataBase()->click();
+    frmParaCheck* query = controller->queryWindow();
+    ASSERT_NE(query, nullptr);
+    prompter.fileAnswers = {records};
+    query->cmdOpen()->click();
+    query->CmdNext()->click();
+    // Another program removes the last record after the lookup.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(records.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "DELETE FROM record WHERE productno = 'No.3'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    pdfChosen(QStringLiteral("all.pdf"));
+    query->cmdPrint()->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统错误"));
+    EXPECT_TRUE(prompter.shown[0].text.startsWith(QStringLiteral("系统错误：3021")))
+        << prompter.shown[0].text.toStdString();
+    EXPECT_EQ(query->lbl(7)->text(), QStringLiteral("第2条"));
+    EXPECT_EQ(query->lbl(4)->text(), QStringLiteral("No.2"));
+    query->CmdPrevious()->click();
+    EXPECT_EQ(query->lbl(7)->text(), QStringLiteral("第1条"));
+    EXPECT_EQ(query->lbl(4)->text(), QStringLiteral("No.1"));
 }
