@@ -38,4 +38,5 @@ inline constexpr int PortInUse = 8005;
 inline constexpr int PortSettings = 380;
 inline constexpr int EncodingFailed = 30001;
 inline constexpr int FileAccess = 75;
+inline constexpr int PrinterFailed = 482;
 } // namespace ErrorNumber

@@ -9,3 +9,9 @@ void Prompter::notice(const QString& text, PromptIcon icon) {
 void Prompter::systemError(const AppError& error) {
     message(kErrorTitle, error.systemErrorText(), PromptIcon::Critical, PromptButtons::Ok);
 }
+
+std::optional<PrintChoice> Prompter::printSetup(QPrinter&) {
+    return std::nullopt;
+}
+
+void Prompter::printPreview(QPrinter&, const std::function<void(QPrinter&)>&) {}

@@ -3,6 +3,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
 
 namespace {
 
@@ -87,4 +91,75 @@ std::optional<QString> QtPrompter::saveFileName(const QString& title, const QStr
         return std::nullopt;
     }
     return withExtension(path, extensionOf(filter));
+}
+
+std::optional<PrintChoice> QtPrompter::printSetup(QPrinter& printer) {
+    const std::optional<PrintTarget> target = chooseTarget();
+    if (!target) {
+        return std::nullopt;
+    }
+    switch (*target) {
+    case PrintTarget::Printer: {
+        // A PDF file chosen last time is not where paper goes.
+        printer.setOutputFileName(QString());
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        QPrintDialog dialog(&printer, parent_);
+        dialog.setWindowTitle(QStringLiteral("打印"));
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return PrintChoice{PrintTarget::Printer, printer.copyCount()};
+    }
+    case PrintTarget::PdfFile:
+        if (!choosePdfFile(printer)) {
+            return std::nullopt;
+        }
+        return PrintChoice{PrintTarget::PdfFile, 1};
+    case PrintTarget::Preview:
+        printer.setOutputFileName(QString());
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        return PrintChoice{PrintTarget::Preview, 1};
+    }
+    return std::nullopt;
+}
+
+void QtPrompter::printPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
+    QPrintPreviewDialog dialog(&printer, parent_);
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint](QPrinter* shown) { paint(*shown); });
+    dialog.exec();
+}
+
+std::optional<PrintTarget> QtPrompter::chooseTarget() {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("打印"), QStringLiteral("打印到哪里？"),
+                    QMessageBox::NoButton, parent_);
+    QPushButton* paper = box.addButton(QStringLiteral("打印机…"), QMessageBox::AcceptRole);
+    QPushButton* pdf = box.addButton(QStringLiteral("PDF 文件…"), QMessageBox::AcceptRole);
+    QPushButton* preview = box.addButton(QStringLiteral("打印预览…"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(paper);
+    box.exec();
+    if (box.clickedButton() == paper) {
+        return PrintTarget::Printer;
+    }
+    if (box.clickedButton() == pdf) {
+        return PrintTarget::PdfFile;
+    }
+    if (box.clickedButton() == preview) {
+        return PrintTarget::Preview;
+    }
+    return std::nullopt;
+}
+
+// A report replaces the file it is saved as, so an existing one is confirmed first.
+bool QtPrompter::choosePdfFile(QPrinter& printer) {
+    const QString path = QFileDialog::getSaveFileName(
+        parent_, QStringLiteral("PDF 文件"), QString(), QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty()) {
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(withExtension(path, QStringLiteral("pdf")));
+    return true;
 }

@@ -4,7 +4,8 @@
 
 class QWidget;
 
-// The operator's real dialogs: Qt message boxes and file dialogs over a parent window.
+// The operator's real dialogs: Qt message boxes, file, printer and preview dialogs over a parent
+// window.
 class QtPrompter : public Prompter {
 public:
     explicit QtPrompter(QWidget* parent) : parent_(parent) {}
@@ -15,7 +16,12 @@ public:
                                         const QString& filter) override;
     std::optional<QString> saveFileName(const QString& title, const QString& folder,
                                         const QString& filter) override;
+    std::optional<PrintChoice> printSetup(QPrinter& printer) override;
+    void printPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
 
 private:
+    std::optional<PrintTarget> chooseTarget();
+    bool choosePdfFile(QPrinter& printer);
+
     QWidget* parent_;
 };

@@ -17,6 +17,9 @@ public:
     void show(std::unique_ptr<FoundRecords> found);
 
     qint64 count() const { return found_ ? found_->count() : 0; }
+    // The records of the last lookup, read by position without moving the browser; none before
+    // any lookup.
+    FoundRecords* found() const { return found_.get(); }
     qint64 RecordIndex() const { return RecordIndex_; }
     // The record shown, if any.
     const std::optional<StoredRecord>& current() const { return current_; }

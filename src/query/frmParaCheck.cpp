@@ -266,6 +266,9 @@ void frmParaCheck::connectControls() {
     connect(CmdNext_, &QPushButton::clicked, this, &frmParaCheck::next);
     connect(CmdPrevious_, &QPushButton::clicked, this, &frmParaCheck::previous);
     connect(cmdCancle_, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdPrintCurrent_, &QPushButton::clicked, this,
+            [this] { emit printCurrentRequested(query_->browser().current()); });
+    connect(cmdPrint_, &QPushButton::clicked, this, &frmParaCheck::printAll);
     connect(query_, &RecordQuery::busyPointer, this, [](bool busy) {
         if (busy) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -318,6 +321,13 @@ void frmParaCheck::next() {
 
 void frmParaCheck::previous() {
     query_->CmdPrevious();
+    showState();
+}
+
+// Printing reads the records by position and leaves the browser where it was; the display is
+// shown again all the same, from the browser's own record.
+void frmParaCheck::printAll() {
+    emit printAllRequested(query_->browser().found());
     showState();
 }
 

@@ -2,11 +2,14 @@
 
 #include "query/QueryForm.h"
 #include "query/RecordDisplay.h"
+#include "query/StoredRecord.h"
 
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
+class FoundRecords;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -20,8 +23,8 @@ class RecordSource;
 
 // The query window "查询结果": a record file, up to six query conditions, and a browser over the
 // records found. It only reads. While it is open, QueryWindowOpen tells the main window to hand
-// scanned barcodes here instead of starting a test. The printing buttons are laid out and enabled
-// as the query leaves them; printing is not wired to them here.
+// scanned barcodes here instead of starting a test. The printing buttons announce what is to be
+// printed; whoever prints connects to them.
 class frmParaCheck : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +65,11 @@ signals:
     void statisticsRequested(const QString& path);
     // The history of the shown record's product is asked for: its barcode, else its number.
     void historyRequested(const QString& barcode, const QString& productNo, const QString& path);
+    // "打印当前": the record shown, none before a record is found.
+    void printCurrentRequested(const std::optional<StoredRecord>& record);
+    // "打  印": every record of the last lookup, none before one. The browser is shown afresh
+    // once the slots have returned.
+    void printAllRequested(FoundRecords* found);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +86,7 @@ private:
     void openFile();
     void next();
     void previous();
+    void printAll();
     QueryForm form() const;
     void showState();
     void showCurrentRecord();

@@ -131,6 +131,9 @@ void MainController::connectWindow() {
     connect(window_.cmdDataBase(), &QPushButton::clicked, this, &MainController::openQueryWindow);
     connect(window_.cmdStatistics(), &QPushButton::clicked, this,
             [this] { openStatisticsWindow(saving_.SavePath()); });
+    // The clock note is the time of printing.
+    connect(window_.cmdPrint(), &QPushButton::clicked, this,
+            [this] { printing_.printCurrentTest(takeSnapshot()); });
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -262,6 +265,10 @@ void MainController::openQueryWindow() {
             &MainController::openStatisticsWindow);
     connect(frmParaCheck_, &frmParaCheck::historyRequested, this,
             &MainController::openHistoryWindow);
+    connect(frmParaCheck_, &frmParaCheck::printCurrentRequested, this,
+            [this](const std::optional<StoredRecord>& record) { printing_.printRecord(record); });
+    connect(frmParaCheck_, &frmParaCheck::printAllRequested, this,
+            [this](FoundRecords* found) { printing_.printRecords(found); });
     frmParaCheck_->show();
 }
 

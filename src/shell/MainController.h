@@ -4,6 +4,9 @@
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
 #include "platform/OrderedJobRunner.h"
+#include "printing/QtPrintProgress.h"
+#include "printing/QtReportPrinter.h"
+#include "printing/ReportPrinting.h"
 #include "query/frmParaCheck.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
@@ -135,4 +138,8 @@ private:
     RecordSaving saving_;
     StartUpSequence startUp_;
     ExitSequence exit_;
+    // Reports of the current test and of the records the query window found.
+    QtReportPrinter printer_;
+    QtPrintProgress printProgress_;
+    ReportPrinting printing_{printer_, prompter_, printProgress_};
 };

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -93,3 +94,74 @@ TEST_F(QtPrompterSaveDialog, CancelGivesNoPath) {
 }
 
 } // namespace
+
+namespace {
+
+// Plays the operator at the print dialogs: clicks the chooser's button with the given text, then
+// names `pdfPath` in the file dialog that follows.
+class PrintOperator {
+public:
+    PrintOperator(QString button, QString pdfPath)
+        : button_(std::move(button)), pdfPath_(std::move(pdfPath)) {
+        QObject::connect(&look_, &QTimer::timeout, [this] { act(); });
+        look_.start(10);
+    }
+
+    QStringList choices;
+
+private:
+    void act() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            for (QAbstractButton* button : box->buttons()) {
+                choices << button->text();
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == button_) {
+                    button->click();
+                }
+            }
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(pdfPath_);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    }
+
+    QString button_;
+    QString pdfPath_;
+    QTimer look_;
+};
+
+} // namespace
+
+TEST(QtPrompterPrintSetup, OffersPaperAPdfFileAndAPreviewAndACancelChoosesNothing) {
+    QTemporaryDir folder;
+    struct Case {
+        QString button;
+        std::optional<PrintTarget> target;
+        QString outputFile;
+    };
+    const Case cases[] = {
+        {QStringLiteral("取消"), std::nullopt, QString()},
+        {QStringLiteral("PDF 文件…"), PrintTarget::PdfFile, folder.filePath("报告.pdf")},
+        {QStringLiteral("打印预览…"), PrintTarget::Preview, QString()},
+    };
+    for (const Case& c : cases) {
+        QtPrompter prompter(nullptr);
+        QPrinter printer;
+        PrintOperator player(c.button, folder.filePath(QStringLiteral("报告")));
+        const std::optional<PrintChoice> choice = prompter.printSetup(printer);
+        QStringList offered = player.choices.mid(0, 4);
+        offered.sort();
+        QStringList expected = {"打印机…", "PDF 文件…", "打印预览…", "取消"};
+        expected.sort();
+        EXPECT_EQ(offered, expected);
+        ASSERT_EQ(choice.has_value(), c.target.has_value()) << c.button.toStdString();
+        if (choice) {
+            EXPECT_EQ(choice->target, *c.target) << c.button.toStdString();
+            EXPECT_EQ(printer.outputFileName(), c.outputFile) << c.button.toStdString();
+        }
+    }
+}

@@ -430,3 +430,38 @@ TEST_F(QueryWindowTest, StatisticsAndHistoryAreAskedForWithTheFileAndTheShownRec
                                   QStringLiteral("statistics ") + file.path(),
                                   QStringLiteral("history BC-1 P100 ") + file.path()}));
 }
+
+// The window only announces what is to be printed; the records are read by position, and the
+// browser stays on the record it shows however far the printing read.
+TEST_F(QueryWindowTest, ThePrintButtonsAnnounceTheRecordShownAndEveryRecordFound) {
+    std::vector<QString> current;
+    QStringList readByPrinting;
+    QObject::connect(window.get(), &frmParaCheck::printCurrentRequested,
+                     [&](const std::optional<StoredRecord>& record) {
+                         current.push_back(record ? record->productNo : QStringLiteral("none"));
+                     });
+    QObject::connect(window.get(), &frmParaCheck::printAllRequested, [&](FoundRecords* found) {
+        readByPrinting.append(found ? QString::number(found->count()) : QStringLiteral("none"));
+        for (qint64 i = 0; found && i < found->count(); ++i) {
+            readByPrinting.append(found->read(i).productNo);
+        }
+    });
+
+    window->cmdPrintCurrent()->click();
+    open(file.path());
+    window->CmdNext()->click();
+    window->cmdPrintCurrent()->click();
+    EXPECT_EQ(current, (std::vector<QString>{"none", "P2"}));
+
+    window->cmdPrint()->click();
+    EXPECT_EQ(readByPrinting, QStringList({"3", "P100", "P2", "P3"}));
+    EXPECT_EQ(window->lbl(7)->text(), QStringLiteral("第2条"));
+    EXPECT_EQ(window->lbl(4)->text(), QStringLiteral("P2"));
+    EXPECT_TRUE(browsing(true, true));
+    window->CmdNext()->click();
+    EXPECT_EQ(window->lbl(7)->text(), QStringLiteral("第3条"));
+    EXPECT_EQ(window->lbl(4)->text(), QStringLiteral("P3"));
+    window->CmdPrevious()->click();
+    window->CmdPrevious()->click();
+    EXPECT_EQ(window->lbl(4)->text(), QStringLiteral("P100"));
+}

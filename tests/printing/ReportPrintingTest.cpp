@@ -1,0 +1,229 @@
+#include "printing/ReportPrinting.h"
+#include "printing/MemoryRecords.h"
+#include "printing/PdfDocumentPrinter.h"
+#include "printing/PdfText.h"
+#include "printing/PrintProgress.h"
+#include "printing/QtReportPrinter.h"
+#include "query/StoredRecord.h"
+#include "records/TestSnapshot.h"
+#include "support/RecordingPrompter.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Lets the operator stop a document after a number of pages.
+class StoppingProgress final : public PrintProgress {
+public:
+    qint64 stopAfter = -1;
+    int finishedDocuments = 0;
+
+    bool pageDone(qint64 done, qint64) override { return stopAfter < 0 || done < stopAfter; }
+    void finished() override { ++finishedDocuments; }
+};
+
+StoredRecord recordBy(const QString& testName) {
+    StoredRecord record;
+    record.productName = QStringLiteral("电饭煲");
+    record.testDate = QStringLiteral("20120315");
+    record.testTime = QStringLiteral("08:00:00");
+    record.testName = testName;
+    record.items[1] = {2, "500V", "600MΩ", true, "5s", "500V", "2MΩ", ""};
+    return record;
+}
+
+QList<StoredRecord> recordsBy(int count) {
+    QList<StoredRecord> records;
+    for (int i = 1; i <= count; ++i) {
+        records.append(recordBy(QStringLiteral("op%1").arg(i)));
+    }
+    return records;
+}
+
+TestSnapshot currentTest() {
+    TestSnapshot test;
+    test.notes[3] = QStringLiteral("电饭煲");
+    test.notes[7] = QStringLiteral("张三");
+    test.notes[9] = QStringLiteral("16:40:01");
+    test.TestSlots[0] = {1,          "25A    ", "85mΩ    ", true, "100mΩ  ",
+                         "25A     ", "",        "3s  ",     1,    true};
+    return test;
+}
+
+struct Printing {
+    QTemporaryDir dir;
+    PdfDocumentPrinter printer{dir.path()};
+    RecordingPrompter prompter;
+    StoppingProgress progress;
+    ReportPrinting printing{printer, prompter, progress};
+    MemoryRecords found{recordsBy(3)};
+    std::optional<StoredRecord> shown = recordBy(QStringLiteral("op2"));
+
+    void print(const QString& command) {
+        if (command == "current test") {
+            printing.printCurrentTest(currentTest());
+        } else if (command == "record") {
+            printing.printRecord(shown);
+        } else {
+            printing.printRecords(&found);
+        }
+    }
+};
+
+using Answer = RecordingPrompter::PrintAnswer;
+
+const QString kCommands[] = {"current test", "record", "all records"};
+
+} // namespace
+
+TEST(ReportPrinting, ACancelledDialogPrintsNothingAndSaysNothing) {
+    for (const QString& command : kCommands) {
+        Printing p;
+        p.prompter.printAnswers = {std::nullopt};
+        p.print(command);
+        EXPECT_EQ(p.prompter.printDialogs, 1) << command.toStdString();
+        EXPECT_TRUE(p.printer.documents().isEmpty()) << command.toStdString();
+        EXPECT_TRUE(p.prompter.shown.isEmpty()) << command.toStdString();
+    }
+}
+
+TEST(ReportPrinting, EachCopyOfTheCurrentTestIsADocumentOfItsOwnAndRecordsPrintOnce) {
+    struct Case {
+        const char* command;
+        int copies;
+        int documents;
+    };
+    const Case cases[] = {
+        {"current test", 2, 2},  {"current test", 1, 1}, {"current test", 0, 0},
+        {"current test", -3, 0}, {"record", 2, 1},       {"all records", 3, 1},
+    };
+    for (const Case& c : cases) {
+        Printing p;
+        p.prompter.printAnswers = {Answer{PrintTarget::Printer, c.copies, {}}};
+        p.print(QString::fromUtf8(c.command));
+        ASSERT_EQ(p.printer.documents().size(), c.documents) << c.command << " " << c.copies;
+        for (const QString& document : p.printer.documents()) {
+            const PdfText pdf(document);
+            EXPECT_EQ(pdf.pages(), QString::fromUtf8(c.command) == "all records" ? 2 : 1);
+            EXPECT_TRUE(pdf.pageText(1).contains(QStringLiteral("电饭煲"))) << c.command;
+        }
+        EXPECT_TRUE(p.prompter.shown.isEmpty()) << c.command;
+    }
+}
+
+TEST(ReportPrinting, AllRecordsGoTwoToAPageWithNoBlankLastPage) {
+    struct Case {
+        int records;
+        QStringList pageTexts;
+    };
+    const Case cases[] = {
+        {1, {"操作员：op1"}},
+        {2, {"操作员：op1 操作员：op2"}},
+        {3, {"操作员：op1 操作员：op2", "操作员：op3"}},
+    };
+    for (const Case& c : cases) {
+        Printing p;
+        MemoryRecords found(recordsBy(c.records));
+        p.prompter.printAnswers = {Answer{}};
+        p.printing.printRecords(&found);
+        ASSERT_EQ(p.printer.documents().size(), 1);
+        const PdfText pdf(p.printer.documents().front());
+        ASSERT_EQ(pdf.pages(), c.pageTexts.size()) << c.records;
+        for (int page = 1; page <= pdf.pages(); ++page) {
+            QStringList operators;
+            for (const QString& word : pdf.pageText(page).split(' ')) {
+                if (word.startsWith(QStringLiteral("操作员："))) {
+                    operators.append(word);
+                }
+            }
+            EXPECT_EQ(operators.join(' '), c.pageTexts[page - 1]) << c.records << " " << page;
+        }
+    }
+}
+
+TEST(ReportPrinting, FailuresAreToldAsSystemErrors) {
+    struct Case {
+        const char* name;
+        std::function<void(Printing&)> act;
+        int dialogs;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a record that cannot be read while all are printed",
+         [](Printing& p) {
+             p.found.unreadable = 2;
+             p.prompter.printAnswers = {Answer{}};
+             p.printing.printRecords(&p.found);
+         },
+         1, "系统错误：3021记录已不在文件中。"},
+        {"no record shown", [](Printing& p) { p.printing.printRecord(std::nullopt); }, 0,
+         "系统错误：3021没有可打印的测试纪录。"},
+        {"no lookup yet", [](Printing& p) { p.printing.printRecords(nullptr); }, 0,
+         "系统错误：3021没有可打印的测试纪录。"},
+        {"nothing found",
+         [](Printing& p) {
+             MemoryRecords none({});
+             p.printing.printRecords(&none);
+         },
+         0, "系统错误：3021没有可打印的测试纪录。"},
+    };
+    for (const Case& c : cases) {
+        Printing p;
+        c.act(p);
+        EXPECT_EQ(p.prompter.printDialogs, c.dialogs) << c.name;
+        ASSERT_EQ(p.prompter.shown.size(), 1) << c.name;
+        EXPECT_EQ(p.prompter.shown[0].title, QStringLiteral("系统错误")) << c.name;
+        EXPECT_EQ(p.prompter.shown[0].text, c.message) << c.name;
+    }
+}
+
+TEST(ReportPrinting, APrinterThatCannotStartIsASystemError) {
+    QTemporaryDir dir;
+    QtReportPrinter printer;
+    RecordingPrompter prompter;
+    StoppingProgress progress;
+    ReportPrinting printing(printer, prompter, progress);
+    prompter.printAnswers = {
+        Answer{PrintTarget::PdfFile, 1, dir.filePath(QStringLiteral("missing/report.pdf"))}};
+    printing.printCurrentTest(currentTest());
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("系统错误：482打印机不能开始打印。"));
+}
+
+TEST(ReportPrinting, APdfFileHoldsTheSamePagesOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("报告.pdf"));
+    QtReportPrinter printer;
+    RecordingPrompter prompter;
+    StoppingProgress progress;
+    ReportPrinting printing(printer, prompter, progress);
+    MemoryRecords found(recordsBy(3));
+    prompter.printAnswers = {Answer{PrintTarget::PdfFile, 2, path}};
+    printing.printRecords(&found);
+    const PdfText pdf(path);
+    EXPECT_EQ(pdf.pages(), 2);
+    EXPECT_TRUE(pdf.pageText(2).contains(QStringLiteral("操作员：op3")));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+TEST(ReportPrinting, APreviewShowsThePagesBeforeAnyPaperIsUsed) {
+    Printing p;
+    p.prompter.previewPdfPath = p.dir.filePath(QStringLiteral("preview.pdf"));
+    p.prompter.printAnswers = {Answer{PrintTarget::Preview, 1, {}}};
+    p.printing.printRecords(&p.found);
+    EXPECT_EQ(p.prompter.previews, 1);
+    EXPECT_TRUE(p.printer.documents().isEmpty());
+    EXPECT_EQ(PdfText(p.prompter.previewPdfPath).pages(), 2);
+}
+
+TEST(ReportPrinting, StoppingADocumentPrintsNoFurtherCopies) {
+    Printing p;
+    p.progress.stopAfter = 1;
+    p.prompter.printAnswers = {Answer{PrintTarget::Printer, 3, {}}};
+    p.printing.printCurrentTest(currentTest());
+    EXPECT_EQ(p.printer.documents().size(), 1);
+    EXPECT_EQ(p.progress.finishedDocuments, 1);
+    EXPECT_TRUE(p.prompter.shown.isEmpty());
+}
