@@ -14,6 +14,13 @@ constexpr int kValueBytes = 1024;
 CentralSettingsStore::CentralSettingsStore(const SecretBox& box, QString configIniPath)
     : box_(box), configIniPath_(std::move(configIniPath)) {}
 
+bool CentralSettingsStore::isEnabled(const QString& configIniPath) {
+    CIniFile ini;
+    ini.SpecifyIni(configIniPath);
+    return ini.ReadString(kSection, QStringLiteral("enabled"), kValueBytes).trimmed() ==
+           QLatin1String("1");
+}
+
 CentralSettings CentralSettingsStore::load() const {
     CIniFile ini;
     ini.SpecifyIni(configIniPath_);
@@ -23,7 +30,7 @@ CentralSettings CentralSettingsStore::load() const {
     };
     const CentralSettings defaults;
     CentralSettings settings;
-    settings.enabled = read("enabled", QString()) == QLatin1String("1");
+    settings.enabled = isEnabled(configIniPath_);
     settings.host = read("host", defaults.host);
     settings.port = read("port", defaults.port);
     settings.database = read("database", defaults.database);

@@ -12,6 +12,9 @@ class CentralSettingsStore {
 public:
     CentralSettingsStore(const SecretBox& box, QString configIniPath);
 
+    // Whether sending is on, read without the installation's key.
+    static bool isEnabled(const QString& configIniPath);
+
     // A stored password that does not open under this installation's key loads empty, so that
     // the operator can enter it again.
     CentralSettings load() const;

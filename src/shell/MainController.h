@@ -1,5 +1,6 @@
 #pragma once
 
+#include "central/CentralLink.h"
 #include "common/AppState.h"
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+class frmCentral;
 class frmMain;
 class frmSystem;
 class ParameterSummary;
@@ -100,6 +102,8 @@ private:
     void selfCheckClosed();
     void openHelp();
     void sendToTester(const QString& command);
+    void startCentral();
+    void openCentralSettings();
 
     AppState app_;
     frmMain& window_;
@@ -120,6 +124,9 @@ private:
     QPointer<frmCheck> frmCheck_;
     QPointer<frmhelp> frmhelp_;
     QPointer<frmParaCheck> frmParaCheck_;
+    QPointer<frmCentral> frmCentral_;
+    // Called back by the end-of-test worker, so it is ended after the worker.
+    CentralLink central_;
     // Stores and sends finished tests off the window thread. Built before everything that posts
     // to it and ended after them, it finishes what they asked.
     OrderedJobRunner endOfTest_;

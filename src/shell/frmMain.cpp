@@ -92,6 +92,11 @@ void frmMain::buildStartStop() {
                           QRect(7440, 2160, 1695, 765));
     cmdHelp_ =
         makeButton(this, "cmdHelp", QStringLiteral("?"), 24, 0xC0E0FF, QRect(8760, 0, 600, 495));
+    cmdCentral_ = makeButton(this, "cmdCentral", QStringLiteral("中心数据库"), 9, kWindowColour,
+                             QRect(7440, 90, 1200, 390));
+    lblCentral_ = WidgetStyle::label(this, QStringLiteral("lblCentral"), QString(), UiFont::song(9),
+                                     QRect(6900, 2970, 2580, 600));
+    lblCentral_->setWordWrap(true);
 }
 
 void frmMain::buildInformationPanel() {

@@ -40,6 +40,9 @@ public:
     QPushButton* CmdFTP() const { return CmdFTP_; }
     QPushButton* CmdSend() const { return CmdSend_; }
     QPushButton* cmdDataBase() const { return cmdDataBase_; }
+    QPushButton* cmdCentral() const { return cmdCentral_; }
+    // How the sending to the central database stands, in one line.
+    QLabel* lblCentral() const { return lblCentral_; }
 
     // Value field `index` of the information panel; 10 is the barcode box.
     void showNote(int index, const QString& text);
@@ -93,6 +96,8 @@ private:
     QPushButton* CmdFTP_ = nullptr;
     QPushButton* CmdSend_ = nullptr;
     QPushButton* cmdDataBase_ = nullptr;
+    QPushButton* cmdCentral_ = nullptr;
+    QLabel* lblCentral_ = nullptr;
     bool closeApproved_ = false;
     FormScaler scaler_;
 };

@@ -5,12 +5,16 @@
 #include "central/CentralWriter.h"
 #include "central/Outbox.h"
 #include "central/OutboxRecording.h"
+#include "central/OutboxSender.h"
 #include "central/PgConnection.h"
+#include "common/AppError.h"
 #include "records/RecordFileStore.h"
 #include "settings/Defaults.h"
+#include "support/EventPump.h"
 #include "support/ShippedAppDir.h"
 
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -157,5 +161,103 @@ TEST_P(OutboxFaultTest, EveryRecordReachesTheServerExactlyOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, OutboxFaultTest, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a stop between the outbox's copy and the record file leaves, settled at the next start.
+struct Interruption {
+    const char* name;
+    // Leaves the outbox as the stop left it.
+    void (*stop)(Station& station, Outbox& outbox, RecordFileStore& store);
+    qint64 waitingAfterRecovery;
+    qint64 rowsAfterRecovery;
+};
+
+const Interruption kInterruptions[] = {
+    {"BeforeTheRecordWasWritten",
+     [](Station& station, Outbox& outbox, RecordFileStore&) {
+         outbox.hold(numberedTest(1), station.recordFile());
+     },
+     0, 0},
+    {"AfterTheRecordWasWritten",
+     [](Station& station, Outbox& outbox, RecordFileStore& store) {
+         outbox.hold(numberedTest(1), station.recordFile());
+         store.WriteRecord(numberedTest(1));
+     },
+     1, 1},
+    // The record file is not readable now: the copy waits, held, for a later start.
+    {"WithTheRecordFileUnreadable",
+     [](Station& station, Outbox& outbox, RecordFileStore& store) {
+         outbox.hold(numberedTest(1), station.recordFile());
+         store.WriteRecord(numberedTest(1));
+         store.close();
+         QFile file(station.recordFile());
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         file.write("not a database any more");
+     },
+     0, 1},
+};
+
+qint64 rowsIn(const QString& outboxPath) {
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {outboxPath, QStringLiteral("SELECT count(*) FROM record")});
+    sqlite.waitForFinished();
+    return sqlite.readAllStandardOutput().trimmed().toLongLong();
+}
+
+class OutboxRecoveryTest : public ::testing::TestWithParam<Interruption> {};
+
+TEST_P(OutboxRecoveryTest, ACopyIsSentExactlyWhenItsRecordIsInTheRecordFile) {
+    Station station;
+    {
+        RecordFileStore store;
+        ASSERT_TRUE(store.open(station.recordFile(), station.templatePath()));
+        GetParam().stop(station, station.outbox(), store);
+    }
+    station.restart();
+    EXPECT_EQ(station.outbox().waiting(), 0);
+    station.outbox().recover();
+    EXPECT_EQ(station.outbox().waiting(), GetParam().waitingAfterRecovery);
+    EXPECT_EQ(rowsIn(station.outboxPath()), GetParam().rowsAfterRecovery);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, OutboxRecoveryTest, ::testing::ValuesIn(kInterruptions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutboxRecordingTest, ARecordThatCouldNotBeStoredLeavesNoCopyAndItsFailureGoesOn) {
+    Station station;
+    OutboxRecording recording(
+        station.outboxPath(), station.templatePath(), Defaults::databasePassword(),
+        [] { ADD_FAILURE() << "released a copy of a record that was not stored"; },
+        [](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
+    EXPECT_THROW(recording.store(numberedTest(1), station.recordFile(),
+                                 [] { throw AppError(ErrorNumber::DatabaseWrite, QString()); }),
+                 AppError);
+    EXPECT_EQ(rowsIn(station.outboxPath()), 0);
+}
+
+// The sender's own thread finds the server down, backs off, and drains once it is up; the
+// status reaches the window thread's event loop.
+TEST(OutboxSenderTest, DrainsOnItsOwnThreadOnceTheServerComesUp) {
+    Station station;
+    station.storeRecords(kRecords);
+    ASSERT_TRUE(station.server().cluster().stop());
+    OutboxSender sender(
+        station.server().settings(),
+        {station.outboxPath(), station.templatePath(), Defaults::databasePassword()},
+        {std::chrono::milliseconds(20), std::chrono::milliseconds(200)});
+    CentralStatus last;
+    QObject::connect(&sender, &OutboxSender::statusChanged,
+                     [&last](const CentralStatus& status) { last = status; });
+    sender.start();
+    ASSERT_TRUE(
+        pumpEventsUntil([&last] { return !last.lastError.isEmpty(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(last.connected);
+    EXPECT_EQ(last.waiting, kRecords);
+    ASSERT_TRUE(station.server().cluster().start());
+    EXPECT_TRUE(pumpEventsUntil([&last] { return last.connected && last.waiting == 0; },
+                                std::chrono::seconds(60)))
+        << last.line().toStdString();
+    EXPECT_EQ(station.server().keys(), station.expectedKeys(kRecords));
+}
 
 } // namespace
