@@ -36,3 +36,12 @@ QString PgResult::text(int row, int column) const {
 qint64 PgResult::affected() const {
     return QByteArray(PQcmdTuples(result_)).toLongLong();
 }
+
+QString PgResult::name(int column) const {
+    return QString::fromUtf8(PQfname(result_, column));
+}
+
+bool PgResult::isBoolean(int column) const {
+    constexpr Oid kBoolean = 16;
+    return PQftype(result_, column) == kBoolean;
+}

@@ -19,6 +19,8 @@ public:
     bool isNull(int row, int column) const;
     // The value as the server's text form, read as UTF-8.
     QString text(int row, int column) const;
+    QString name(int column) const;
+    bool isBoolean(int column) const;
     // Rows an INSERT, UPDATE or DELETE touched.
     qint64 affected() const;
 

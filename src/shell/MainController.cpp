@@ -1,5 +1,6 @@
 #include "shell/MainController.h"
 
+#include "central/CentralRecordSource.h"
 #include "central/CentralSettingsStore.h"
 #include "central/frmCentral.h"
 #include "common/AppError.h"
@@ -292,6 +293,9 @@ void MainController::openQueryWindow() {
     }
     frmParaCheck_ = new frmParaCheck(
         std::make_unique<RecordFileSource>(Defaults::databasePassword()), app_, prompter_);
+    if (central_.settings().enabled) {
+        frmParaCheck_->addCentralSource(std::make_unique<CentralRecordSource>(central_.settings()));
+    }
     frmParaCheck_->setAttribute(Qt::WA_DeleteOnClose);
     frmParaCheck_->show();
 }
