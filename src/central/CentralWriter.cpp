@@ -15,48 +15,62 @@ void requirePlainIdentifier(const QString& column) {
 }
 } // namespace
 
-QString CentralWriter::statement(const QStringList& columns, int rows) {
-    for (const QString& column : columns) {
-        requirePlainIdentifier(column);
-    }
-    const int perRow = int(columns.size()) + 1;
-    QString sql = QStringLiteral("INSERT INTO record (station, ") +
-                  columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ");
-    int parameter = 1;
-    for (int row = 0; row < rows; ++row) {
-        sql += row == 0 ? QStringLiteral("(") : QStringLiteral(", (");
-        for (int column = 0; column < perRow; ++column) {
-            sql += (column == 0 ? QStringLiteral("$") : QStringLiteral(", $")) +
-                   QString::number(parameter++);
+// Only the types a record table declares; anything else travels as text.
+QString CentralWriter::arrayType(const QString& declared) {
+    const QString type = declared.trimmed().toLower();
+    for (const char* known : {"boolean", "smallint", "integer"}) {
+        if (type == QLatin1String(known)) {
+            return type + QStringLiteral("[]");
         }
-        sql += QLatin1Char(')');
     }
-    return sql + QStringLiteral(" ON CONFLICT (station, mainid) DO NOTHING");
+    return QStringLiteral("text[]");
 }
 
-PgConnection::Value CentralWriter::valueOf(const QVariant& value) {
+QString CentralWriter::statement(const QStringList& columns, const QStringList& types) {
+    QStringList arrays;
+    for (int column = 0; column < columns.size(); ++column) {
+        requirePlainIdentifier(columns[column]);
+        arrays.append(
+            QStringLiteral("$%1::%2").arg(column + 2).arg(arrayType(types.value(column))));
+    }
+    return QStringLiteral("INSERT INTO record (station, %1) SELECT $1, * FROM unnest(%2) "
+                          "ON CONFLICT (station, mainid) DO NOTHING")
+        .arg(columns.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
+}
+
+QByteArray CentralWriter::element(const QVariant& value) {
     if (value.isNull()) {
-        return std::nullopt;
+        return QByteArrayLiteral("NULL");
     }
-    if (value.typeId() == QMetaType::Bool) {
-        return value.toBool() ? QByteArray("true") : QByteArray("false");
+    const QByteArray text = value.typeId() == QMetaType::Bool
+                                ? QByteArray(value.toBool() ? "true" : "false")
+                                : value.toString().toUtf8();
+    QByteArray quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
     }
-    return value.toString().toUtf8();
+    return quoted + '"';
 }
 
+// One array a column, so a batch of any size is one statement of few parameters.
 qint64 CentralWriter::insert(PgConnection& connection, const QString& station,
                              const OutboxBatch& batch) {
     if (batch.isEmpty()) {
         return 0;
     }
-    std::vector<PgConnection::Value> values;
-    values.reserve(batch.rows.size() * static_cast<size_t>(batch.columns.size() + 1));
-    const QByteArray stationValue = station.toUtf8();
-    for (const OutboxBatch::Row& row : batch.rows) {
-        values.emplace_back(stationValue);
-        for (const QVariant& value : row.values) {
-            values.push_back(valueOf(value));
+    std::vector<PgConnection::Value> values{station.toUtf8()};
+    for (int column = 0; column < batch.columns.size(); ++column) {
+        QByteArray array = "{";
+        for (size_t row = 0; row < batch.rows.size(); ++row) {
+            if (row > 0) {
+                array += ',';
+            }
+            array += element(batch.rows[row].values.value(column));
         }
+        values.emplace_back(array + '}');
     }
-    return connection.exec(statement(batch.columns, int(batch.rows.size())), values).affected();
+    return connection.exec(statement(batch.columns, batch.types), values).affected();
 }

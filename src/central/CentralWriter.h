@@ -16,8 +16,12 @@ public:
     static qint64 insert(PgConnection& connection, const QString& station,
                          const OutboxBatch& batch);
 
-    // The statement for `rows` rows of the given columns, station first; every value a
-    // parameter. Raises AppError for a column name that is not a plain identifier.
-    static QString statement(const QStringList& columns, int rows);
-    static PgConnection::Value valueOf(const QVariant& value);
+    // The statement for the given columns of their declared types: the station, then one array
+    // parameter a column. Raises AppError for a column name that is not a plain identifier.
+    static QString statement(const QStringList& columns, const QStringList& types);
+    // A value as an element of an array parameter's text form.
+    static QByteArray element(const QVariant& value);
+
+private:
+    static QString arrayType(const QString& declared);
 };

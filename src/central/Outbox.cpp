@@ -149,6 +149,14 @@ OutboxBatch Outbox::nextBatch(int limit) {
     for (int i = 0; i < kRecordColumns; ++i) {
         batch.columns.append(columns.name(i));
     }
+    SqliteStatement types(database_.handle(),
+                          QStringLiteral("SELECT type FROM pragma_table_info('record') "
+                                         "ORDER BY cid LIMIT ?"),
+                          ErrorNumber::DatabaseQuery);
+    types.bind(1, kRecordColumns);
+    while (types.step()) {
+        batch.types.append(types.column(0).toString());
+    }
     SqliteStatement rows(database_.handle(),
                          QStringLiteral("SELECT rowid, * FROM record WHERE outbox_held = 0 "
                                         "ORDER BY rowid LIMIT ?"),

@@ -14,7 +14,7 @@ class Outbox;
 // batch stays in the outbox and is sent again by a later step.
 class OutboxDrain {
 public:
-    static constexpr int kBatchRows = 200;
+    static constexpr int kBatchRows = 1000;
 
     enum class Step { Sent, Empty, Failed };
 

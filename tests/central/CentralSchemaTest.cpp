@@ -94,14 +94,14 @@ TEST(CentralSchemaTest, TheConnectionTestTellsSuccessAndARefusedPassword) {
 }
 
 // Every column of a record arrives as the record file holds it, read back by sqlite3 and psql;
-// texts with quotes are only values.
+// quotes, backslashes and braces are only text.
 TEST(CentralSchemaTest, TheServerRowEqualsTheRecordFileRowColumnByColumn) {
     CentralServer server(QStringLiteral("线'1; DROP TABLE record"));
     ShippedAppDir appDir;
     Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
                   appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
     TestSnapshot test = finishedTest();
-    test.notes[3] = QStringLiteral("O'Brien 电饭煲");
+    test.notes[3] = QStringLiteral("O'Brien \"电饭煲\" \\{a,b}");
     const QString recordFile = appDir.file(QStringLiteral("saved.mdb"));
     RecordFileStore store;
     ASSERT_TRUE(store.open(recordFile, appDir.file(QStringLiteral("record.mdb"))));
@@ -138,7 +138,7 @@ TEST(CentralSchemaTest, TheServerRowEqualsTheRecordFileRowColumnByColumn) {
                     QStringLiteral(" FROM record")});
     ASSERT_TRUE(file.waitForFinished());
     EXPECT_EQ(onServer, QString::fromUtf8(file.readAllStandardOutput()).trimmed());
-    EXPECT_TRUE(onServer.contains(QStringLiteral("O'Brien 电饭煲")));
+    EXPECT_TRUE(onServer.contains(QStringLiteral("O'Brien \"电饭煲\" \\{a,b}")));
     EXPECT_EQ(server.query(QStringLiteral("SELECT station FROM record")),
               QStringLiteral("线'1; DROP TABLE record"));
 }
