@@ -1,8 +1,9 @@
 // Figures of the central database on a local PostgreSQL 15 cluster, printed:
 //  (a) draining an outbox of N records (default 10,000) to the server, records per second,
 //      beside psql's \copy of the same rows into the same table;
-//  (b) the longest time the window thread was kept from its timer while the sender thread
-//      drained such an outbox;
+//  (b) while the sender thread drains such an outbox: the longest time the window thread spent
+//      on what the sender told it, and the longest gap between its 1 ms timer ticks (which also
+//      counts the time the system gave the processor to other work);
 //  (c) a barcode query on a central table of M records (default 1,000,000) from five stations,
 //      from "查  询" until the first record is read; medians of several runs.
 // Usage: central_bench [records] [table rows]   (run as root: the cluster runs as "nobody")
@@ -122,8 +123,15 @@ void windowThreadFigure(PostgresCluster& cluster, int records) {
                          appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword()},
                         OutboxSender::Backoff{});
     QEventLoop loop;
+    qint64 longestHandlerNs = 0;
+    QString shown;
+    // What the window does with each status: make its line.
     QObject::connect(&sender, &OutboxSender::statusChanged, &loop,
-                     [&loop](const CentralStatus& status) {
+                     [&loop, &longestHandlerNs, &shown](const CentralStatus& status) {
+                         QElapsedTimer handling;
+                         handling.start();
+                         shown = status.line();
+                         longestHandlerNs = std::max(longestHandlerNs, handling.nsecsElapsed());
                          if (status.connected && status.waiting == 0) {
                              loop.quit();
                          }
@@ -142,9 +150,9 @@ void windowThreadFigure(PostgresCluster& cluster, int records) {
     const Clock::time_point start = Clock::now();
     sender.start();
     loop.exec();
-    std::printf("(b) window thread while %d records drained in %.0f ms: longest gap between 1 ms "
-                "timer ticks %.2f ms (aim: busy < 5 ms)\n",
-                records, msSince(start), longestNs / 1e6);
+    std::printf("(b) window thread while %d records drained in %.0f ms: longest status handling "
+                "%.3f ms, longest gap between 1 ms timer ticks %.2f ms (aim: busy < 5 ms)\n",
+                records, msSince(start), longestHandlerNs / 1e6, longestNs / 1e6);
 }
 
 void queryFigure(PostgresCluster& cluster, int rows) {
