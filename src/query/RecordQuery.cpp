@@ -56,6 +56,11 @@ void RecordQuery::open(const QString& path) {
     fileOpened_ = true;
 }
 
+std::unique_ptr<RecordSource> RecordQuery::swapSource(std::unique_ptr<RecordSource> source) {
+    std::swap(source, source_);
+    return source;
+}
+
 void RecordQuery::paracheck(const QueryForm& form) {
     if (!lookUp(form.conditions())) {
         prompter_.message(kInfoTitle, QStringLiteral("查询条件有误，请重新输入！"),

@@ -24,6 +24,12 @@ public:
     // The open dialog, then every record of the chosen file. A cancelled dialog changes nothing;
     // a file that cannot be opened is reported as a system error and leaves the shown records.
     void cmdOpen();
+    // Opens the source at a location the operator typed (the central database's station name),
+    // without the dialog; failures as cmdOpen's.
+    void open(const QString& location);
+    // Puts `source` in the place of the one in use and gives that one back; the records shown
+    // stay until the next open or query.
+    std::unique_ptr<RecordSource> swapSource(std::unique_ptr<RecordSource> source);
     // Runs the query of the form's ticked conditions on the open file. No condition, no file or a
     // failing lookup gives "查询条件有误，请重新输入！" and changes nothing.
     void paracheck(const QueryForm& form);
@@ -50,7 +56,6 @@ signals:
 private:
     class Busy;
 
-    void open(const QString& path);
     void writeCsv(const QString& path);
     bool lookUp(const QueryConditions& conditions);
 

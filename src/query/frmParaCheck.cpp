@@ -305,8 +305,34 @@ void frmParaCheck::tick(int index, bool checked) {
 }
 
 void frmParaCheck::openFile() {
-    query_->cmdOpen();
+    if (centralChosen_) {
+        query_->open(txtRoad_->text());
+    } else {
+        query_->cmdOpen();
+    }
     showState();
+}
+
+void frmParaCheck::addCentralSource(std::unique_ptr<RecordSource> central) {
+    otherSource_ = std::move(central);
+    cboSource_ = new QComboBox(Frame1_);
+    cboSource_->setObjectName(QStringLiteral("cboSource"));
+    cboSource_->addItems({QStringLiteral("纪录文件"), QStringLiteral("中心数据库")});
+    WidgetStyle::place(cboSource_, 8280, 255, 1245, 450);
+    cboSource_->show();
+    connect(cboSource_, &QComboBox::currentIndexChanged, this, &frmParaCheck::chooseSource);
+}
+
+void frmParaCheck::chooseSource(int entry) {
+    const bool central = entry == 1;
+    if (central == centralChosen_) {
+        return;
+    }
+    otherSource_ = query_->swapSource(std::move(otherSource_));
+    centralChosen_ = central;
+    txtRoad_->clear();
+    txtRoad_->setReadOnly(!central);
+    txtRoad_->setPlaceholderText(central ? QStringLiteral("工位名称（空为全部工位）") : QString());
 }
 
 void frmParaCheck::paracheck() {

@@ -53,6 +53,11 @@ public:
     // The eight labels of item row `slot`: lbla(slot) to lblh(slot).
     QLabel* rowLabel(RecordDisplay::RowLabel label, int slot) const;
 
+    // Offers the central database beside record files (cboSource). While it is chosen, txtRoad
+    // takes a station name, empty for every station, and cmdOpen connects.
+    void addCentralSource(std::unique_ptr<RecordSource> central);
+    QComboBox* cboSource() const { return cboSource_; }
+
     // Runs the query of the ticked conditions (Command2).
     void paracheck();
     // Fills lbl2 to lbl5 and the item rows from the record shown, or empties them.
@@ -84,6 +89,7 @@ private:
     void connectControls();
     void tick(int index, bool checked);
     void openFile();
+    void chooseSource(int entry);
     void next();
     void previous();
     void printAll();
@@ -112,4 +118,8 @@ private:
     std::array<QLabel*, 8> lbl_{};
     std::array<QLabel*, 5> lbl1_{};
     std::array<std::array<QLabel*, kSlotCount>, RecordDisplay::kRowLabels> rows_{};
+    QComboBox* cboSource_ = nullptr;
+    // The source not in use while the other is chosen.
+    std::unique_ptr<RecordSource> otherSource_;
+    bool centralChosen_ = false;
 };

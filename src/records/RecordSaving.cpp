@@ -77,8 +77,9 @@ void RecordSaving::postSave(const TestSnapshot& test, const QString& path,
     worker_.post(QStringLiteral("测试纪录 %1").arg(RecordWriter::mainId(test)),
                  [self = QPointer(this), store = store_, path, templatePath = templatePath(), test,
                   repeatKey, exportStep = exporter_.ExportToExcel(path, WorkbookRow::cells(test)),
-                  then = std::move(then)]() -> OrderedJobRunner::Outcome {
-                     const Saving saved = saveOnWorker(*store, path, templatePath, test, repeatKey);
+                  storeStep = storeStep_, then = std::move(then)]() -> OrderedJobRunner::Outcome {
+                     const Saving saved =
+                         saveOnWorker(*store, path, templatePath, test, repeatKey, storeStep);
                      const OrderedJobRunner::Outcome exported =
                          saved.result == Saved::Stored ? exportStep() : OrderedJobRunner::Outcome();
                      return [self, then, saved, exported] {
@@ -107,7 +108,8 @@ RecordSaving::Opening RecordSaving::openOnWorker(RecordStore& store, const QStri
 RecordSaving::Saving RecordSaving::saveOnWorker(RecordStore& store, const QString& path,
                                                 const QString& templatePath,
                                                 const TestSnapshot& test,
-                                                const std::optional<QString>& repeatKey) {
+                                                const std::optional<QString>& repeatKey,
+                                                const StoreStep& storeStep) {
     try {
         if (store.openPath() != path && !store.open(path, templatePath)) {
             return {Saved::FileRefused, readOnlyText(path)};
@@ -119,7 +121,8 @@ RecordSaving::Saving RecordSaving::saveOnWorker(RecordStore& store, const QStrin
         if (repeatKey && store.lastKey() == repeatKey) {
             return {Saved::AlreadySaved, QString()};
         }
-        store.WriteRecord(test);
+        const std::function<void()> write = [&store, &test] { store.WriteRecord(test); };
+        storeStep ? storeStep(test, path, write) : write();
     } catch (const AppError& error) {
         return {Saved::WriteFailed, error.description()};
     }

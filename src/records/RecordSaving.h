@@ -48,6 +48,13 @@ public:
     // The "E" event: with autosave on, hands the test to the worker to store and export.
     void testEnded(const TestSnapshot& test);
 
+    // Runs the storing of one record on the worker's thread: `write` stores `test` in the record
+    // file at `path`, and a further copy of the record (the central outbox) is kept around it.
+    using StoreStep = std::function<void(const TestSnapshot& test, const QString& path,
+                                         const std::function<void()>& write)>;
+    // Saves asked for after this call use it; an empty step stores the record alone.
+    void setStoreStep(StoreStep step) { storeStep_ = std::move(step); }
+
     bool autosaveOn() const { return autosaveOn_; }
     const QString& SavePath() const { return savePath_; }
     bool ManualSaveOpen() const { return manualSaveOpen_; }
@@ -82,7 +89,8 @@ private:
     static Opening openOnWorker(RecordStore& store, const QString& path,
                                 const QString& templatePath);
     static Saving saveOnWorker(RecordStore& store, const QString& path, const QString& templatePath,
-                               const TestSnapshot& test, const std::optional<QString>& repeatKey);
+                               const TestSnapshot& test, const std::optional<QString>& repeatKey,
+                               const StoreStep& storeStep);
 
     void autosaveOpened(const QString& path, const Opening& opened);
     void manualSaved(const QString& path, const Saving& saved);
@@ -94,6 +102,7 @@ private:
     WorkbookExporter& exporter_;
     OrderedJobRunner& worker_;
     std::shared_ptr<RecordStore> store_;
+    StoreStep storeStep_;
     QString savePath_;
     QString manualPath_;
     bool manualSaveOpen_ = false;

@@ -1,5 +1,8 @@
 #include "shell/MainController.h"
 
+#include "central/CentralRecordSource.h"
+#include "central/CentralSettingsStore.h"
+#include "central/frmCentral.h"
 #include "common/AppError.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
@@ -8,6 +11,8 @@
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
+#include "transfer/InstallationKey.h"
+#include "transfer/SecretBox.h"
 
 #include <QDate>
 #include <QDir>
@@ -29,6 +34,7 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     : window_(window), prompter_(prompter), lines_(app_, databases_.softSet),
       run_(app_, board_, lines_.comTest(), lines_.comSNo()),
       productNumbers_(numbering_, databases_.softSet),
+      central_(appDir, Defaults::databasePassword()),
       exporter_(appDir + QStringLiteral("record.xlsx"), endOfTest_),
       saving_(app_, prompter_, exporter_, endOfTest_, std::move(recordStore)),
       startUp_(app_, databases_, notes_, lines_, board_.TestSlots, saving_, numbering_, run_,
@@ -57,11 +63,44 @@ MainController::~MainController() {
     delete frmParaCheck_;
     delete frmStatistics_;
     delete frmHistory_;
+    delete frmCentral_;
 }
 
 void MainController::startUp() {
     startUp_.run();
     buildParameterGroups();
+    startCentral();
+}
+
+// The installation's key is read only when sending is on, so a station without a central
+// database never needs one.
+void MainController::startCentral() {
+    connect(&central_, &CentralLink::statusLine, window_.lblCentral(), &QLabel::setText,
+            Qt::UniqueConnection);
+    connect(&central_, &CentralLink::failed, this, &MainController::warn, Qt::UniqueConnection);
+    if (!CentralSettingsStore::isEnabled(app_.configIniPath())) {
+        return;
+    }
+    try {
+        const SecretBox box(InstallationKey::defaultPath());
+        central_.start(CentralSettingsStore(box, app_.configIniPath()).load(), saving_, endOfTest_);
+    } catch (const AppError& error) {
+        warn(error.description());
+    }
+}
+
+void MainController::openCentralSettings() {
+    if (frmCentral_) {
+        frmCentral_->raise();
+        frmCentral_->activateWindow();
+        return;
+    }
+    frmCentral_ = new frmCentral(app_.configIniPath(), InstallationKey::defaultPath(), prompter_);
+    frmCentral_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmCentral_, &frmCentral::stored, this, [this](const CentralSettings& settings) {
+        central_.start(settings, saving_, endOfTest_);
+    });
+    frmCentral_->show();
 }
 
 // The parameter window works on the groups only when the start-up could open their table.
@@ -134,6 +173,8 @@ void MainController::connectWindow() {
     // The clock note is the time of printing.
     connect(window_.cmdPrint(), &QPushButton::clicked, this,
             [this] { printing_.printCurrentTest(takeSnapshot()); });
+    connect(window_.cmdCentral(), &QPushButton::clicked, this,
+            &MainController::openCentralSettings);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
             Qt::QueuedConnection);
 }
@@ -260,6 +301,9 @@ void MainController::openQueryWindow() {
     }
     frmParaCheck_ = new frmParaCheck(
         std::make_unique<RecordFileSource>(Defaults::databasePassword()), app_, prompter_);
+    if (central_.settings().enabled) {
+        frmParaCheck_->addCentralSource(std::make_unique<CentralRecordSource>(central_.settings()));
+    }
     frmParaCheck_->setAttribute(Qt::WA_DeleteOnClose);
     connect(frmParaCheck_, &frmParaCheck::statisticsRequested, this,
             &MainController::openStatisticsWindow);

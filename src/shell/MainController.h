@@ -1,5 +1,6 @@
 #pragma once
 
+#include "central/CentralLink.h"
 #include "common/AppState.h"
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <optional>
 
+class frmCentral;
 class frmMain;
 class frmSystem;
 class ParameterSummary;
@@ -109,6 +111,8 @@ private:
     void selfCheckClosed();
     void openHelp();
     void sendToTester(const QString& command);
+    void startCentral();
+    void openCentralSettings();
 
     AppState app_;
     frmMain& window_;
@@ -131,6 +135,9 @@ private:
     QPointer<frmParaCheck> frmParaCheck_;
     QPointer<frmStatistics> frmStatistics_;
     QPointer<frmHistory> frmHistory_;
+    QPointer<frmCentral> frmCentral_;
+    // Called back by the end-of-test worker, so it is ended after the worker.
+    CentralLink central_;
     // Stores and sends finished tests off the window thread. Built before everything that posts
     // to it and ended after them, it finishes what they asked.
     OrderedJobRunner endOfTest_;

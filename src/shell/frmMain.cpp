@@ -95,6 +95,11 @@ void frmMain::buildStartStop() {
     // In the free space below the stop button.
     cmdStatistics_ = makeButton(this, "cmdStatistics", QStringLiteral("统计分析"), 12, 0xC0E0FF,
                                 QRect(7440, 3030, 1695, 450));
+    cmdCentral_ = makeButton(this, "cmdCentral", QStringLiteral("中心数据库"), 9, kWindowColour,
+                             QRect(7440, 90, 1200, 390));
+    lblCentral_ = WidgetStyle::label(this, QStringLiteral("lblCentral"), QString(), UiFont::song(9),
+                                     QRect(6900, 2970, 2580, 600));
+    lblCentral_->setWordWrap(true);
 }
 
 void frmMain::buildInformationPanel() {

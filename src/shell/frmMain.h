@@ -41,6 +41,9 @@ public:
     QPushButton* CmdSend() const { return CmdSend_; }
     QPushButton* cmdDataBase() const { return cmdDataBase_; }
     QPushButton* cmdStatistics() const { return cmdStatistics_; }
+    QPushButton* cmdCentral() const { return cmdCentral_; }
+    // How the sending to the central database stands, in one line.
+    QLabel* lblCentral() const { return lblCentral_; }
 
     // Value field `index` of the information panel; 10 is the barcode box.
     void showNote(int index, const QString& text);
@@ -95,6 +98,8 @@ private:
     QPushButton* CmdSend_ = nullptr;
     QPushButton* cmdDataBase_ = nullptr;
     QPushButton* cmdStatistics_ = nullptr;
+    QPushButton* cmdCentral_ = nullptr;
+    QLabel* lblCentral_ = nullptr;
     bool closeApproved_ = false;
     FormScaler scaler_;
 };

@@ -22,6 +22,7 @@
 #include "support/WithoutPermissionOverride.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -319,4 +320,29 @@ TEST_F(RecordSavingTest, ARecordReportedStoredSurvivesAKillRightAfter) {
     ASSERT_EQ(record.RecordCount(), 1);
     record.MoveLast();
     EXPECT_EQ(record.Fields(0).toString(), RecordWriter::mainId(finishedTest()));
+}
+
+// The further copy of each record (the central outbox) sees every stored record, with its file,
+// and nothing of a save that stored none.
+TEST_F(RecordSavingTest, TheStoreStepRunsAroundEveryWriteAndOnlyThen) {
+    QStringList steps;
+    saving.setStoreStep([&steps](const TestSnapshot& test, const QString& path,
+                                 const std::function<void()>& write) {
+        steps << QStringLiteral("before %1 %2").arg(QFileInfo(path).fileName(), test.note(4));
+        write();
+        steps << QStringLiteral("after");
+    });
+    prompter.fileAnswers = {chosen("manual.mdb"), chosen("auto.mdb")};
+    const QDate today(2012, 3, 15);
+    saving.manualSave(finishedTest(), today);
+    saving.manualSave(finishedTest(), today);
+    settle();
+    saving.toggleAutosave();
+    settle();
+    saving.testEnded(finishedTest());
+    settle();
+    EXPECT_EQ(steps,
+              (QStringList{QStringLiteral("before manual.mdb P100"), QStringLiteral("after"),
+                           QStringLiteral("before auto.mdb P100"), QStringLiteral("after")}));
+    EXPECT_EQ(rowsIn(chosen("auto.mdb")), 1);
 }

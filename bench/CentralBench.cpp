@@ -1,0 +1,209 @@
+// Figures of the central database on a local PostgreSQL 15 cluster, printed:
+//  (a) draining an outbox of N records (default 10,000) to the server, records per second,
+//      beside psql's \copy of the same rows into the same table;
+//  (b) while the sender thread drains such an outbox: the longest time the window thread spent
+//      on what the sender told it, and the longest gap between its 1 ms timer ticks (which also
+//      counts the time the system gave the processor to other work);
+//  (c) a barcode query on a central table of M records (default 1,000,000) from five stations,
+//      from "查  询" until the first record is read; medians of several runs.
+// Usage: central_bench [records] [table rows]   (run as root: the cluster runs as "nobody")
+
+#include "TestFixtures.h"
+#include "central/CentralRecordSource.h"
+#include "central/CentralSchema.h"
+#include "central/Outbox.h"
+#include "central/OutboxDrain.h"
+#include "central/OutboxSender.h"
+#include "central/PgConnection.h"
+#include "platform/Database.h"
+#include "platform/SqliteStatement.h"
+#include "platform/TableColumns.h"
+#include "settings/Defaults.h"
+#include "support/PostgresCluster.h"
+#include "support/ShippedAppDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 7;
+constexpr int kStations = 5;
+const QString kDatabase = QStringLiteral("bench");
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One stored record, then copies of it under other keys, all released, in one commit.
+void fillOutbox(const ShippedAppDir& appDir, int records) {
+    const QString path = appDir.file(QStringLiteral("outbox.mdb"));
+    {
+        Outbox outbox(path, appDir.file(QStringLiteral("record.mdb")),
+                      Defaults::databasePassword());
+        outbox.release(outbox.hold(finishedTest(), QString()));
+    }
+    Database database;
+    database.open(path, Defaults::databasePassword());
+    const TableColumns columns(database.handle(), QStringLiteral("record"));
+    QStringList names;
+    QStringList copied;
+    for (int i = 0; i < columns.count(); ++i) {
+        names.append(columns.quotedName(i));
+        copied.append(i == 0 ? QStringLiteral("mainid || '-' || n.i") : columns.quotedName(i));
+    }
+    SqliteStatement copy(
+        database.handle(),
+        QStringLiteral("INSERT INTO record (%1) SELECT %2 FROM record, "
+                       "(WITH RECURSIVE c(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM c "
+                       "WHERE i < ?) SELECT i FROM c) AS n WHERE record.rowid = "
+                       "(SELECT min(rowid) FROM record)")
+            .arg(names.join(QLatin1Char(',')), copied.join(QLatin1Char(','))),
+        0);
+    copy.bind(1, records);
+    copy.step();
+}
+
+CentralSettings settingsFor(const PostgresCluster& cluster, const QString& station) {
+    CentralSettings settings;
+    settings.enabled = true;
+    settings.host = cluster.host();
+    settings.port = QString::number(cluster.port());
+    settings.database = kDatabase;
+    settings.user = cluster.superuser();
+    settings.password = cluster.superuserPassword();
+    settings.station = station;
+    settings.sslmode = QStringLiteral("disable");
+    return settings;
+}
+
+void drainFigures(PostgresCluster& cluster, int records) {
+    ShippedAppDir appDir;
+    fillOutbox(appDir, records);
+    Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
+                  appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
+    OutboxDrain drain(settingsFor(cluster, QStringLiteral("a")), outbox);
+    const Clock::time_point start = Clock::now();
+    while (drain.sendBatch() == OutboxDrain::Step::Sent) {
+    }
+    const double drainMs = msSince(start);
+    const QString sent = cluster.psql(QStringLiteral("SELECT count(*) FROM record"), kDatabase);
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("rows.csv"));
+    const QString columns =
+        cluster.psql(QStringLiteral("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) "
+                                    "FROM information_schema.columns WHERE table_name = 'record' "
+                                    "AND column_name NOT IN ('received', 'id')"),
+                     kDatabase);
+    cluster.psql(QStringLiteral("\\copy (SELECT %1 FROM record) TO '%2' CSV").arg(columns, csv),
+                 kDatabase);
+    cluster.psql(QStringLiteral("TRUNCATE record"), kDatabase);
+    const Clock::time_point copyStart = Clock::now();
+    cluster.psql(QStringLiteral("\\copy record (%1) FROM '%2' CSV").arg(columns, csv), kDatabase);
+    const double copyMs = msSince(copyStart);
+    std::printf("(a) outbox drain: %s records in %.0f ms = %.0f records/s; psql \\copy of the same "
+                "rows: %.0f ms = %.0f records/s; ratio %.2f (aim >= 0.33)\n",
+                qPrintable(sent), drainMs, records / drainMs * 1000, copyMs,
+                records / copyMs * 1000, copyMs / drainMs);
+}
+
+void windowThreadFigure(PostgresCluster& cluster, int records) {
+    ShippedAppDir appDir;
+    fillOutbox(appDir, records);
+    OutboxSender sender(settingsFor(cluster, QStringLiteral("b")),
+                        {appDir.file(QStringLiteral("outbox.mdb")),
+                         appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword()},
+                        OutboxSender::Backoff{});
+    QEventLoop loop;
+    qint64 longestHandlerNs = 0;
+    QString shown;
+    // What the window does with each status: make its line.
+    QObject::connect(&sender, &OutboxSender::statusChanged, &loop,
+                     [&loop, &longestHandlerNs, &shown](const CentralStatus& status) {
+                         QElapsedTimer handling;
+                         handling.start();
+                         shown = status.line();
+                         longestHandlerNs = std::max(longestHandlerNs, handling.nsecsElapsed());
+                         if (status.connected && status.waiting == 0) {
+                             loop.quit();
+                         }
+                     });
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QElapsedTimer since;
+    qint64 longestNs = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&since, &longestNs] {
+        longestNs = std::max(longestNs, since.nsecsElapsed());
+        since.restart();
+    });
+    since.start();
+    tick.start();
+    const Clock::time_point start = Clock::now();
+    sender.start();
+    loop.exec();
+    std::printf("(b) window thread while %d records drained in %.0f ms: longest status handling "
+                "%.3f ms, longest gap between 1 ms timer ticks %.2f ms (aim: busy < 5 ms)\n",
+                records, msSince(start), longestHandlerNs / 1e6, longestNs / 1e6);
+}
+
+void queryFigure(PostgresCluster& cluster, int rows) {
+    cluster.psql(QStringLiteral("TRUNCATE record"), kDatabase);
+    cluster.psql(QStringLiteral("INSERT INTO record (station, mainid, productbarcode, productname, "
+                                "producttype, productno, testdate, allpass, kind1, measured1) "
+                                "SELECT 'station' || (i % %1), 'M' || i, 'BC' || i, "
+                                "'产品' || (i % 10), 'T' || (i % 7), 'P' || i, "
+                                "to_char(date '2024-01-01' + (i % 365), 'YYYYMMDD'), i % 3 <> 0, "
+                                "1, '85mΩ' FROM generate_series(1, %2) AS i")
+                     .arg(kStations)
+                     .arg(rows),
+                 kDatabase);
+    cluster.psql(QStringLiteral("ANALYZE record"), kDatabase);
+    CentralRecordSource source(settingsFor(cluster, QString()));
+    source.open(QString());
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        QueryConditions conditions;
+        conditions.productBarcode = QStringLiteral("BC%1").arg((rows / 2 + run * 1013) % rows + 1);
+        const Clock::time_point start = Clock::now();
+        const std::unique_ptr<FoundRecords> found = source.find(conditions);
+        const StoredRecord first = found->read(0);
+        times.push_back(msSince(start));
+        if (first.productBarcode != conditions.productBarcode) {
+            std::printf("wrong record found\n");
+        }
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("(c) barcode query on %d records of %d stations: %.2f ms median to the first "
+                "record (aim < 50 ms)\n",
+                rows, kStations, times[times.size() / 2]);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int records = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int rows = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    PostgresCluster cluster;
+    if (!cluster.isRunning()) {
+        std::printf("the PostgreSQL cluster did not start\n");
+        return 1;
+    }
+    cluster.psql(QStringLiteral("CREATE DATABASE bench"));
+    {
+        PgConnection connection(settingsFor(cluster, QString()));
+        CentralSchema::ensure(connection);
+    }
+    drainFigures(cluster, records);
+    windowThreadFigure(cluster, records);
+    queryFigure(cluster, rows);
+    return 0;
+}

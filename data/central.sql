@@ -1,0 +1,102 @@
+-- The central record database that the stations send their records to (PostgreSQL 15).
+-- The program creates this schema itself when it connects with a role allowed to; a database
+-- administrator who prefers to create it by hand runs this file once as the owner:
+--   psql -d DATABASE -f central.sql
+-- Table record holds the 66 columns of a station's record table, in their order, then the
+-- station that sent the row and the time the server received it. A station sends each record
+-- until the server has it, so (station, mainid) is unique and a repeated delivery adds nothing.
+BEGIN;
+-- Two stations that find the database empty at the same moment create it one after the other.
+SELECT pg_advisory_xact_lock(7315001);
+
+CREATE TABLE IF NOT EXISTS record (
+  mainid TEXT DEFAULT '',
+  corporation TEXT DEFAULT '',
+  corporationno TEXT DEFAULT '',
+  testdate TEXT DEFAULT '',
+  testtime TEXT DEFAULT '',
+  productname TEXT DEFAULT '',
+  producttype TEXT DEFAULT '',
+  productno TEXT DEFAULT '',
+  productbarcode TEXT DEFAULT '',
+  testname TEXT DEFAULT '',
+  lineno TEXT DEFAULT '',
+  orderno TEXT DEFAULT '',
+  checkno TEXT DEFAULT '',
+  blocknum TEXT DEFAULT '',
+  allpass BOOLEAN DEFAULT false,
+  SamplePro TEXT DEFAULT '',
+  SampleNum TEXT DEFAULT '',
+  remark TEXT DEFAULT '',
+  kind1 SMALLINT DEFAULT 0,
+  output1 TEXT DEFAULT '',
+  measured1 TEXT DEFAULT '',
+  pass1 BOOLEAN DEFAULT true,
+  time1 TEXT DEFAULT '',
+  first1 TEXT DEFAULT '',
+  second1 TEXT DEFAULT '',
+  third1 TEXT DEFAULT '',
+  kind2 SMALLINT DEFAULT 0,
+  output2 TEXT DEFAULT '',
+  measured2 TEXT DEFAULT '',
+  pass2 BOOLEAN DEFAULT true,
+  time2 TEXT DEFAULT '',
+  first2 TEXT DEFAULT '',
+  second2 TEXT DEFAULT '',
+  third2 TEXT DEFAULT '',
+  kind3 SMALLINT DEFAULT 0,
+  output3 TEXT DEFAULT '',
+  measured3 TEXT DEFAULT '',
+  pass3 BOOLEAN DEFAULT true,
+  time3 TEXT DEFAULT '',
+  first3 TEXT DEFAULT '',
+  second3 TEXT DEFAULT '',
+  third3 TEXT DEFAULT '',
+  kind4 SMALLINT DEFAULT 0,
+  output4 TEXT DEFAULT '',
+  measured4 TEXT DEFAULT '',
+  pass4 BOOLEAN DEFAULT true,
+  time4 TEXT DEFAULT '',
+  first4 TEXT DEFAULT '',
+  second4 TEXT DEFAULT '',
+  third4 TEXT DEFAULT '',
+  kind5 SMALLINT DEFAULT 0,
+  output5 TEXT DEFAULT '',
+  measured5 TEXT DEFAULT '',
+  pass5 BOOLEAN DEFAULT true,
+  time5 TEXT DEFAULT '',
+  first5 TEXT DEFAULT '',
+  second5 TEXT DEFAULT '',
+  third5 TEXT DEFAULT '',
+  kind6 SMALLINT DEFAULT 0,
+  output6 TEXT DEFAULT '',
+  measured6 TEXT DEFAULT '',
+  pass6 BOOLEAN DEFAULT true,
+  time6 TEXT DEFAULT '',
+  first6 TEXT DEFAULT '',
+  second6 TEXT DEFAULT '',
+  third6 TEXT DEFAULT '',
+  station TEXT NOT NULL,
+  received TIMESTAMPTZ NOT NULL DEFAULT now(),
+  id BIGSERIAL PRIMARY KEY,
+  CONSTRAINT record_station_mainid UNIQUE (station, mainid)
+);
+
+-- The query conditions: product name by prefix, type, number, barcode, test date, verdict,
+-- station.
+CREATE INDEX IF NOT EXISTS record_productname ON record (productname text_pattern_ops);
+CREATE INDEX IF NOT EXISTS record_producttype ON record (producttype);
+CREATE INDEX IF NOT EXISTS record_productno ON record (productno);
+CREATE INDEX IF NOT EXISTS record_productbarcode ON record (productbarcode);
+CREATE INDEX IF NOT EXISTS record_testdate ON record (testdate);
+CREATE INDEX IF NOT EXISTS record_allpass ON record (allpass);
+CREATE INDEX IF NOT EXISTS record_station ON record (station);
+
+-- The version of this schema; a program that finds a newer one leaves it alone.
+CREATE TABLE IF NOT EXISTS schema_version (
+  version INTEGER NOT NULL
+);
+INSERT INTO schema_version (version)
+  SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+
+COMMIT;

@@ -1,0 +1,67 @@
+#include "central/CentralLink.h"
+
+#include "central/OutboxRecording.h"
+#include "central/OutboxSender.h"
+#include "platform/OrderedJobRunner.h"
+#include "records/RecordSaving.h"
+#include "records/TestSnapshot.h"
+
+namespace {
+const QString kOutboxName = QStringLiteral("outbox.mdb");
+const QString kTemplateName = QStringLiteral("record.mdb");
+} // namespace
+
+CentralLink::CentralLink(QString appDir, QString databasePassword, QObject* parent)
+    : QObject(parent), appDir_(std::move(appDir)), databasePassword_(std::move(databasePassword)) {}
+
+CentralLink::~CentralLink() {
+    const std::lock_guard lock(senderMutex_);
+    sender_.reset();
+}
+
+void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
+                        OrderedJobRunner& worker) {
+    settings_ = settings;
+    {
+        const std::lock_guard lock(senderMutex_);
+        sender_.reset();
+    }
+    if (!settings.enabled) {
+        saving.setStoreStep({});
+        emit statusLine(QString());
+        return;
+    }
+    const QString outboxPath = appDir_ + kOutboxName;
+    const QString templatePath = appDir_ + kTemplateName;
+    auto recording = std::make_shared<OutboxRecording>(
+        outboxPath, templatePath, databasePassword_, [this] { wakeSender(); },
+        [this](const QString& description) { tellFailure(description); });
+    worker.post(QStringLiteral("中心数据库发件箱"), [recording]() -> OrderedJobRunner::Outcome {
+        recording->recover();
+        return {};
+    });
+    saving.setStoreStep(
+        [recording](const TestSnapshot& test, const QString& path,
+                    const std::function<void()>& write) { recording->store(test, path, write); });
+    auto sender = std::make_unique<OutboxSender>(
+        settings, OutboxSender::Place{outboxPath, templatePath, databasePassword_},
+        OutboxSender::Backoff{});
+    connect(sender.get(), &OutboxSender::statusChanged, this,
+            [this](const CentralStatus& status) { emit statusLine(status.line()); });
+    emit statusLine(CentralStatus{}.line());
+    const std::lock_guard lock(senderMutex_);
+    sender_ = std::move(sender);
+    sender_->start();
+}
+
+void CentralLink::wakeSender() {
+    const std::lock_guard lock(senderMutex_);
+    if (sender_) {
+        sender_->wake();
+    }
+}
+
+void CentralLink::tellFailure(const QString& description) {
+    QMetaObject::invokeMethod(
+        this, [this, description] { emit failed(description); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+// How the sending to the central database stands, as the main window shows it in one line.
+struct CentralStatus {
+    bool connected = false;
+    // Records in the outbox that the server does not have yet.
+    qint64 waiting = 0;
+    // Empty after a batch went through.
+    QString lastError;
+
+    QString line() const;
+    bool operator==(const CentralStatus&) const = default;
+};
+Q_DECLARE_METATYPE(CentralStatus)

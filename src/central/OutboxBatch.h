@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <vector>
+
+// Records read from the outbox to send in one statement: the record table's column names and
+// types in their order, and each row with the outbox id that removes it once the server has it.
+struct OutboxBatch {
+    struct Row {
+        qint64 id = 0;
+        QVector<QVariant> values;
+    };
+
+    QStringList columns;
+    // The columns' declared types, as the record table declares them.
+    QStringList types;
+    std::vector<Row> rows;
+
+    bool isEmpty() const { return rows.empty(); }
+};

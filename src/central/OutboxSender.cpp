@@ -1,0 +1,87 @@
+#include "central/OutboxSender.h"
+
+#include "central/Outbox.h"
+#include "central/OutboxDrain.h"
+#include "common/AppError.h"
+
+#include <memory>
+
+namespace {
+// An idle sender looks at the outbox now and then even without being woken.
+constexpr std::chrono::seconds kIdleLook{30};
+} // namespace
+
+OutboxSender::OutboxSender(CentralSettings settings, Place place, Backoff backoff, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), place_(std::move(place)), backoff_(backoff) {
+}
+
+OutboxSender::~OutboxSender() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void OutboxSender::start() {
+    thread_ = std::thread([this] { run(); });
+}
+
+void OutboxSender::wake() {
+    {
+        const std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool OutboxSender::stopping() {
+    const std::lock_guard lock(mutex_);
+    return stop_;
+}
+
+bool OutboxSender::waitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, deadline, [this] { return woken_ || stop_; });
+    woken_ = false;
+    return !stop_;
+}
+
+void OutboxSender::run() {
+    using Clock = std::chrono::steady_clock;
+    std::chrono::milliseconds delay = backoff_.first;
+    std::unique_ptr<Outbox> outbox;
+    std::unique_ptr<OutboxDrain> drain;
+    while (!stopping()) {
+        if (!drain) {
+            try {
+                outbox = std::make_unique<Outbox>(place_.outboxPath, place_.templatePath,
+                                                  place_.password);
+                drain = std::make_unique<OutboxDrain>(settings_, *outbox);
+            } catch (const AppError& error) {
+                emit statusChanged({false, 0, error.description()});
+                waitUntil(Clock::now() + backoff_.longest);
+                continue;
+            }
+        }
+        const OutboxDrain::Step step = drain->sendBatch();
+        emit statusChanged(drain->status());
+        if (step == OutboxDrain::Step::Sent) {
+            delay = backoff_.first;
+        } else if (step == OutboxDrain::Step::Empty) {
+            delay = backoff_.first;
+            waitUntil(Clock::now() + kIdleLook);
+        } else {
+            // Records stored during the back-off are counted, not sent, until it has passed.
+            const Clock::time_point retry = Clock::now() + delay;
+            while (Clock::now() < retry && waitUntil(retry)) {
+                drain->refreshWaiting();
+                emit statusChanged(drain->status());
+            }
+            delay = std::min(delay * 2, backoff_.longest);
+        }
+    }
+}

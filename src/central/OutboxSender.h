@@ -1,0 +1,55 @@
+#pragma once
+
+#include "central/CentralSettings.h"
+#include "central/CentralStatus.h"
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Sends the outbox to the central database on a thread of its own, so that neither the window
+// nor the end-of-test worker ever waits for the network. After a failure it waits before the
+// next attempt, twice as long each time up to a limit; records stored meanwhile only update the
+// count shown. The status is told from the sending thread and reaches the window queued.
+class OutboxSender : public QObject {
+    Q_OBJECT
+public:
+    struct Place {
+        QString outboxPath;
+        QString templatePath;
+        QString password;
+    };
+    struct Backoff {
+        std::chrono::milliseconds first{1000};
+        std::chrono::milliseconds longest{60000};
+    };
+
+    OutboxSender(CentralSettings settings, Place place, Backoff backoff, QObject* parent = nullptr);
+    // Stops the thread; a batch on its way finishes or fails first.
+    ~OutboxSender() override;
+
+    void start();
+    // From any thread: a record was added to the outbox.
+    void wake();
+
+signals:
+    void statusChanged(const CentralStatus& status);
+
+private:
+    void run();
+    // Waits until woken, stopped or the deadline; true unless stopped.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline);
+    bool stopping();
+
+    CentralSettings settings_;
+    Place place_;
+    Backoff backoff_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool woken_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};

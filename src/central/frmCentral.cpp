@@ -1,0 +1,150 @@
+#include "central/frmCentral.h"
+
+#include "central/CentralSettingsStore.h"
+#include "common/AppError.h"
+#include "common/UiFont.h"
+#include "platform/DesignColours.h"
+#include "platform/Prompter.h"
+#include "platform/WidgetStyle.h"
+#include "transfer/SecretBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+
+namespace {
+constexpr std::uint32_t kWindowColour = 0xFFC0C0;
+constexpr int kRowHeight = 300;
+constexpr int kRowStep = 420;
+
+struct FieldLayout {
+    const char* caption;
+    QString CentralSettings::*member;
+};
+const FieldLayout kFieldLayout[frmCentral::kFields] = {
+    {"服务器地址", &CentralSettings::host}, {"端口", &CentralSettings::port},
+    {"数据库", &CentralSettings::database}, {"用户名", &CentralSettings::user},
+    {"密码", &CentralSettings::password},   {"工位名称", &CentralSettings::station},
+};
+const char* const kSslModes[] = {"disable", "allow",     "prefer",
+                                 "require", "verify-ca", "verify-full"};
+} // namespace
+
+frmCentral::frmCentral(QString configIniPath, QString keyPath, Prompter& prompter, QWidget* parent)
+    : QWidget(parent), configIniPath_(std::move(configIniPath)), keyPath_(std::move(keyPath)),
+      prompter_(prompter) {
+    setObjectName(QStringLiteral("frmCentral"));
+    setWindowTitle(QStringLiteral("中心数据库设定"));
+    setFont(UiFont::song(10.5));
+    WidgetStyle::setBackground(this, kWindowColour);
+    setFixedSize(400, 380);
+    build();
+    try {
+        const SecretBox box(keyPath_);
+        showSettings(CentralSettingsStore(box, configIniPath_).load());
+    } catch (const AppError& error) {
+        prompter_.notice(error.description());
+    }
+}
+
+void frmCentral::build() {
+    const QFont font = UiFont::song(10.5);
+    chkEnabled_ = new QCheckBox(QStringLiteral("把测试纪录发送到中心数据库"), this);
+    chkEnabled_->setObjectName(QStringLiteral("chkEnabled"));
+    WidgetStyle::place(chkEnabled_, 240, 120, 5000, kRowHeight);
+    for (int i = 0; i < kFields; ++i) {
+        const int top = 540 + kRowStep * i;
+        WidgetStyle::label(this, WidgetStyle::indexedName("lblField", i),
+                           QString::fromUtf8(kFieldLayout[i].caption), font,
+                           QRect(240, top, 1200, kRowHeight));
+        auto* entry = new QLineEdit(this);
+        entry->setObjectName(WidgetStyle::indexedName("txtField", i));
+        WidgetStyle::place(entry, 1500, top, 4200, kRowHeight);
+        WidgetStyle::setEntryColours(entry);
+        txtField_[static_cast<size_t>(i)] = entry;
+    }
+    txtField(4)->setEchoMode(QLineEdit::Password);
+    const int sslTop = 540 + kRowStep * kFields;
+    WidgetStyle::label(this, QStringLiteral("lblSslmode"), QStringLiteral("加密方式"), font,
+                       QRect(240, sslTop, 1200, kRowHeight));
+    cboSslmode_ = new QComboBox(this);
+    cboSslmode_->setObjectName(QStringLiteral("cboSslmode"));
+    for (const char* mode : kSslModes) {
+        cboSslmode_->addItem(QLatin1String(mode));
+    }
+    WidgetStyle::place(cboSslmode_, 1500, sslTop, 2000, kRowHeight);
+    lblTest_ = WidgetStyle::label(this, QStringLiteral("lblTest"), QString(), font,
+                                  QRect(240, sslTop + kRowStep, 5460, 600));
+    lblTest_->setWordWrap(true);
+    const int buttonTop = sslTop + kRowStep + 660;
+    cmdTest_ = WidgetStyle::button(this, QStringLiteral("cmdTest"), QStringLiteral("测试连接"),
+                                   font, QRect(240, buttonTop, 1500, 400));
+    cmdOK_ = WidgetStyle::button(this, QStringLiteral("cmdOK"), QStringLiteral("确定"), font,
+                                 QRect(2400, buttonTop, 1500, 400));
+    cmdCancel_ = WidgetStyle::button(this, QStringLiteral("cmdCancel"), QStringLiteral("取消"),
+                                     font, QRect(4200, buttonTop, 1500, 400));
+    connect(cmdTest_, &QPushButton::clicked, this, &frmCentral::testConnection);
+    connect(cmdOK_, &QPushButton::clicked, this, &frmCentral::store);
+    connect(cmdCancel_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void frmCentral::showSettings(const CentralSettings& settings) {
+    chkEnabled_->setChecked(settings.enabled);
+    for (int i = 0; i < kFields; ++i) {
+        txtField(i)->setText(settings.*kFieldLayout[i].member);
+    }
+    const int mode = cboSslmode_->findText(settings.sslmode);
+    cboSslmode_->setCurrentIndex(mode >= 0 ? mode
+                                           : cboSslmode_->findText(CentralSettings{}.sslmode));
+}
+
+CentralSettings frmCentral::entered() const {
+    CentralSettings settings;
+    settings.enabled = chkEnabled_->isChecked();
+    for (int i = 0; i < kFields; ++i) {
+        settings.*kFieldLayout[i].member = txtField(i)->text();
+    }
+    settings.sslmode = cboSslmode_->currentText();
+    return settings;
+}
+
+// The test may wait for a server that does not answer; the window stays usable meanwhile, and a
+// window closed before the answer just drops it.
+void frmCentral::testConnection() {
+    cmdTest_->setEnabled(false);
+    lblTest_->setText(QStringLiteral("正在连接…"));
+    QThread* thread = QThread::create([settings = entered(), window = QPointer(this)] {
+        const CentralConnectionTest::Outcome outcome = CentralConnectionTest::run(settings);
+        QMetaObject::invokeMethod(
+            window, [window, outcome] { window->showTest(outcome); }, Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void frmCentral::showTest(const CentralConnectionTest::Outcome& outcome) {
+    cmdTest_->setEnabled(true);
+    lblTest_->setText(outcome.text);
+    emit tested(outcome.connected);
+}
+
+void frmCentral::store() {
+    const CentralSettings settings = entered();
+    if (settings.enabled && settings.station.trimmed().isEmpty()) {
+        prompter_.notice(QStringLiteral("请填写工位名称：中心数据库用它区分各条线的纪录。"));
+        return;
+    }
+    try {
+        const SecretBox box(keyPath_);
+        CentralSettingsStore(box, configIniPath_).store(settings);
+    } catch (const AppError& error) {
+        prompter_.systemError(error);
+        return;
+    }
+    emit stored(settings);
+    close();
+}

@@ -1,0 +1,75 @@
+#include "central/CentralLink.h"
+#include "CentralServer.h"
+#include "TestFixtures.h"
+#include "common/AppState.h"
+#include "platform/OrderedJobRunner.h"
+#include "records/RecordFileStore.h"
+#include "records/RecordSaving.h"
+#include "records/WorkbookExporter.h"
+#include "settings/Defaults.h"
+#include "support/EventPump.h"
+#include "support/RecordingPrompter.h"
+#include "support/ShippedAppDir.h"
+
+#include <QDate>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A station as the main window wires it: saving through the end-of-test worker, with the link
+// to the central database started on it.
+class CentralLinkTest : public ::testing::Test {
+protected:
+    CentralLinkTest() {
+        app.AppDir = appDir.path();
+        QObject::connect(&link, &CentralLink::statusLine,
+                         [this](const QString& line) { shown = line; });
+    }
+
+    // Lets the worker finish all it was given.
+    void settle() { ASSERT_TRUE(worker.waitForIdle(QDeadlineTimer(10s)).isEmpty()); }
+
+    ShippedAppDir appDir;
+    AppState app;
+    RecordingPrompter prompter;
+    CentralServer server;
+    CentralLink link{appDir.path(), Defaults::databasePassword()};
+    OrderedJobRunner worker;
+    WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx")), worker};
+    RecordSaving saving{app, prompter, exporter, worker, std::make_shared<RecordFileStore>()};
+    QString shown;
+};
+
+TEST_F(CentralLinkTest, ASavedRecordReachesTheServerAndTheStatusLineSaysSo) {
+    link.start(server.settings(), saving, worker);
+    prompter.fileAnswers = {appDir.file(QStringLiteral("saved.mdb"))};
+    saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+    settle();
+    ASSERT_TRUE(pumpEventsUntil([this] { return server.keys().size() == 1; }, 60s));
+    EXPECT_EQ(server.keys(),
+              QStringList{server.settings().station + QStringLiteral("|A0120120315090507P100")});
+    EXPECT_TRUE(pumpEventsUntil(
+        [this] { return shown == QStringLiteral("中心数据库：已连接，待发 0 条"); }, 60s))
+        << shown.toStdString();
+}
+
+// Switched off, a save stores the record alone: the outbox is never made.
+TEST_F(CentralLinkTest, SwitchedOffASaveLeavesNoOutbox) {
+    link.start(server.settings(), saving, worker);
+    CentralSettings off = server.settings();
+    off.enabled = false;
+    link.start(off, saving, worker);
+    settle();
+    QFile::remove(appDir.file(QStringLiteral("outbox.mdb")));
+    prompter.fileAnswers = {appDir.file(QStringLiteral("saved.mdb"))};
+    saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+    settle();
+    EXPECT_TRUE(QFile::exists(appDir.file(QStringLiteral("saved.mdb"))));
+    EXPECT_FALSE(QFile::exists(appDir.file(QStringLiteral("outbox.mdb"))));
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+} // namespace

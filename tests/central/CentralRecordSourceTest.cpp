@@ -1,0 +1,147 @@
+#include "central/CentralRecordSource.h"
+#include "CentralServer.h"
+#include "TestFixtures.h"
+#include "central/Outbox.h"
+#include "central/OutboxDrain.h"
+#include "common/AppError.h"
+#include "settings/Defaults.h"
+#include "support/ShippedAppDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Sent {
+    const char* station;
+    const char* productName;
+    const char* productNo;
+    const char* date;
+    bool passed;
+};
+
+// Five records of two stations; the barcode is the product number with "BC" before it.
+const Sent kSent[] = {
+    {"一号线", "电饭煲", "P1", "2012-03-15", true},
+    {"一号线", "电%煲", "P2", "2012-03-16", false},
+    {"二号线", "电饭煲X", "P3", "2012-03-17", true},
+    {"二号线", "O'Brien", "P4", "2012-03-18", true},
+    {"二号线", "电_煲", "P5", "2012-03-19", false},
+};
+
+TestSnapshot snapshotOf(const Sent& sent) {
+    TestSnapshot test = finishedTest();
+    test.notes[3] = QString::fromUtf8(sent.productName);
+    test.notes[4] = QString::fromUtf8(sent.productNo);
+    test.notes[8] = QString::fromUtf8(sent.date);
+    test.notes[10] = QStringLiteral("BC") + test.notes[4];
+    test.TestSlots[1].Passed = sent.passed;
+    return test;
+}
+
+// Sends every record from its station through an outbox of its own.
+void sendAll(const CentralServer& server) {
+    for (const Sent& sent : kSent) {
+        ShippedAppDir appDir;
+        Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
+                      appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
+        outbox.release(outbox.hold(snapshotOf(sent), QString()));
+        CentralSettings settings = server.settings();
+        settings.station = QString::fromUtf8(sent.station);
+        OutboxDrain drain(settings, outbox);
+        ASSERT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent)
+            << drain.status().lastError.toStdString();
+    }
+}
+
+QStringList productNos(FoundRecords& found) {
+    QStringList numbers;
+    for (qint64 i = 0; i < found.count(); ++i) {
+        numbers.append(found.read(i).productNo);
+    }
+    return numbers;
+}
+
+struct Lookup {
+    const char* name;
+    const char* station;
+    QueryConditions conditions;
+    QStringList expected;
+};
+
+TEST(CentralRecordSourceTest, FindsByTheQueryConditionsAndTheStation) {
+    CentralServer server;
+    sendAll(server);
+    const auto conditions = [](auto set) {
+        QueryConditions c;
+        set(c);
+        return c;
+    };
+    const Lookup lookups[] = {
+        {"every record", "", {}, {"P1", "P2", "P3", "P4", "P5"}},
+        {"one station", "二号线", {}, {"P3", "P4", "P5"}},
+        {"name prefix",
+         "",
+         conditions([](QueryConditions& c) { c.productNamePrefix = QStringLiteral("电饭"); }),
+         {"P1", "P3"}},
+        {"a percent sign is itself",
+         "",
+         conditions([](QueryConditions& c) { c.productNamePrefix = QStringLiteral("电%"); }),
+         {"P2"}},
+        {"an underscore is itself",
+         "",
+         conditions([](QueryConditions& c) { c.productNamePrefix = QStringLiteral("电_"); }),
+         {"P5"}},
+        {"an apostrophe is a value",
+         "",
+         conditions([](QueryConditions& c) { c.productNamePrefix = QStringLiteral("O'B"); }),
+         {"P4"}},
+        {"barcode",
+         "",
+         conditions([](QueryConditions& c) { c.productBarcode = QStringLiteral("BCP3"); }),
+         {"P3"}},
+        {"date range and verdict",
+         "",
+         conditions([](QueryConditions& c) {
+             c.testDates = {QStringLiteral("20120316"), QStringLiteral("20120319")};
+             c.allPass = false;
+         }),
+         {"P2", "P5"}},
+        {"station and number",
+         "一号线",
+         conditions([](QueryConditions& c) { c.productNo = QStringLiteral("P3"); }),
+         {}},
+    };
+    CentralRecordSource source(server.settings());
+    for (const Lookup& lookup : lookups) {
+        source.open(QString::fromUtf8(lookup.station));
+        const std::unique_ptr<FoundRecords> found = source.find(lookup.conditions);
+        EXPECT_EQ(productNos(*found), lookup.expected) << lookup.name;
+    }
+}
+
+TEST(CentralRecordSourceTest, ARecordReadsBackWithItsItemsAndVerdicts) {
+    CentralServer server;
+    sendAll(server);
+    CentralRecordSource source(server.settings());
+    source.open(QStringLiteral("一号线"));
+    const StoredRecord record = source.find({})->read(1);
+    const TestSnapshot sent = snapshotOf(kSent[1]);
+    EXPECT_EQ(record.productName, sent.note(3));
+    EXPECT_EQ(record.productBarcode, QStringLiteral("BCP2"));
+    EXPECT_EQ(record.testDate, QStringLiteral("20120316"));
+    EXPECT_EQ(record.items[1].kind, 3);
+    EXPECT_EQ(record.items[1].measured, QStringLiteral("18.00mA"));
+    EXPECT_FALSE(record.items[1].passed);
+    EXPECT_TRUE(record.items[0].passed);
+}
+
+TEST(CentralRecordSourceTest, AServerThatIsDownFailsTheOpenAndLeavesTheSourceClosed) {
+    CentralServer server;
+    ASSERT_TRUE(server.cluster().stop());
+    CentralRecordSource source(server.settings());
+    EXPECT_THROW(source.open(QString()), AppError);
+    EXPECT_FALSE(source.isOpen());
+    EXPECT_THROW(source.find({}), AppError);
+}
+
+} // namespace
