@@ -67,14 +67,20 @@ void PendingQueue::testConnection(ConnectionCheck origin, const FtpServer& serve
 }
 
 // With automatic sending the button waits for this send; settings that name no server still
-// queue the test, for a manual send once they are mended.
+// queue the test, for a manual send once they are mended. This runs inside the poll tick that
+// took the "E" event, so what goes wrong is told after it.
 void PendingQueue::testEnded(const TestSnapshot& test) {
     if (!app_.FTPen) {
         return;
     }
     std::optional<FtpServer> server;
     if (app_.AutoSend) {
-        server = serverOrTold();
+        try {
+            server = storedServer_();
+        } catch (const AppError& error) {
+            QMetaObject::invokeMethod(
+                this, [this, text = error.description()] { tell(text); }, Qt::QueuedConnection);
+        }
     }
     if (server) {
         setSendEnabled(false);

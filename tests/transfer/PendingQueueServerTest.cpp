@@ -13,6 +13,7 @@
 #include "transfer/PendingQueue.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -133,12 +134,14 @@ TEST(PendingQueueWithServer, ABatchLeavesTheQueueOnlyOnceTheServerHasIt) {
     ServerRig rig(serverAt(server.port(), server.password()));
     rig.queueTests(45);
     rig.queue.CmdSend();
-    // Stopped as soon as the first batch has arrived: what was under way then is lost on the
-    // way, and must stay queued.
-    ASSERT_TRUE(pumpEventsUntil([&] { return !server.fileNames().isEmpty(); }, 60s));
+    // Stopped as soon as the first batch has arrived whole: what was under way then is lost on
+    // the way, and must stay queued. A half-sent file keeps its temporary name.
+    ASSERT_TRUE(pumpEventsUntil(
+        [&] { return server.fileNames().contains(QStringLiteral("A0120120315P0001.dat")); }, 60s));
     server.stop();
     ASSERT_TRUE(rig.sendEnded());
-    ASSERT_EQ(server.fileNames(), QStringList{QStringLiteral("A0120120315P0001.dat")});
+    ASSERT_EQ(server.fileNames().filter(QRegularExpression(QStringLiteral("\\.dat$"))),
+              QStringList{QStringLiteral("A0120120315P0001.dat")});
     EXPECT_EQ(rig.rows(), 25);
     ASSERT_EQ(rig.prompter.shown.size(), 1);
     EXPECT_TRUE(rig.prompter.shown[0].text == kUnreachable ||

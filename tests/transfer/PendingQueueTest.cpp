@@ -1,6 +1,7 @@
 #include "transfer/PendingQueue.h"
 #include "FakeFtpClient.h"
 #include "TestFixtures.h"
+#include "common/AppError.h"
 #include "common/AppState.h"
 #include "common/CodePage936.h"
 #include "platform/OrderedJobRunner.h"
@@ -112,7 +113,14 @@ struct QueueRig {
     RecordingPrompter prompter;
     FtpServer server{QStringLiteral("127.0.0.1"), 2121,  QStringLiteral("station"),
                      QStringLiteral("pw"),        false, QString()};
-    PendingQueue queue{app, worker, client, prompter, [this] { return server; }};
+    // Settings that name no server, when set.
+    std::optional<AppError> serverFault;
+    PendingQueue queue{app, worker, client, prompter, [this] {
+                           if (serverFault) {
+                               throw *serverFault;
+                           }
+                           return server;
+                       }};
     std::optional<bool> transferShown;
 };
 
@@ -420,4 +428,18 @@ TEST(PendingQueue, AnEndThatArrivesBeforeTheUploadIsReportedStillReachesItsRows)
     ASSERT_TRUE(pumpEventsUntil([&] { return rig.rowsLeft() == 0; }, 10s));
     EXPECT_TRUE(rig.queue.sendEnabled());
     EXPECT_EQ(rig.queue.SendState(), SendIdle);
+}
+
+// Told after the poll tick that took the "E" event; the test waits queued for a manual send.
+TEST(PendingQueue, SettingsThatNameNoServerStillQueueTheTest) {
+    QueueRig rig;
+    rig.queue.switchTransfer(true);
+    rig.serverFault = AppError(ErrorNumber::InvalidSetting, QStringLiteral("FTP 端口无效"));
+    rig.queue.testEnded(numberedTest(1));
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << "nothing is shown inside the tick";
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.prompter.texts(), QStringList{QStringLiteral("FTP 端口无效")});
+    EXPECT_EQ(rig.rowsLeft(), 1);
+    EXPECT_TRUE(rig.client.calls().isEmpty());
+    EXPECT_TRUE(rig.queue.sendEnabled());
 }
