@@ -20,6 +20,13 @@
 #include "tester/TestRun.h"
 #include "tester/frmCheck.h"
 #include "testinfo/ProductNumbering.h"
+#include "transfer/FtpClient.h"
+#include "transfer/FtpSettingsEditor.h"
+#include "transfer/FtpSettingsStore.h"
+#include "transfer/InstallationKey.h"
+#include "transfer/PendingQueue.h"
+#include "transfer/SecretBox.h"
+#include "transfer/frmFTP.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,9 +47,11 @@ class MainController : public QObject {
 public:
     static constexpr int kPollIntervalMs = 20;
 
-    // The record files are reached through `recordStore`, on the end-of-test worker.
+    // The record files are reached through `recordStore`, on the end-of-test worker; the FTP
+    // password is sealed under the installation key in `keyFilePath`.
     MainController(const QString& appDir, frmMain& window, Prompter& prompter,
-                   std::shared_ptr<RecordStore> recordStore = std::make_shared<RecordFileStore>());
+                   std::shared_ptr<RecordStore> recordStore = std::make_shared<RecordFileStore>(),
+                   const QString& keyFilePath = InstallationKey::defaultPath());
     ~MainController() override;
 
     // The start-up sequence; the failures of its steps are told in one message at its end, and
@@ -68,6 +77,9 @@ public:
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
     OrderedJobRunner& endOfTestWorker() { return endOfTest_; }
+    const PendingQueue& pendingQueue() const { return pendingQueue_; }
+    // The FTP settings window while it is open.
+    frmFTP* ftpWindow() const { return frmFTP_.data(); }
 
 signals:
     // The exit procedure has approved the end of the program.
@@ -81,7 +93,11 @@ private:
     void buildParameterGroups();
     void openTestInformation();
     void showStartWay(int STARTway);
-    void showTransferButtons(bool FTPen);
+    void connectTransfer();
+    void showTransfer(bool on);
+    FtpSettingsStore& ftpSettings();
+    void openFtpSettings();
+    void ftpConfirmed(const FtpConfirmation& confirmation);
     void startPoll();
     void showClock();
     void connectNotes();
@@ -120,11 +136,20 @@ private:
     QPointer<frmCheck> frmCheck_;
     QPointer<frmhelp> frmhelp_;
     QPointer<frmParaCheck> frmParaCheck_;
+    QPointer<frmFTP> frmFTP_;
+    // Made when first needed, once the settings are open.
+    QString keyFilePath_;
+    std::optional<SecretBox> secretBox_;
+    std::optional<FtpSettingsStore> ftpSettings_;
+    std::optional<FtpSettingsEditor> ftpEditor_;
+    // Jobs of the end-of-test worker hand files to it, so it outlives the worker.
+    std::unique_ptr<FtpClient> ftpClient_;
     // Stores and sends finished tests off the window thread. Built before everything that posts
     // to it and ended after them, it finishes what they asked.
     OrderedJobRunner endOfTest_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
+    PendingQueue pendingQueue_;
     StartUpSequence startUp_;
     ExitSequence exit_;
 };
