@@ -77,7 +77,6 @@ public:
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
     OrderedJobRunner& endOfTestWorker() { return endOfTest_; }
-    const PendingQueue& pendingQueue() const { return pendingQueue_; }
     // The FTP settings window while it is open.
     frmFTP* ftpWindow() const { return frmFTP_.data(); }
 

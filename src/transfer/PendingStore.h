@@ -20,7 +20,6 @@ public:
 
     // Raises the database's errors.
     void open(const QString& path, const QString& password);
-    bool isOpen() const { return pending_.has_value(); }
 
     // Appends the test and gives its row's id. Raises AppError; nothing is queued then.
     qint64 WritePending(const TestSnapshot& test);
@@ -31,7 +30,6 @@ public:
     // Up to kBatchSize rows that no upload holds, in queue order, held for this upload.
     PendingBatch nextBatch();
     bool isEmpty();
-    int count();
 
     // The upload failed: its rows wait for a later send.
     void release(const QList<qint64>& rowIds);
