@@ -334,28 +334,29 @@ void PendingQueue::unreachable(const Request& request) {
     }
 }
 
-// Exactly the rows of this upload leave the queue; the next batch of a manual send is taken
-// right after, from the rows no other upload holds.
+// Exactly the rows of this upload leave the queue. The next batch of a manual send is taken
+// first, from the rows no upload holds (these still are held), so that its transfer runs while
+// the removal waits for the disk.
 void PendingQueue::removeSent(const Request& request, bool more) {
     post(
         QStringLiteral("删除已发送的记录"),
         [store = store_, client = &client_, rowIds = request.rowIds, more, server = manualServer_,
          paths = paths()] {
-            Handover handover;
+            Handover handover = more ? batchOnWorker(*store, *client, server, paths) : Handover();
             try {
                 store->remove(rowIds);
             } catch (const AppError& error) {
                 handover.notRemoved = error.description();
-                return handover;
             }
-            return more ? batchOnWorker(*store, *client, server, paths) : handover;
+            return handover;
         },
         [this, more](const Handover& handover) {
+            if (more) {
+                manualHandedOver(handover, true);
+            }
             if (!handover.notRemoved.isEmpty()) {
                 tell(QStringLiteral("已发送的测试纪录没有从待发送队列中删除：") +
                      handover.notRemoved);
-            } else if (more) {
-                manualHandedOver(handover, true);
             }
         });
 }
