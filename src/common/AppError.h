@@ -35,8 +35,9 @@ inline constexpr int DatabaseQuery = 3075;
 inline constexpr int PortNotOpen = 8018;
 inline constexpr int PortOpenFailed = 8002;
 inline constexpr int PortInUse = 8005;
-inline constexpr int PortSettings = 380;
 inline constexpr int EncodingFailed = 30001;
 inline constexpr int FileAccess = 75;
+// A setting that holds no usable value: serial line settings, an FTP port, the scramble key.
+inline constexpr int InvalidSetting = 380;
 inline constexpr int PrinterFailed = 482;
 } // namespace ErrorNumber

@@ -61,7 +61,7 @@ QtSerialPort::~QtSerialPort() {
 
 void QtSerialPort::CommPort(int number) {
     if (number < FirstPortNumber || number > LastPortNumber) {
-        throw AppError(ErrorNumber::PortSettings,
+        throw AppError(ErrorNumber::InvalidSetting,
                        QStringLiteral("无效的串口号：%1（可用 1 到 9）").arg(number));
     }
     commPort_ = number;
@@ -90,7 +90,7 @@ SerialInputMode QtSerialPort::InputMode() const {
 
 void QtSerialPort::InputLen(int length) {
     if (length < 0) {
-        throw AppError(ErrorNumber::PortSettings,
+        throw AppError(ErrorNumber::InvalidSetting,
                        QStringLiteral("无效的串口读取长度：%1").arg(length));
     }
     inputLen_ = length;
@@ -102,7 +102,7 @@ int QtSerialPort::InputLen() const {
 
 void QtSerialPort::RThreshold(int threshold) {
     if (threshold < 0) {
-        throw AppError(ErrorNumber::PortSettings,
+        throw AppError(ErrorNumber::InvalidSetting,
                        QStringLiteral("无效的串口接收阈值：%1").arg(threshold));
     }
     rThreshold_ = threshold;

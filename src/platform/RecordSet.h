@@ -36,6 +36,9 @@ public:
     void Move(qint64 offset);
     bool isBOF() const { return bof_; }
     bool isEOF() const { return eof_; }
+    // The current row's rowid, which names the row for as long as it lives, so that work
+    // started on some rows can reach exactly those rows later.
+    qint64 rowid() const { return rowid_; }
 
     // Names match without regard to case; positions are zero-based in the table's column order.
     // Unknown names and positions raise NoSuchField; reading without a current row raises

@@ -9,7 +9,7 @@
 namespace {
 
 [[noreturn]] void refuse(const QString& text) {
-    throw AppError(ErrorNumber::PortSettings, QStringLiteral("无效的串口参数：") + text);
+    throw AppError(ErrorNumber::InvalidSetting, QStringLiteral("无效的串口参数：") + text);
 }
 
 bool isDecimal(const QString& field) {

@@ -2,7 +2,9 @@
 
 #include "common/AppError.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <filesystem>
+#include <system_error>
 
 QString TransferFiles::textPath(const QString& appDir) {
     return appDir + QStringLiteral("tmp.wq");
@@ -25,11 +27,26 @@ void TransferFiles::write(const QString& appDir, const QByteArray& text, quint8 
     writeWhole(scrambledPath(appDir), ScrambleTransferFile(text, key));
 }
 
+// Scratch files: rebuilt from the pending queue before every upload, which reads them at once,
+// so they are replaced whole by a rename but never waited for on the disk; the queue is what
+// must last.
 void TransferFiles::writeWhole(const QString& path, const QByteArray& content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
-        throw AppError(ErrorNumber::FileAccess,
-                       QStringLiteral("传输文件 %1 不能写入：%2").arg(path, file.errorString()));
+    const QString fresh = path + QStringLiteral(".new");
+    QFile file(fresh);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(content) == content.size() && file.flush();
+    const QString failure = file.errorString();
+    file.close();
+    std::error_code renameFailure;
+    if (written) {
+        std::filesystem::rename(QFile::encodeName(fresh).toStdString(),
+                                QFile::encodeName(path).toStdString(), renameFailure);
+    }
+    if (!written || renameFailure) {
+        QFile::remove(fresh);
+        throw AppError(
+            ErrorNumber::FileAccess,
+            QStringLiteral("传输文件 %1 不能写入：%2")
+                .arg(path, written ? QString::fromLocal8Bit(renameFailure.message()) : failure));
     }
 }

@@ -32,7 +32,7 @@ quint8 TransferKey::fromConfig(const QString& configIniPath) {
     }
     const std::optional<quint8> key = parse(stored);
     if (!key) {
-        throw AppError(kInvalidSetting,
+        throw AppError(ErrorNumber::InvalidSetting,
                        QStringLiteral("config.ini 中的传输密钥“%1”无效（应为 0 到 255 的整数）")
                            .arg(stored.trimmed()));
     }

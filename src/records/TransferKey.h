@@ -8,9 +8,6 @@
 // it is a setting: config.ini, section "transfer", key "ScrambleKey", a decimal number 0 to 255.
 class TransferKey {
 public:
-    // An invalid value of the setting, numbered as other invalid settings are.
-    static constexpr int kInvalidSetting = 380;
-
     // The one place that holds the default key.
     static quint8 defaultKey() { return 0x5A; }
 

@@ -13,6 +13,7 @@
 #include "testinfo/frmSystem.h"
 #include "transfer/InstallationKey.h"
 #include "transfer/SecretBox.h"
+#include "transfer/CurlFtpClient.h"
 
 #include <QDate>
 #include <QDir>
@@ -30,15 +31,18 @@ constexpr std::uint32_t kTransferOffColour = 0xFFC0FF;
 } // namespace
 
 MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter,
-                               std::shared_ptr<RecordStore> recordStore)
+                               std::shared_ptr<RecordStore> recordStore, const QString& keyFilePath)
     : window_(window), prompter_(prompter), lines_(app_, databases_.softSet),
       run_(app_, board_, lines_.comTest(), lines_.comSNo()),
       productNumbers_(numbering_, databases_.softSet),
-      central_(appDir, Defaults::databasePassword()),
+      central_(appDir, Defaults::databasePassword()), keyFilePath_(keyFilePath),
+      ftpClient_(std::make_unique<CurlFtpClient>()),
       exporter_(appDir + QStringLiteral("record.xlsx"), endOfTest_),
       saving_(app_, prompter_, exporter_, endOfTest_, std::move(recordStore)),
+      pendingQueue_(app_, endOfTest_, *ftpClient_, prompter_,
+                    [this] { return ftpSettings().server(); }),
       startUp_(app_, databases_, notes_, lines_, board_.TestSlots, saving_, numbering_, run_,
-               prompter_),
+               pendingQueue_, prompter_),
       exit_(app_, run_, saving_, productNumbers_, endOfTest_, prompter_) {
     app_.AppDir = appDir;
     tmrComTest_.setInterval(kPollIntervalMs);
@@ -51,6 +55,7 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     connectStartUp();
     connectTestRun();
     connectSaving();
+    connectTransfer();
     showClock();
     timer1_.start();
 }
@@ -64,6 +69,7 @@ MainController::~MainController() {
     delete frmStatistics_;
     delete frmHistory_;
     delete frmCentral_;
+    delete frmFTP_;
 }
 
 void MainController::startUp() {
@@ -118,10 +124,9 @@ void MainController::showStartWay(int STARTway) {
     window_.cmdGo()->setEnabled(STARTway != 2);
 }
 
-// Without remote transfer nothing can be sent by hand; the FTP button shows that it is off.
-void MainController::showTransferButtons(bool FTPen) {
-    window_.CmdSend()->setEnabled(FTPen);
-    WidgetStyle::setBackground(window_.CmdFTP(), FTPen ? kTransferOnColour : kTransferOffColour);
+// The FTP button shows whether remote transfer is on and its server not known to be out of reach.
+void MainController::showTransfer(bool on) {
+    WidgetStyle::setBackground(window_.CmdFTP(), on ? kTransferOnColour : kTransferOffColour);
 }
 
 void MainController::startPoll() {
@@ -183,8 +188,8 @@ void MainController::connectStartUp() {
     connect(&startUp_, &StartUpSequence::startWayChanged, this, &MainController::showStartWay);
     connect(&startUp_, &StartUpSequence::parameterSummaryChanged, this,
             &MainController::showParameterSummary);
-    connect(&startUp_, &StartUpSequence::transferSwitched, this,
-            &MainController::showTransferButtons);
+    connect(&startUp_, &StartUpSequence::transferSwitched, &pendingQueue_,
+            &PendingQueue::switchTransfer);
     // The poll waits for a tester line; the first one that opens starts it, at start-up or when
     // the test-information window reopens the lines.
     connect(&lines_, &SerialLines::testerLineReady, this, &MainController::startPoll);
@@ -229,6 +234,57 @@ void MainController::connectSaving() {
             });
     // The row is appended all the same; the operator only needs to close the other program.
     connect(&exporter_, &WorkbookExporter::openElsewhere, this, &MainController::warn);
+}
+
+// The test is queued and sent after its record: connected after the saving, the queue's jobs
+// follow the record's on the worker.
+void MainController::connectTransfer() {
+    connect(&run_, &TestRun::testEnded, this, [this] { pendingQueue_.testEnded(takeSnapshot()); });
+    connect(window_.CmdSend(), &QPushButton::clicked, &pendingQueue_, &PendingQueue::CmdSend);
+    connect(window_.CmdFTP(), &QPushButton::clicked, this, &MainController::openFtpSettings);
+    connect(&pendingQueue_, &PendingQueue::sendEnabledChanged, window_.CmdSend(),
+            &QPushButton::setEnabled);
+    connect(&pendingQueue_, &PendingQueue::transferShown, this, &MainController::showTransfer);
+}
+
+// The settings row must be open; the installation key is read, or made, at the first use.
+FtpSettingsStore& MainController::ftpSettings() {
+    if (!databases_.softSet) {
+        throw AppError(ErrorNumber::FileNotFound,
+                       QStringLiteral("设置数据库没有打开，不能使用 FTP 设定！"));
+    }
+    if (!ftpSettings_) {
+        secretBox_.emplace(keyFilePath_);
+        ftpSettings_.emplace(*databases_.softSet, *secretBox_, app_.configIniPath());
+        ftpEditor_.emplace(*ftpSettings_, app_);
+    }
+    return *ftpSettings_;
+}
+
+// Not modal, and the main window stays usable; a second press brings the open window forward.
+void MainController::openFtpSettings() {
+    if (frmFTP_) {
+        frmFTP_->raise();
+        frmFTP_->activateWindow();
+        return;
+    }
+    try {
+        ftpSettings();
+        frmFTP_ = new frmFTP(*ftpEditor_, prompter_);
+    } catch (const AppError& error) {
+        warn(error.description());
+        return;
+    }
+    frmFTP_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmFTP_, &frmFTP::confirmed, this, &MainController::ftpConfirmed);
+    frmFTP_->show();
+}
+
+void MainController::ftpConfirmed(const FtpConfirmation& confirmation) {
+    pendingQueue_.switchTransfer(confirmation.transferOn);
+    if (confirmation.transferOn) {
+        pendingQueue_.testConnection(ConnectionCheck::Settings, confirmation.server);
+    }
 }
 
 TestSnapshot MainController::takeSnapshot() const {

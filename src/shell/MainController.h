@@ -26,6 +26,13 @@
 #include "tester/TestRun.h"
 #include "tester/frmCheck.h"
 #include "testinfo/ProductNumbering.h"
+#include "transfer/FtpClient.h"
+#include "transfer/FtpSettingsEditor.h"
+#include "transfer/FtpSettingsStore.h"
+#include "transfer/InstallationKey.h"
+#include "transfer/PendingQueue.h"
+#include "transfer/SecretBox.h"
+#include "transfer/frmFTP.h"
 
 #include <QObject>
 #include <QPointer>
@@ -47,9 +54,11 @@ class MainController : public QObject {
 public:
     static constexpr int kPollIntervalMs = 20;
 
-    // The record files are reached through `recordStore`, on the end-of-test worker.
+    // The record files are reached through `recordStore`, on the end-of-test worker; the FTP
+    // password is sealed under the installation key in `keyFilePath`.
     MainController(const QString& appDir, frmMain& window, Prompter& prompter,
-                   std::shared_ptr<RecordStore> recordStore = std::make_shared<RecordFileStore>());
+                   std::shared_ptr<RecordStore> recordStore = std::make_shared<RecordFileStore>(),
+                   const QString& keyFilePath = InstallationKey::defaultPath());
     ~MainController() override;
 
     // The start-up sequence; the failures of its steps are told in one message at its end, and
@@ -77,6 +86,8 @@ public:
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }
     OrderedJobRunner& endOfTestWorker() { return endOfTest_; }
+    // The FTP settings window while it is open.
+    frmFTP* ftpWindow() const { return frmFTP_.data(); }
 
 signals:
     // The exit procedure has approved the end of the program.
@@ -90,7 +101,11 @@ private:
     void buildParameterGroups();
     void openTestInformation();
     void showStartWay(int STARTway);
-    void showTransferButtons(bool FTPen);
+    void connectTransfer();
+    void showTransfer(bool on);
+    FtpSettingsStore& ftpSettings();
+    void openFtpSettings();
+    void ftpConfirmed(const FtpConfirmation& confirmation);
     void startPoll();
     void showClock();
     void connectNotes();
@@ -138,11 +153,20 @@ private:
     QPointer<frmCentral> frmCentral_;
     // Called back by the end-of-test worker, so it is ended after the worker.
     CentralLink central_;
+    QPointer<frmFTP> frmFTP_;
+    // Made when first needed, once the settings are open.
+    QString keyFilePath_;
+    std::optional<SecretBox> secretBox_;
+    std::optional<FtpSettingsStore> ftpSettings_;
+    std::optional<FtpSettingsEditor> ftpEditor_;
+    // Jobs of the end-of-test worker hand files to it, so it outlives the worker.
+    std::unique_ptr<FtpClient> ftpClient_;
     // Stores and sends finished tests off the window thread. Built before everything that posts
     // to it and ended after them, it finishes what they asked.
     OrderedJobRunner endOfTest_;
     WorkbookExporter exporter_;
     RecordSaving saving_;
+    PendingQueue pendingQueue_;
     StartUpSequence startUp_;
     ExitSequence exit_;
     // Reports of the current test and of the records the query window found.

@@ -10,15 +10,16 @@
 #include "tester/ParameterSummary.h"
 #include "tester/TestRun.h"
 #include "testinfo/ProductNumbering.h"
+#include "transfer/PendingQueue.h"
 
 #include <QDate>
 
 StartUpSequence::StartUpSequence(AppState& app, RunDatabases& databases, InformationNotes& notes,
                                  SerialLines& lines, std::array<TestSlot, kSlotCount>& testSlots,
                                  RecordSaving& saving, ProductNumbering& numbering, TestRun& run,
-                                 Prompter& prompter, QObject* parent)
+                                 PendingQueue& queue, Prompter& prompter, QObject* parent)
     : QObject(parent), app_(app), databases_(databases), notes_(notes), lines_(lines),
-      testSlots_(testSlots), saving_(saving), numbering_(numbering), run_(run),
+      testSlots_(testSlots), saving_(saving), numbering_(numbering), run_(run), queue_(queue),
       prompter_(prompter) {}
 
 void StartUpSequence::run() {
@@ -41,14 +42,15 @@ void StartUpSequence::run() {
         steps.run([this] { readTransferSettings(); });
     }
     emit transferSwitched(app_.FTPen);
+    if (app_.FTPen) {
+        steps.run([this] { testFtpConnection(); });
+    }
     run_.setNewProductPending(true);
     steps.report(prompter_);
 }
 
 void StartUpSequence::openPendingQueue() {
-    databases_.pendingDb.open(app_.AppDir + QStringLiteral("sendtmp.mdb"),
-                              Defaults::databasePassword());
-    databases_.pending.emplace(databases_.pendingDb, QStringLiteral("record"));
+    queue_.open();
 }
 
 void StartUpSequence::readSettings() {
@@ -78,4 +80,10 @@ void StartUpSequence::setUpNumbering() {
 void StartUpSequence::readTransferSettings() {
     app_.FTPen = databases_.softSet->yesNo(QLatin1String(SoftSetField::FTPen));
     app_.AutoSend = databases_.softSet->yesNo(QLatin1String(SoftSetField::AutoSend));
+}
+
+// The answer comes later, from the FTP client: a server out of reach is told then and turns
+// automatic sending off for this run. Settings that name no server are told now.
+void StartUpSequence::testFtpConnection() {
+    queue_.testConnection(ConnectionCheck::StartUp, queue_.storedServer());
 }

@@ -9,6 +9,7 @@
 struct AppState;
 class InformationNotes;
 class ParameterSummary;
+class PendingQueue;
 class ProductNumbering;
 class Prompter;
 class RecordSaving;
@@ -17,18 +18,18 @@ class SerialLines;
 class TestRun;
 
 // The start-up of the run, in order: the pending queue and the settings databases, the parameter
-// summary, the tester and scanner lines, autosave, automatic numbering and the transfer
-// switches. The settings feed the lines, the numbering and the transfer switches, so those wait
-// for them; every other step runs whatever failed before it, and all failures are told together
-// in one message at the end. What the main window shows is written to the information notes or
-// announced.
+// summary, the tester and scanner lines, autosave, automatic numbering, the transfer switches and
+// the FTP connection test. The settings feed the lines, the numbering and the transfer switches, so
+// those wait for them; every other step runs whatever failed before it, and all failures are told
+// together in one message at the end. What the main window shows is written to the information
+// notes or announced.
 class StartUpSequence : public QObject {
     Q_OBJECT
 public:
     StartUpSequence(AppState& app, RunDatabases& databases, InformationNotes& notes,
                     SerialLines& lines, std::array<TestSlot, kSlotCount>& testSlots,
                     RecordSaving& saving, ProductNumbering& numbering, TestRun& run,
-                    Prompter& prompter, QObject* parent = nullptr);
+                    PendingQueue& queue, Prompter& prompter, QObject* parent = nullptr);
 
     void run();
 
@@ -46,6 +47,7 @@ private:
     void showParameterSummary();
     void setUpNumbering();
     void readTransferSettings();
+    void testFtpConnection();
 
     AppState& app_;
     RunDatabases& databases_;
@@ -55,5 +57,6 @@ private:
     RecordSaving& saving_;
     ProductNumbering& numbering_;
     TestRun& run_;
+    PendingQueue& queue_;
     Prompter& prompter_;
 };

@@ -97,7 +97,7 @@ FtpServer FtpSettingsStore::serverOf(const FtpSettings& settings) {
     const uint port = settings.FTPport.trimmed().toUInt(&ok);
     if (!ok || port < 1 || port > 65535) {
         throw AppError(
-            kInvalidSetting,
+            ErrorNumber::InvalidSetting,
             QStringLiteral("FTP 端口“%1”无效，应为 1 到 65535 的整数").arg(settings.FTPport));
     }
     FtpServer server;

@@ -39,8 +39,6 @@ public:
     // whole number from 1 to 65535.
     static FtpServer serverOf(const FtpSettings& settings);
 
-    static constexpr int kInvalidSetting = 380;
-
 private:
     void sealClearPassword();
     QString storedPassword() const;

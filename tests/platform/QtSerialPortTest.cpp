@@ -229,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, QtSerialPortLineSettings,
 TEST_F(QtSerialPortTest, PortNumberOutsideOneToNineIsRefused) {
     port.CommPort(9);
     for (int number : {0, 10, -1}) {
-        EXPECT_EQ(errorRaisedBy([&] { port.CommPort(number); }).number(), ErrorNumber::PortSettings)
+        EXPECT_EQ(errorRaisedBy([&] { port.CommPort(number); }).number(),
+                  ErrorNumber::InvalidSetting)
             << number;
     }
     EXPECT_EQ(port.CommPort(), 9);
@@ -238,7 +239,7 @@ TEST_F(QtSerialPortTest, PortNumberOutsideOneToNineIsRefused) {
 TEST_F(QtSerialPortTest, RefusedSettingsKeepTheLastGoodOnes) {
     port.Settings(QStringLiteral("2400,n,8,1"));
     EXPECT_EQ(errorRaisedBy([&] { port.Settings(QStringLiteral("fast")); }).number(),
-              ErrorNumber::PortSettings);
+              ErrorNumber::InvalidSetting);
     EXPECT_EQ(port.Settings(), QStringLiteral("2400,n,8,1"));
 }
 

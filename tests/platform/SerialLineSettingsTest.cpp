@@ -38,7 +38,7 @@ TEST_P(SerialLineSettingsInvalid, RaisesInvalidPropertyValueNamingTheText) {
         SerialLineSettings::parse(text);
         FAIL() << "accepted " << GetParam();
     } catch (const AppError& error) {
-        EXPECT_EQ(error.number(), ErrorNumber::PortSettings);
+        EXPECT_EQ(error.number(), ErrorNumber::InvalidSetting);
         EXPECT_TRUE(error.description().contains(text));
     }
 }

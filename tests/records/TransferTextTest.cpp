@@ -236,7 +236,7 @@ TEST_P(TransferKeySetting, ReadsTheKeyFromConfigIni) {
         file.write(GetParam().config);
     }
     if (GetParam().expected < 0) {
-        EXPECT_EQ(errorOf([&] { TransferKey::fromConfig(config); }), TransferKey::kInvalidSetting);
+        EXPECT_EQ(errorOf([&] { TransferKey::fromConfig(config); }), ErrorNumber::InvalidSetting);
     } else {
         EXPECT_EQ(TransferKey::fromConfig(config), GetParam().expected);
     }

@@ -1,5 +1,6 @@
 #include "shell/StartUpSequence.h"
 
+#include "FakeFtpClient.h"
 #include "common/AppState.h"
 #include "platform/OrderedJobRunner.h"
 #include "records/RecordFileStore.h"
@@ -15,6 +16,7 @@
 #include "tester/ResultBoard.h"
 #include "tester/TestRun.h"
 #include "testinfo/ProductNumbering.h"
+#include "transfer/PendingQueue.h"
 
 #include <QDate>
 #include <QFile>
@@ -73,9 +75,13 @@ protected:
     OrderedJobRunner endOfTest;
     WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx")), endOfTest};
     RecordSaving saving{app, prompter, exporter, endOfTest, std::make_shared<RecordFileStore>()};
+    FakeFtpClient ftp;
+    FtpServer ftpServer{QStringLiteral("127.0.0.1"), 21,    QStringLiteral("station"),
+                        QStringLiteral("pw"),        false, QString()};
+    PendingQueue queue{app, endOfTest, ftp, prompter, [this] { return ftpServer; }};
     ProductNumbering numbering;
-    StartUpSequence sequence{app,    databases, notes, lines,   board.TestSlots,
-                             saving, numbering, run,   prompter};
+    StartUpSequence sequence{app,    databases, notes, lines, board.TestSlots,
+                             saving, numbering, run,   queue, prompter};
 
     QList<int> startWays;
     QStringList headings;
@@ -91,7 +97,7 @@ TEST_F(StartUpSequenceTest, OnTheShippedSettingsEveryStepRunsAndNothingIsTold) {
     sequence.run();
     EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
 
-    EXPECT_TRUE(databases.pending);
+    EXPECT_TRUE(queue.isOpen());
     EXPECT_EQ(notes.note(1), QStringLiteral("示例电器有限公司"));
     EXPECT_EQ(notes.note(InformationNotes::kProductNo), QStringLiteral("P0001"));
     EXPECT_EQ(notes.note(InformationNotes::kTestDate),
@@ -105,6 +111,33 @@ TEST_F(StartUpSequenceTest, OnTheShippedSettingsEveryStepRunsAndNothingIsTold) {
     EXPECT_EQ(transfer, QList<bool>{true});
     EXPECT_TRUE(app.AutoSend);
     EXPECT_TRUE(run.NewProductPending());
+    ASSERT_EQ(ftp.calls().size(), 1) << "the connection test";
+    EXPECT_FALSE(ftp.calls()[0].isUpload);
+    EXPECT_EQ(queue.SendState(), SendTest);
+}
+
+// The test's answer comes after the start-up: a server out of reach is told in its own message
+// and turns automatic sending off for the run, leaving the stored setting as it was.
+TEST_F(StartUpSequenceTest, AnFtpServerOutOfReachTurnsAutomaticSendingOff) {
+    appDir.storeSoftSet(SoftSetField::FTPen, true);
+    appDir.storeSoftSet(SoftSetField::AutoSend, true);
+    const QString storedAutoSend = appDir.storedSoftSet(SoftSetField::AutoSend);
+    sequence.run();
+    ASSERT_TRUE(prompter.shown.isEmpty());
+    ASSERT_TRUE(ftp.finishOldest(FtpOutcome::NoConnection));
+    EXPECT_EQ(prompter.texts(),
+              QStringList{QStringLiteral("FTP连接失败，请检查网络连接或FTP设置！")});
+    EXPECT_FALSE(app.AutoSend);
+    EXPECT_FALSE(queue.sendEnabled());
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::AutoSend), storedAutoSend);
+}
+
+TEST_F(StartUpSequenceTest, TransferOffTestsNoConnection) {
+    appDir.storeSoftSet(SoftSetField::FTPen, false);
+    sequence.run();
+    EXPECT_TRUE(ftp.calls().isEmpty());
+    EXPECT_EQ(transfer, QList<bool>{false});
+    EXPECT_EQ(queue.SendState(), SendIdle);
 }
 
 // Without the settings the lines, the numbering and remote transfer cannot be set up; the
@@ -119,7 +152,7 @@ TEST_F(StartUpSequenceTest, MissingSettingsCostOnlyWhatDependsOnThem) {
     EXPECT_EQ(toldLines().size(), 1) << prompter.shown[0].text.toStdString();
 
     EXPECT_FALSE(databases.softSet);
-    EXPECT_TRUE(databases.pending);
+    EXPECT_TRUE(queue.isOpen());
     EXPECT_TRUE(startWays.isEmpty());
     EXPECT_TRUE(headings.isEmpty());
     EXPECT_EQ(testerLinesReady, 0);

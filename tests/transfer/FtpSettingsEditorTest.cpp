@@ -68,7 +68,7 @@ TEST_F(FtpSettingsEditorTest, ConfirmingWithTransferOffDropsTheOtherEdits) {
 TEST_F(FtpSettingsEditorTest, APortThatIsNoPortIsRefusedBeforeAnythingChanges) {
     FtpSettings settings = edited();
     settings.FTPport = QStringLiteral("21a");
-    EXPECT_EQ(errorOf([&] { editor().confirm(settings); }), FtpSettingsStore::kInvalidSetting);
+    EXPECT_EQ(errorOf([&] { editor().confirm(settings); }), ErrorNumber::InvalidSetting);
     EXPECT_FALSE(app.FTPen);
     EXPECT_FALSE(app.AutoSend);
     EXPECT_EQ(storedByAnotherReader("FTPport"), Defaults::ftpPort());

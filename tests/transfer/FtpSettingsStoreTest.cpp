@@ -111,7 +111,7 @@ TEST_P(FtpPortSetting, ThePortIsAWholeNumberFrom1To65535) {
     settings.FTPport = QString::fromUtf8(GetParam().text);
     if (GetParam().port == 0) {
         EXPECT_EQ(errorOf([&] { FtpSettingsStore::serverOf(settings); }),
-                  FtpSettingsStore::kInvalidSetting);
+                  ErrorNumber::InvalidSetting);
     } else {
         const FtpServer server = FtpSettingsStore::serverOf(settings);
         EXPECT_EQ(server.port, GetParam().port);

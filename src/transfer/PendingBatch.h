@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// Queued records taken for one upload: the rows they are, so that the upload's end reaches
+// exactly these rows, and their transfer text.
+struct PendingBatch {
+    QList<qint64> rowIds;
+    QByteArray text;
+    // Named after the first record of the batch.
+    QString remoteName;
+    // Queued rows that no upload holds are left beyond this batch.
+    bool more = false;
+    // The `mainid` of each queued row that code page 936 cannot hold; such a row stays queued
+    // and is passed over, so that it never holds back the rows behind it.
+    QStringList unsendable;
+
+    bool isEmpty() const { return rowIds.isEmpty(); }
+};

@@ -1,0 +1,379 @@
+#include "transfer/PendingQueue.h"
+
+#include "common/AppError.h"
+#include "common/AppState.h"
+#include "platform/Prompter.h"
+#include "records/RecordWriter.h"
+#include "records/TestSnapshot.h"
+#include "records/TransferFiles.h"
+#include "records/TransferKey.h"
+#include "settings/Defaults.h"
+#include "transfer/FtpClient.h"
+#include "transfer/PendingStore.h"
+
+#include <QPointer>
+
+namespace {
+const QString kUnreachable = QStringLiteral("连接失败，请检查网络连接！");
+const QString kHostUnreachable = QStringLiteral("主机连接失败，请检查网络连接！");
+const QString kSendFailed = QStringLiteral("数据发送失败，请检查网络连接！");
+const QString kKeptForManualSend = QStringLiteral("数据已保存，故障排除后可手动重新发送！");
+const QString kStartUpUnreachable = QStringLiteral("FTP连接失败，请检查网络连接或FTP设置！");
+const QString kSettingsUnreachable = QStringLiteral("连接失败，请检查网络连接或FTP设置！");
+const QString kAllSent = QStringLiteral("测试记录均已成功发送！");
+} // namespace
+
+PendingQueue::PendingQueue(AppState& app, OrderedJobRunner& worker, FtpClient& client,
+                           Prompter& prompter, ServerSource storedServer, QObject* parent)
+    : QObject(parent), app_(app), worker_(worker), client_(client), prompter_(prompter),
+      storedServer_(std::move(storedServer)), store_(std::make_shared<PendingStore>()) {
+    connect(&client_, &FtpClient::finished, this, &PendingQueue::stateEvent);
+}
+
+void PendingQueue::open() {
+    const auto failure = std::make_shared<std::optional<AppError>>();
+    worker_.post(QStringLiteral("打开待发送数据库"),
+                 [store = store_, path = app_.AppDir + QStringLiteral("sendtmp.mdb"),
+                  failure]() -> OrderedJobRunner::Outcome {
+                     std::optional<AppError> error;
+                     try {
+                         store->open(path, Defaults::databasePassword());
+                     } catch (const AppError& raised) {
+                         error = raised;
+                     }
+                     return [failure, error] { *failure = error; };
+                 });
+    worker_.waitForIdle(QDeadlineTimer(QDeadlineTimer::Forever));
+    open_ = !failure->has_value();
+    if (*failure) {
+        throw **failure;
+    }
+}
+
+void PendingQueue::switchTransfer(bool FTPen) {
+    if (!FTPen) {
+        sendState_ = SendIdle;
+    }
+    setSendEnabled(FTPen);
+    emit transferShown(FTPen);
+}
+
+void PendingQueue::testConnection(ConnectionCheck origin, const FtpServer& server) {
+    const quint64 request = client_.testConnection(server);
+    sendState_ = SendTest;
+    emit transferShown(true);
+    track(request,
+          {origin == ConnectionCheck::StartUp ? Kind::StartUpCheck : Kind::SettingsCheck, {}});
+}
+
+// With automatic sending the button waits for this send; settings that name no server still
+// queue the test, for a manual send once they are mended. This runs inside the poll tick that
+// took the "E" event, so what goes wrong is told after it.
+void PendingQueue::testEnded(const TestSnapshot& test) {
+    if (!app_.FTPen) {
+        return;
+    }
+    std::optional<FtpServer> server;
+    if (app_.AutoSend) {
+        try {
+            server = storedServer_();
+        } catch (const AppError& error) {
+            QMetaObject::invokeMethod(
+                this, [this, text = error.description()] { tell(text); }, Qt::QueuedConnection);
+        }
+    }
+    if (server) {
+        setSendEnabled(false);
+    }
+    post(
+        QStringLiteral("待发送记录 %1").arg(RecordWriter::mainId(test)),
+        [store = store_, client = &client_, test, server, paths = paths()] {
+            return queueOnWorker(*store, *client, test, server, paths);
+        },
+        [this, automatic = server.has_value()](const Handover& handover) {
+            autoHandedOver(handover, automatic);
+        });
+}
+
+void PendingQueue::CmdSend() {
+    const std::optional<FtpServer> server = serverOrTold();
+    if (!server) {
+        return;
+    }
+    setSendEnabled(false);
+    manualServer_ = *server;
+    startManualBatch(*server, false);
+}
+
+void PendingQueue::startManualBatch(const FtpServer& server, bool continuing) {
+    post(
+        QStringLiteral("手动发送"),
+        [store = store_, client = &client_, server, paths = paths()] {
+            return batchOnWorker(*store, *client, server, paths);
+        },
+        [this, continuing](const Handover& handover) { manualHandedOver(handover, continuing); });
+}
+
+std::optional<FtpServer> PendingQueue::serverOrTold() {
+    try {
+        return storedServer_();
+    } catch (const AppError& error) {
+        tell(error.description());
+        return std::nullopt;
+    }
+}
+
+PendingQueue::Paths PendingQueue::paths() const {
+    return {app_.AppDir, app_.configIniPath()};
+}
+
+void PendingQueue::post(const QString& label, std::function<Handover()> job,
+                        std::function<void(const Handover&)> then) {
+    worker_.post(label,
+                 [self = QPointer(this), job = std::move(job),
+                  then = std::move(then)]() -> OrderedJobRunner::Outcome {
+                     const Handover handover = job();
+                     return [self, then, handover] {
+                         if (self) {
+                             then(handover);
+                         }
+                     };
+                 });
+}
+
+// The client takes the file as it is at this call, on the worker, before any later job can
+// rebuild it. A file that cannot be written stops the upload: an older tmp.dat would not hold
+// these rows.
+void PendingQueue::handOver(Handover& handover, FtpClient& client, PendingStore& store,
+                            const FtpServer& server, const Paths& paths) {
+    try {
+        TransferFiles::write(paths.appDir, handover.batch.text,
+                             TransferKey::fromConfig(paths.configIni));
+        handover.request = client.upload(server, TransferFiles::scrambledPath(paths.appDir),
+                                         handover.batch.remoteName);
+    } catch (const AppError& error) {
+        store.release(handover.batch.rowIds);
+        handover.failure = error.description();
+    }
+}
+
+PendingQueue::Handover PendingQueue::queueOnWorker(PendingStore& store, FtpClient& client,
+                                                   const TestSnapshot& test,
+                                                   const std::optional<FtpServer>& server,
+                                                   const Paths& paths) {
+    Handover handover;
+    qint64 rowId = 0;
+    try {
+        rowId = store.WritePending(test);
+    } catch (const AppError& error) {
+        handover.notQueued = error.description();
+        return handover;
+    }
+    if (!server) {
+        return handover;
+    }
+    try {
+        handover.batch = store.queuedTest(rowId, test);
+    } catch (const AppError& error) {
+        handover.failure = error.description();
+        return handover;
+    }
+    handOver(handover, client, store, *server, paths);
+    return handover;
+}
+
+PendingQueue::Handover PendingQueue::batchOnWorker(PendingStore& store, FtpClient& client,
+                                                   const FtpServer& server, const Paths& paths) {
+    Handover handover;
+    try {
+        handover.batch = store.nextBatch();
+        handover.queueEmpty =
+            handover.batch.isEmpty() && handover.batch.unsendable.isEmpty() && store.isEmpty();
+    } catch (const AppError& error) {
+        handover.failure = error.description();
+        return handover;
+    }
+    if (!handover.batch.isEmpty()) {
+        handOver(handover, client, store, server, paths);
+    }
+    return handover;
+}
+
+void PendingQueue::autoHandedOver(const Handover& handover, bool automatic) {
+    if (!handover.notQueued.isEmpty()) {
+        if (automatic) {
+            setSendEnabled(true);
+        }
+        tell(QStringLiteral("测试纪录没有存入待发送队列：") + handover.notQueued);
+        return;
+    }
+    if (!automatic) {
+        return;
+    }
+    if (handover.request == 0) {
+        setSendEnabled(true);
+        tell(QStringLiteral("数据没有发送，测试纪录留在待发送队列中：") + handover.failure);
+        return;
+    }
+    sendState_ = SendAuto;
+    track(handover.request, {Kind::Auto, handover.batch.rowIds});
+}
+
+void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
+    const QStringList& unsendable = handover.batch.unsendable;
+    if (handover.request != 0) {
+        sendState_ = SendManual;
+        moreToSend_ = handover.batch.more;
+        track(handover.request, {Kind::Manual, handover.batch.rowIds, handover.batch.more});
+    } else {
+        if (continuing) {
+            sendState_ = SendIdle;
+        }
+        moreToSend_ = false;
+        setSendEnabled(true);
+    }
+    if (!handover.failure.isEmpty()) {
+        tell(QStringLiteral("数据没有发送，测试纪录留在待发送队列中：") + handover.failure);
+    } else if (handover.queueEmpty && !continuing) {
+        tell(kAllSent, true);
+    }
+    if (!unsendable.isEmpty()) {
+        tell(QStringLiteral("以下待发送的测试纪录含有 GBK 编码不能表示的字符，不能发送：\r\n") +
+             unsendable.join(QStringLiteral("\r\n")));
+    }
+}
+
+// An upload's end may come before the worker's report of it: it waits here for its request.
+void PendingQueue::track(quint64 request, const Request& what) {
+    inFlight_[request] = what;
+    const auto early = early_.find(request);
+    if (early != early_.end()) {
+        const FtpResult result = early->second;
+        early_.erase(early);
+        stateEvent(result);
+    }
+}
+
+void PendingQueue::stateEvent(const FtpResult& result) {
+    const auto found = inFlight_.find(result.request);
+    if (found == inFlight_.end()) {
+        early_[result.request] = result;
+        return;
+    }
+    const Request request = found->second;
+    inFlight_.erase(found);
+    switch (result.outcome) {
+    case FtpOutcome::Completed:
+        completed(request);
+        return;
+    case FtpOutcome::NoConnection:
+        unreachable(request);
+        return;
+    case FtpOutcome::Failed:
+        failed(request);
+        return;
+    }
+}
+
+void PendingQueue::completed(const Request& request) {
+    switch (request.kind) {
+    case Kind::StartUpCheck:
+    case Kind::SettingsCheck:
+        return;
+    case Kind::Manual:
+        setSendEnabled(true);
+        removeSent(request, request.more);
+        if (!request.more) {
+            sendState_ = SendIdle;
+        }
+        return;
+    case Kind::Auto:
+        setSendEnabled(true);
+        removeSent(request, false);
+        sendState_ = SendIdle;
+        return;
+    }
+}
+
+// The rows stay queued once, for a manual send; the automatic send does not queue them again.
+void PendingQueue::failed(const Request& request) {
+    switch (request.kind) {
+    case Kind::StartUpCheck:
+    case Kind::SettingsCheck:
+        setSendEnabled(false);
+        sendState_ = SendIdle;
+        tell(kHostUnreachable);
+        return;
+    case Kind::Manual:
+        releaseRows(request.rowIds);
+        sendState_ = SendIdle;
+        tell(kSendFailed);
+        return;
+    case Kind::Auto:
+        releaseRows(request.rowIds);
+        setSendEnabled(true);
+        tell(kSendFailed + QStringLiteral("\r\n") + kKeptForManualSend);
+        return;
+    }
+}
+
+void PendingQueue::unreachable(const Request& request) {
+    switch (request.kind) {
+    case Kind::StartUpCheck:
+    case Kind::SettingsCheck:
+        setSendEnabled(false);
+        emit transferShown(false);
+        app_.AutoSend = false;
+        tell(request.kind == Kind::StartUpCheck ? kStartUpUnreachable : kSettingsUnreachable);
+        return;
+    case Kind::Manual:
+    case Kind::Auto:
+        releaseRows(request.rowIds);
+        tell(kUnreachable);
+        return;
+    }
+}
+
+// Exactly the rows of this upload leave the queue. The next batch of a manual send is taken
+// first, from the rows no upload holds (these still are held), so that its transfer runs while
+// the removal waits for the disk.
+void PendingQueue::removeSent(const Request& request, bool more) {
+    post(
+        QStringLiteral("删除已发送的记录"),
+        [store = store_, client = &client_, rowIds = request.rowIds, more, server = manualServer_,
+         paths = paths()] {
+            Handover handover = more ? batchOnWorker(*store, *client, server, paths) : Handover();
+            try {
+                store->remove(rowIds);
+            } catch (const AppError& error) {
+                handover.notRemoved = error.description();
+            }
+            return handover;
+        },
+        [this, more](const Handover& handover) {
+            if (more) {
+                manualHandedOver(handover, true);
+            }
+            if (!handover.notRemoved.isEmpty()) {
+                tell(QStringLiteral("已发送的测试纪录没有从待发送队列中删除：") +
+                     handover.notRemoved);
+            }
+        });
+}
+
+void PendingQueue::releaseRows(const QList<qint64>& rowIds) {
+    worker_.post(QStringLiteral("保留未发送的记录"),
+                 [store = store_, rowIds]() -> OrderedJobRunner::Outcome {
+                     store->release(rowIds);
+                     return {};
+                 });
+}
+
+void PendingQueue::setSendEnabled(bool enabled) {
+    sendEnabled_ = enabled;
+    emit sendEnabledChanged(enabled);
+}
+
+void PendingQueue::tell(const QString& text, bool information) {
+    prompter_.notice(text, information ? PromptIcon::Information : PromptIcon::Warning);
+}

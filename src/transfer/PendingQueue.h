@@ -1,0 +1,134 @@
+#pragma once
+
+#include "platform/OrderedJobRunner.h"
+#include "transfer/FtpResult.h"
+#include "transfer/FtpServer.h"
+#include "transfer/PendingBatch.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+struct AppState;
+class FtpClient;
+class PendingStore;
+class Prompter;
+struct TestSnapshot;
+
+// Which kind of request the program last started: 0 none, 1 connection test, 2 manual send,
+// 3 automatic send.
+enum SendStateValue : int { SendIdle = 0, SendTest = 1, SendManual = 2, SendAuto = 3 };
+
+// Who asked for a connection test; each tells a server that cannot be reached its own way.
+enum class ConnectionCheck { StartUp, Settings };
+
+// Sending finished tests to the FTP server through the pending queue: the automatic send after a
+// test, the manual send in batches, the connection tests, and what the operator is told of each
+// request's end. The queue's rows, the transfer files and the handing of a file to the FTP
+// client are jobs of the end-of-test worker, after the test's own record; the transfer itself
+// runs on the client's thread, so neither the window thread nor the worker waits for the network.
+//
+// Every request keeps its own kind and rows: its end reaches exactly the rows it sent, whatever
+// was queued or started meanwhile, and rows held by one upload are in no other batch. An upload
+// that fails leaves its rows queued once; nothing is queued twice.
+class PendingQueue : public QObject {
+    Q_OBJECT
+public:
+    // The server as stored; raises AppError for settings that name none.
+    using ServerSource = std::function<FtpServer()>;
+
+    PendingQueue(AppState& app, OrderedJobRunner& worker, FtpClient& client, Prompter& prompter,
+                 ServerSource storedServer, QObject* parent = nullptr);
+
+    // Opens sendtmp.mdb in the data folder on the worker and waits for it. Raises its errors.
+    void open();
+    bool isOpen() const { return open_; }
+
+    int SendState() const { return sendState_; }
+    bool MoreToSend() const { return moreToSend_; }
+    bool sendEnabled() const { return sendEnabled_; }
+    FtpServer storedServer() const { return storedServer_(); }
+
+    // Remote transfer on or off: manual sending follows, and the FTP button shows it.
+    void switchTransfer(bool FTPen);
+    void testConnection(ConnectionCheck origin, const FtpServer& server);
+    // The "E" event: with transfer on the test is queued, and with automatic sending sent.
+    void testEnded(const TestSnapshot& test);
+    // The manual send button.
+    void CmdSend();
+
+signals:
+    void sendEnabledChanged(bool enabled);
+    // The FTP button's colour: transfer on and the server not known to be unreachable.
+    void transferShown(bool on);
+
+private:
+    enum class Kind { StartUpCheck, SettingsCheck, Manual, Auto };
+    struct Request {
+        Kind kind = Kind::Manual;
+        QList<qint64> rowIds;
+        // A manual batch with more queued rows behind it.
+        bool more = false;
+    };
+    // What a job of the worker did with the queue and the FTP client.
+    struct Handover {
+        PendingBatch batch;
+        // 0 when no upload was started.
+        quint64 request = 0;
+        // Why rows taken were not handed to the client, or why the queue could not be read.
+        QString failure;
+        // The test could not be queued.
+        QString notQueued;
+        // Rows sent by the request that ended could not be taken out of the queue.
+        QString notRemoved;
+        bool queueEmpty = false;
+    };
+    struct Paths {
+        QString appDir;
+        QString configIni;
+    };
+
+    std::optional<FtpServer> serverOrTold();
+    Paths paths() const;
+    void post(const QString& label, std::function<Handover()> job,
+              std::function<void(const Handover&)> then);
+    static void handOver(Handover& handover, FtpClient& client, PendingStore& store,
+                         const FtpServer& server, const Paths& paths);
+    static Handover queueOnWorker(PendingStore& store, FtpClient& client, const TestSnapshot& test,
+                                  const std::optional<FtpServer>& server, const Paths& paths);
+    static Handover batchOnWorker(PendingStore& store, FtpClient& client, const FtpServer& server,
+                                  const Paths& paths);
+
+    void autoHandedOver(const Handover& handover, bool automatic);
+    void manualHandedOver(const Handover& handover, bool continuing);
+    void startManualBatch(const FtpServer& server, bool continuing);
+    void track(quint64 request, const Request& what);
+    void stateEvent(const FtpResult& result);
+    void completed(const Request& request);
+    void failed(const Request& request);
+    void unreachable(const Request& request);
+    void removeSent(const Request& request, bool more);
+    void releaseRows(const QList<qint64>& rowIds);
+    void setSendEnabled(bool enabled);
+    void tell(const QString& text, bool information = false);
+
+    AppState& app_;
+    OrderedJobRunner& worker_;
+    FtpClient& client_;
+    Prompter& prompter_;
+    ServerSource storedServer_;
+    std::shared_ptr<PendingStore> store_;
+    bool open_ = false;
+    int sendState_ = SendIdle;
+    bool moreToSend_ = false;
+    bool sendEnabled_ = false;
+    std::map<quint64, Request> inFlight_;
+    // Ends that arrived before the worker's report of the upload they belong to.
+    std::map<quint64, FtpResult> early_;
+    // The server of the manual send under way, for its further batches.
+    FtpServer manualServer_;
+};

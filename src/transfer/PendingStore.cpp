@@ -1,0 +1,149 @@
+#include "transfer/PendingStore.h"
+
+#include "common/AppError.h"
+#include "platform/SqliteStatement.h"
+#include "records/RecordWriter.h"
+#include "records/TransferRecord.h"
+#include "records/TransferText.h"
+#include "transfer/RemoteName.h"
+
+namespace {
+const QString kTable = QStringLiteral("record");
+} // namespace
+
+void PendingStore::open(const QString& path, const QString& password) {
+    pending_.reset();
+    held_.clear();
+    database_.open(path, password);
+    pending_.emplace(database_, kTable);
+}
+
+RecordSet& PendingStore::table() {
+    if (!pending_) {
+        throw AppError(ErrorNumber::FileNotFound,
+                       QStringLiteral("待发送数据库 sendtmp.mdb 没有打开"));
+    }
+    return *pending_;
+}
+
+qint64 PendingStore::WritePending(const TestSnapshot& test) {
+    RecordSet& pending = table();
+    RecordWriter::WritePending(pending, test);
+    return pending.rowid();
+}
+
+bool PendingStore::moveTo(qint64 rowId) {
+    RecordSet& pending = table();
+    if (!pending.isEOF() && !pending.isBOF() && pending.rowid() == rowId) {
+        return true;
+    }
+    if (isEmpty()) {
+        return false;
+    }
+    for (pending.MoveFirst(); !pending.isEOF(); pending.MoveNext()) {
+        if (pending.rowid() == rowId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+PendingBatch PendingStore::queuedTest(qint64 rowId, const TestSnapshot& test) {
+    if (!moveTo(rowId)) {
+        throw AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("待发送记录已不在队列中"));
+    }
+    const TransferRecord record = TransferRecord::fromQueuedTest(table(), test);
+    PendingBatch batch;
+    batch.text = TransferText::render({record});
+    batch.remoteName = RemoteName::forRecord(record);
+    batch.rowIds = {rowId};
+    held_.insert(rowId);
+    return batch;
+}
+
+PendingBatch PendingStore::nextBatch() {
+    PendingBatch batch;
+    if (isEmpty()) {
+        return batch;
+    }
+    RecordSet& pending = table();
+    QList<TransferRecord> records;
+    for (pending.MoveFirst(); !pending.isEOF(); pending.MoveNext()) {
+        if (held_.contains(pending.rowid())) {
+            continue;
+        }
+        if (records.size() == kBatchSize) {
+            batch.more = true;
+            break;
+        }
+        TransferRecord record = TransferRecord::fromPendingRow(pending);
+        try {
+            TransferText::render({record});
+        } catch (const AppError& error) {
+            if (error.number() != ErrorNumber::EncodingFailed) {
+                throw;
+            }
+            batch.unsendable.append(record.header[TransferRecord::MainId]);
+            continue;
+        }
+        batch.rowIds.append(pending.rowid());
+        records.append(std::move(record));
+    }
+    if (records.isEmpty()) {
+        return batch;
+    }
+    batch.text = TransferText::render(records);
+    batch.remoteName = RemoteName::forRecord(records.first());
+    for (const qint64 rowId : batch.rowIds) {
+        held_.insert(rowId);
+    }
+    return batch;
+}
+
+bool PendingStore::isEmpty() {
+    table();
+    SqliteStatement any(database_.handle(), QStringLiteral("SELECT 1 FROM record LIMIT 1"),
+                        ErrorNumber::DatabaseQuery);
+    return !any.step();
+}
+
+void PendingStore::release(const QList<qint64>& rowIds) {
+    for (const qint64 rowId : rowIds) {
+        held_.remove(rowId);
+    }
+}
+
+// One transaction: the batch leaves whole or not at all, and one sync to disk covers it.
+void PendingStore::remove(const QList<qint64>& rowIds) {
+    table();
+    execute("BEGIN IMMEDIATE");
+    try {
+        SqliteStatement deleteRow(database_.handle(),
+                                  QStringLiteral("DELETE FROM record WHERE rowid = ?"),
+                                  ErrorNumber::DatabaseWrite);
+        for (const qint64 rowId : rowIds) {
+            deleteRow.bind(1, rowId);
+            deleteRow.step();
+            deleteRow.reset();
+        }
+        execute("COMMIT");
+    } catch (const AppError&) {
+        rollBackQuietly();
+        throw;
+    }
+    release(rowIds);
+}
+
+// The failure being reported is the one that counts; SQLite may have rolled back already.
+void PendingStore::rollBackQuietly() {
+    try {
+        execute("ROLLBACK");
+    } catch (const AppError&) {
+        return;
+    }
+}
+
+void PendingStore::execute(const char* sql) {
+    SqliteStatement statement(database_.handle(), QLatin1String(sql), ErrorNumber::DatabaseWrite);
+    statement.step();
+}

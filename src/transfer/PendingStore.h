@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+#include "transfer/PendingBatch.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+struct TestSnapshot;
+
+// The pending queue, table `record` of sendtmp.mdb, as the end-of-test worker reaches it: one
+// connection, used only on the worker's thread. Rows taken for an upload are held by it until
+// its end, and no other batch takes them meanwhile; a row leaves the table only by `remove`.
+class PendingStore {
+public:
+    static constexpr int kBatchSize = 20;
+
+    // Raises the database's errors.
+    void open(const QString& path, const QString& password);
+
+    // Appends the test and gives its row's id. Raises AppError; nothing is queued then.
+    qint64 WritePending(const TestSnapshot& test);
+    // The transfer text of the row just queued for `test`, its items from the test's slots; the
+    // row is held for the upload. Raises EncodingFailed for a text code page 936 cannot hold,
+    // and the record set's errors; the row is not held then.
+    PendingBatch queuedTest(qint64 rowId, const TestSnapshot& test);
+    // Up to kBatchSize rows that no upload holds, in queue order, held for this upload.
+    PendingBatch nextBatch();
+    bool isEmpty();
+
+    // The upload failed: its rows wait for a later send.
+    void release(const QList<qint64>& rowIds);
+    // The upload completed: its rows, and only those, leave the queue in one transaction.
+    void remove(const QList<qint64>& rowIds);
+
+private:
+    RecordSet& table();
+    bool moveTo(qint64 rowId);
+    void execute(const char* sql);
+    void rollBackQuietly();
+
+    Database database_;
+    std::optional<RecordSet> pending_;
+    QSet<qint64> held_;
+};

@@ -1,0 +1,77 @@
+#include "FakeFtpClient.h"
+
+#include "common/AppError.h"
+
+#include <QFile>
+#include <QMutexLocker>
+
+quint64 FakeFtpClient::testConnection(const FtpServer& server) {
+    Call call;
+    call.server = server;
+    return record(call);
+}
+
+quint64 FakeFtpClient::upload(const FtpServer& server, const QString& localPath,
+                              const QString& remoteName) {
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw AppError(ErrorNumber::FileAccess, QStringLiteral("cannot read ") + localPath);
+    }
+    Call call;
+    call.isUpload = true;
+    call.server = server;
+    call.content = file.readAll();
+    call.remoteName = remoteName;
+    return record(call);
+}
+
+quint64 FakeFtpClient::record(Call call) {
+    const QMutexLocker lock(&mutex_);
+    call.request = ++last_;
+    calls_.append(call);
+    if (atOnce_) {
+        FtpResult result;
+        result.request = call.request;
+        result.outcome = *atOnce_;
+        QMetaObject::invokeMethod(
+            this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
+    } else {
+        open_.append(call.request);
+    }
+    return call.request;
+}
+
+QList<FakeFtpClient::Call> FakeFtpClient::calls() const {
+    const QMutexLocker lock(&mutex_);
+    return calls_;
+}
+
+QList<FakeFtpClient::Call> FakeFtpClient::open() const {
+    const QMutexLocker lock(&mutex_);
+    QList<Call> waiting;
+    for (const Call& call : calls_) {
+        if (open_.contains(call.request)) {
+            waiting.append(call);
+        }
+    }
+    return waiting;
+}
+
+bool FakeFtpClient::finishOldest(FtpOutcome outcome) {
+    FtpResult result;
+    {
+        const QMutexLocker lock(&mutex_);
+        if (open_.isEmpty()) {
+            return false;
+        }
+        result.request = open_.takeFirst();
+    }
+    result.outcome = outcome;
+    emit finished(result);
+    return true;
+}
+
+void FakeFtpClient::endAtOnce(FtpOutcome outcome) {
+    const QMutexLocker lock(&mutex_);
+    atOnce_ = outcome;
+}

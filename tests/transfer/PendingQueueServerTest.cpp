@@ -1,0 +1,178 @@
+#include "TestFixtures.h"
+#include "common/AppState.h"
+#include "common/CodePage936.h"
+#include "platform/OrderedJobRunner.h"
+#include "records/TransferFiles.h"
+#include "records/TransferKey.h"
+#include "support/EventPump.h"
+#include "support/FtpServerProcess.h"
+#include "support/RecordingPrompter.h"
+#include "support/ShippedAppDir.h"
+#include "support/SilentListener.h"
+#include "transfer/CurlFtpClient.h"
+#include "transfer/PendingQueue.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kUnreachable = QStringLiteral("连接失败，请检查网络连接！");
+const QString kSendFailed = QStringLiteral("数据发送失败，请检查网络连接！");
+
+FtpTimeouts quickTimeouts() {
+    FtpTimeouts timeouts;
+    timeouts.connect = 5000ms;
+    timeouts.response = 6s;
+    timeouts.stall = 2s;
+    return timeouts;
+}
+
+FtpServer serverAt(quint16 port, const QString& password) {
+    return {QStringLiteral("127.0.0.1"), port, QStringLiteral("station"), password, false, {}};
+}
+
+qsizetype rowsIn(const QString& path) {
+    sqlite3* db = nullptr;
+    qsizetype rows = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM record", -1, &count, nullptr);
+        if (count && sqlite3_step(count) == SQLITE_ROW) {
+            rows = sqlite3_column_int64(count, 0);
+        }
+        sqlite3_finalize(count);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// The pending queue of a data folder (a fresh one unless given) sending through the real client
+// to `server`.
+struct ServerRig {
+    explicit ServerRig(const FtpServer& to, const QString& folder = QString()) : server(to) {
+        app.AppDir = folder.isEmpty() ? appDir.path() : folder;
+        app.FTPen = true;
+        app.AutoSend = false;
+        queue.open();
+        queue.switchTransfer(true);
+    }
+
+    void queueTests(int count) {
+        for (int i = 1; i <= count; ++i) {
+            TestSnapshot test = finishedTest();
+            test.notes[4] = QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
+            queue.testEnded(test);
+        }
+        worker.waitForIdle(QDeadlineTimer(20s));
+    }
+
+    // The send has ended, one way or the other.
+    bool sendEnded() {
+        return pumpEventsUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !worker.busy() && (!prompter.shown.isEmpty() || rows() == 0);
+            },
+            60s);
+    }
+
+    qsizetype rows() const { return rowsIn(app.AppDir + QStringLiteral("sendtmp.mdb")); }
+
+    ShippedAppDir appDir;
+    AppState app;
+    // Jobs of the worker hand files to the client, so it outlives the worker.
+    CurlFtpClient client{quickTimeouts()};
+    OrderedJobRunner worker;
+    RecordingPrompter prompter;
+    FtpServer server;
+    PendingQueue queue{app, worker, client, prompter, [this] { return server; }};
+};
+
+} // namespace
+
+TEST(PendingQueueWithServer, EveryFaultOfTheServerLeavesTheQueueWhole) {
+    FtpServerProcess writable;
+    FtpServerProcess readOnly(FtpServerProcess::Access::ReadOnly);
+    SilentListener silent;
+    ASSERT_NE(writable.port(), 0);
+    ASSERT_NE(readOnly.port(), 0);
+    ASSERT_NE(silent.port(), 0);
+    struct Case {
+        const char* name;
+        FtpServer server;
+        QString told;
+    };
+    const Case cases[] = {
+        {"no server", serverAt(SilentListener::closedPort(), writable.password()), kUnreachable},
+        {"wrong password (530)", serverAt(writable.port(), QStringLiteral("wrong-4471")),
+         kSendFailed},
+        {"read-only folder (550)", serverAt(readOnly.port(), readOnly.password()), kSendFailed},
+        {"server that never answers", serverAt(silent.port(), writable.password()), kSendFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRig rig(c.server);
+        rig.queueTests(3);
+        rig.queue.CmdSend();
+        ASSERT_TRUE(rig.sendEnded());
+        EXPECT_EQ(rig.prompter.texts(), QStringList{c.told});
+        EXPECT_EQ(rig.rows(), 3);
+    }
+    EXPECT_TRUE(writable.fileNames().isEmpty());
+    EXPECT_TRUE(readOnly.fileNames().isEmpty());
+}
+
+TEST(PendingQueueWithServer, ABatchLeavesTheQueueOnlyOnceTheServerHasIt) {
+    FtpServerProcess server;
+    ASSERT_NE(server.port(), 0);
+    ServerRig rig(serverAt(server.port(), server.password()));
+    rig.queueTests(45);
+    rig.queue.CmdSend();
+    // Stopped as soon as the first batch has arrived whole: what was under way then is lost on
+    // the way, and must stay queued. A half-sent file keeps its temporary name.
+    ASSERT_TRUE(pumpEventsUntil(
+        [&] { return server.fileNames().contains(QStringLiteral("A0120120315P0001.dat")); }, 60s));
+    server.stop();
+    ASSERT_TRUE(rig.sendEnded());
+    ASSERT_EQ(server.fileNames().filter(QRegularExpression(QStringLiteral("\\.dat$"))),
+              QStringList{QStringLiteral("A0120120315P0001.dat")});
+    EXPECT_EQ(rig.rows(), 25);
+    ASSERT_EQ(rig.prompter.shown.size(), 1);
+    EXPECT_TRUE(rig.prompter.shown[0].text == kUnreachable ||
+                rig.prompter.shown[0].text == kSendFailed)
+        << rig.prompter.shown[0].text.toStdString();
+
+    const QString text = CodePage936::decode(TransferFiles::ScrambleTransferFile(
+        server.fileContent(QStringLiteral("A0120120315P0001.dat")), TransferKey::defaultKey()));
+    EXPECT_EQ(text.count(QStringLiteral("产品编号:")), 20);
+}
+
+// The run ends while a server keeps the upload waiting: the rows stay queued, and the next run
+// sends them.
+TEST(PendingQueueWithServer, RowsInFlightWhenTheRunEndsAreSentByTheNextRun) {
+    SilentListener silent;
+    FtpServerProcess server;
+    ASSERT_NE(silent.port(), 0);
+    ASSERT_NE(server.port(), 0);
+    ShippedAppDir folder;
+    {
+        ServerRig ending(serverAt(silent.port(), server.password()), folder.path());
+        ending.queueTests(3);
+        ending.queue.CmdSend();
+        ASSERT_TRUE(ending.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
+        ASSERT_EQ(ending.queue.SendState(), SendManual) << "the upload is under way";
+    }
+    ServerRig next(serverAt(server.port(), server.password()), folder.path());
+    EXPECT_EQ(next.rows(), 3);
+    next.queue.CmdSend();
+    ASSERT_TRUE(next.sendEnded());
+    EXPECT_TRUE(next.prompter.shown.isEmpty()) << next.prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(next.rows(), 0);
+    EXPECT_EQ(server.fileNames().size(), 1);
+}
