@@ -92,9 +92,10 @@ void frmMain::buildStartStop() {
                           QRect(7440, 2160, 1695, 765));
     cmdHelp_ =
         makeButton(this, "cmdHelp", QStringLiteral("?"), 24, 0xC0E0FF, QRect(8760, 0, 600, 495));
-    // In the free space below the stop button.
+    // In the free space between the start and stop buttons; the central status takes the space
+    // below the stop button.
     cmdStatistics_ = makeButton(this, "cmdStatistics", QStringLiteral("统计分析"), 12, 0xC0E0FF,
-                                QRect(7440, 3030, 1695, 450));
+                                QRect(7440, 1560, 1695, 450));
     cmdCentral_ = makeButton(this, "cmdCentral", QStringLiteral("中心数据库"), 9, kWindowColour,
                              QRect(7440, 90, 1200, 390));
     lblCentral_ = WidgetStyle::label(this, QStringLiteral("lblCentral"), QString(), UiFont::song(9),
