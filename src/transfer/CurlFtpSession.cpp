@@ -10,15 +10,21 @@ namespace {
 long seconds(std::chrono::seconds value) {
     return static_cast<long>(value.count());
 }
+
+// libcurl can find itself with neither a socket nor a timer to wait on right after the server
+// has named a passive data port; its own loop then sleeps a whole second before connecting. Our
+// loop never sleeps longer than this, which costs nothing noticeable while a transfer runs.
+constexpr int kLongestWaitMs = 10;
 } // namespace
 
 CurlFtpSession::CurlFtpSession(const FtpServer& server, const FtpTimeouts& timeouts,
                                const std::atomic<bool>& stopping)
-    : server_(server), timeouts_(timeouts), stopping_(stopping), curl_(curl_easy_init()),
-      url_(curl_url()), errorText_(CURL_ERROR_SIZE + 1, '\0') {
+    : server_(server), timeouts_(timeouts), stopping_(stopping), multi_(curl_multi_init()),
+      curl_(curl_easy_init()), url_(curl_url()), errorText_(CURL_ERROR_SIZE + 1, '\0') {
     const QByteArray host = hostOf(server.address).toUtf8();
     const QByteArray port = QByteArray::number(server.port);
-    addressValid_ = curl_ != nullptr && url_ != nullptr && !host.isEmpty() && server.port != 0 &&
+    addressValid_ = multi_ != nullptr && curl_ != nullptr && url_ != nullptr && !host.isEmpty() &&
+                    server.port != 0 &&
                     curl_url_set(url_, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
                     curl_url_set(url_, CURLUPART_HOST, host.constData(), 0) == CURLUE_OK &&
                     curl_url_set(url_, CURLUPART_PORT, port.constData(), 0) == CURLUE_OK;
@@ -27,6 +33,8 @@ CurlFtpSession::CurlFtpSession(const FtpServer& server, const FtpTimeouts& timeo
 CurlFtpSession::~CurlFtpSession() {
     curl_slist_free_all(commands_);
     curl_url_cleanup(url_);
+    // The multi handle owns the cached control connection and goes first.
+    curl_multi_cleanup(multi_);
     curl_easy_cleanup(curl_);
 }
 
@@ -159,9 +167,29 @@ void CurlFtpSession::removeQuietly(const QString& fileName) {
     perform();
 }
 
+// The easy handle runs inside the session's multi handle, which keeps the control connection
+// from one step to the next, as curl_easy_perform would, but with a bounded wait.
 CURLcode CurlFtpSession::perform() {
     errorText_[0] = '\0';
-    return curl_easy_perform(curl_);
+    if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) {
+        return CURLE_FAILED_INIT;
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    int running = 1;
+    while (running > 0 && curl_multi_perform(multi_, &running) == CURLM_OK) {
+        if (running > 0 &&
+            curl_multi_poll(multi_, nullptr, 0, kLongestWaitMs, nullptr) != CURLM_OK) {
+            break;
+        }
+    }
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl_) {
+            result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi_, curl_);
+    return result;
 }
 
 FtpResult CurlFtpSession::completed(const QString& remoteName) const {

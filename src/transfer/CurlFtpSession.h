@@ -11,8 +11,8 @@
 #include <curl/curl.h>
 #include <vector>
 
-// One blocking conversation with an FTP server over one libcurl handle, which keeps the control
-// connection open from one step to the next. Runs on the client's worker thread only.
+// One blocking conversation with an FTP server over one libcurl handle, whose multi handle keeps
+// the control connection open from one step to the next. Runs on the client's worker thread only.
 class CurlFtpSession {
 public:
     // `stopping` is watched during every step; once it is set the step ends at the next
@@ -50,6 +50,7 @@ private:
     FtpServer server_;
     FtpTimeouts timeouts_;
     const std::atomic<bool>& stopping_;
+    CURLM* multi_ = nullptr;
     CURL* curl_ = nullptr;
     CURLU* url_ = nullptr;
     bool addressValid_ = false;
