@@ -1,6 +1,7 @@
 #include "xlsx/FormattedRow.h"
 
 #include <expat.h>
+#include <limits>
 
 namespace {
 // The tail closes elements it never opened, so it is parsed inside a wrapper and only up to the
@@ -16,6 +17,7 @@ struct Parse {
     int depth = 0;
     bool isRow = false;
     QByteArray name;
+    bool hasNumber = false;
     QByteArray number;
     QByteArray style;
     bool customFormat = false;
@@ -41,6 +43,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attribut
         const QByteArray attribute(attributes[i]);
         const QByteArray value(attributes[i + 1]);
         if (attribute == "r") {
+            parse.hasNumber = true;
             parse.number = value;
         } else if (attribute == "s") {
             parse.style = value;
@@ -72,10 +75,10 @@ std::optional<FormattedRow> FormattedRow::first(const QByteArray& text) {
         return std::nullopt;
     }
     FormattedRow row;
-    bool numbered = false;
-    const quint32 number = parse.number.toUInt(&numbered);
-    if (numbered) {
-        row.number_ = number;
+    if (parse.hasNumber) {
+        bool readable = false;
+        const quint32 number = parse.number.toUInt(&readable);
+        row.number_ = readable ? number : std::numeric_limits<quint32>::max();
     }
     bool styleIsIndex = false;
     parse.style.toUInt(&styleIsIndex);
