@@ -2,8 +2,8 @@
 // the whole file (the zip directory and members as they lie), or a well-formed package whose
 // parts (package and workbook relationships, workbook, sheet, shared strings) are the input's
 // texts, so that the sheet scanner and readers see any XML. Reading either gives rows or a
-// FileAccess error; an append that succeeds must read back at the row it reports, and a second
-// one below it.
+// FileAccess error; an append that succeeds to a workbook that reads must read back at the row
+// it reports, and a second one below it.
 
 #include "FuzzCheck.h"
 
@@ -135,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(path,
               wholeFile ? bytesOf(input.ConsumeRemainingBytesAsString()) : packageFrom(input));
 
-    rowsOf(path);
+    // The appender reads only what it needs (not the shared strings, for one), so it may take
+    // rows where a whole read fails; only what read before must read after.
+    const bool readable = rowsOf(path).has_value();
     const std::vector<QString> first{QStringLiteral("甲"), QStringLiteral("a<&>\""), QString()};
     const std::vector<QString> second{QStringLiteral(" b "), QStringLiteral("乙"), QString()};
     const std::optional<quint32> firstRow = append(path, first);
@@ -146,7 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(secondRow ? *secondRow > *firstRow : *firstRow == Workbook::kLastRow,
               "a second append goes below the first unless the sheet is full");
     const std::optional<SheetRows::Rows> rows = rowsOf(path);
-    fuzzCheck(rows.has_value(), "an appended workbook reads");
+    if (!readable) {
+        return 0;
+    }
+    fuzzCheck(rows.has_value(), "a workbook that read before its appends reads after them");
     checkRow(*rows, *firstRow, first);
     if (secondRow) {
         checkRow(*rows, *secondRow, second);
