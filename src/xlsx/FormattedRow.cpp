@@ -17,7 +17,6 @@ struct Parse {
     int depth = 0;
     bool isRow = false;
     QByteArray name;
-    bool hasNumber = false;
     QByteArray number;
     QByteArray style;
     bool customFormat = false;
@@ -43,7 +42,6 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attribut
         const QByteArray attribute(attributes[i]);
         const QByteArray value(attributes[i + 1]);
         if (attribute == "r") {
-            parse.hasNumber = true;
             parse.number = value;
         } else if (attribute == "s") {
             parse.style = value;
@@ -75,7 +73,7 @@ std::optional<FormattedRow> FormattedRow::first(const QByteArray& text) {
         return std::nullopt;
     }
     FormattedRow row;
-    if (parse.hasNumber) {
+    if (!parse.number.isEmpty()) {
         bool readable = false;
         const quint32 number = parse.number.toUInt(&readable);
         row.number_ = readable ? number : std::numeric_limits<quint32>::max();
