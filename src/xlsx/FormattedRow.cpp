@@ -1,6 +1,7 @@
 #include "xlsx/FormattedRow.h"
 
 #include <expat.h>
+#include <limits>
 
 namespace {
 // The tail closes elements it never opened, so it is parsed inside a wrapper and only up to the
@@ -72,10 +73,10 @@ std::optional<FormattedRow> FormattedRow::first(const QByteArray& text) {
         return std::nullopt;
     }
     FormattedRow row;
-    bool numbered = false;
-    const quint32 number = parse.number.toUInt(&numbered);
-    if (numbered) {
-        row.number_ = number;
+    if (!parse.number.isEmpty()) {
+        bool readable = false;
+        const quint32 number = parse.number.toUInt(&readable);
+        row.number_ = readable ? number : std::numeric_limits<quint32>::max();
     }
     bool styleIsIndex = false;
     parse.style.toUInt(&styleIsIndex);

@@ -11,7 +11,9 @@ public:
     // The row that `text` starts with (after blanks), if it starts with a row element.
     static std::optional<FormattedRow> first(const QByteArray& text);
 
-    // The row's number; nothing when it has none and so follows the row in front of it.
+    // The row's number; nothing when it has none and so follows the row in front of it. A
+    // number that cannot be read counts as the largest, which no append reaches: such a row is
+    // never filled, so no new cells go into a row of another number.
     std::optional<quint32> number() const { return number_; }
     // The style its cells take (the row's own when it sets one), "" for the default.
     const QByteArray& cellStyle() const { return cellStyle_; }

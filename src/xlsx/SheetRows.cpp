@@ -4,6 +4,7 @@
 #include "xlsx/SheetRow.h"
 
 #include <expat.h>
+#include <limits>
 
 namespace {
 constexpr char kSeparator = '\x01';
@@ -33,6 +34,12 @@ int columnNumber(const QByteArray& reference) {
     return column;
 }
 
+// A row without a number follows the one before; after the largest number a row can have, the
+// rows stay on it rather than wrap round to negative numbers.
+int nextRow(int row) {
+    return row < std::numeric_limits<int>::max() ? row + 1 : row;
+}
+
 // Text runs are gathered from <t> and <v>; the reading aids of <rPh> are not part of the text.
 struct Reading {
     const QStringList* shared = nullptr;
@@ -51,7 +58,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attribut
     const QByteArray local = localName(name);
     if (local == "row") {
         const QByteArray number = attribute(attributes, "r");
-        reading.row = number.isEmpty() ? reading.row + 1 : number.toInt();
+        reading.row = number.isEmpty() ? nextRow(reading.row) : number.toInt();
         reading.column = 0;
     } else if (local == "c") {
         const int column = columnNumber(attribute(attributes, "r"));

@@ -2,6 +2,8 @@
 
 #include "common/AppError.h"
 
+#include <algorithm>
+
 namespace {
 constexpr char kSeparator = '\x01';
 
@@ -17,12 +19,18 @@ AppError badSheet(const QString& detail) {
 }
 
 // Digits at the end of a cell or row reference ("AB12" -> 12, "7" -> 7); 0 when there are none.
+// A number beyond any sheet holds at the ceiling, however many digits it has, so that it still
+// counts as the last row and rows counted on from it cannot overflow.
 qint64 rowNumberOf(const QByteArray& reference) {
     qsizetype digits = reference.size();
     while (digits > 0 && reference.at(digits - 1) >= '0' && reference.at(digits - 1) <= '9') {
         --digits;
     }
-    return reference.mid(digits).toLongLong();
+    qint64 number = 0;
+    for (qsizetype at = digits; at < reference.size() && number < SheetScanner::kRowCeiling; ++at) {
+        number = number * 10 + (reference.at(at) - '0');
+    }
+    return std::min(number, SheetScanner::kRowCeiling);
 }
 } // namespace
 

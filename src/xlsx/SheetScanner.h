@@ -10,6 +10,9 @@
 // uses, and the number of the last row that holds a cell.
 class SheetScanner {
 public:
+    // Row numbers above this (far beyond the last row of any sheet) are read as this one.
+    static constexpr qint64 kRowCeiling = 0xFFFFFFFF;
+
     SheetScanner();
     ~SheetScanner();
     SheetScanner(const SheetScanner&) = delete;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct ScanCase {
@@ -62,7 +64,19 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"only_formatted_rows",
                  "<worksheet " + kMain +
                      "><sheetData><row r=\"3\" ht=\"30\"></row></sheetData></worksheet>",
-                 0, "<sheetData>", "<row r=\"3\"", ""}),
+                 0, "<sheetData>", "<row r=\"3\"", ""},
+        // A number beyond any sheet is still the last row, so that an append refuses to go on
+        // from it instead of writing rows above it.
+        ScanCase{"row_number_with_more_digits_than_any_integer",
+                 "<worksheet " + kMain +
+                     "><sheetData><row r=\"99999999999999999999\"><c/></row></sheetData>"
+                     "</worksheet>",
+                 SheetScanner::kRowCeiling, "</row>", "</sheetData>", ""},
+        ScanCase{"rows_counted_on_from_the_largest_number_do_not_overflow",
+                 "<worksheet " + kMain +
+                     "><sheetData><row r=\"9223372036854775807\"><c/></row><row><c/></row>"
+                     "</sheetData></worksheet>",
+                 SheetScanner::kRowCeiling + 1, "</row>", "</sheetData>", ""}),
     [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
 TEST(SheetScanner, ASheetWithoutRowDataOrNotWellFormedIsRefused) {
@@ -116,6 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"style_without_custom_format_is_not_the_cells",
                  "<row r=\"4\" s=\"2\" customFormat=\"false\"></row></sheetData>",
                  "<row r=\"4\" s=\"2\" customFormat=\"false\"><c/></row>", "</sheetData>", 4, ""},
+        // A row whose number cannot be read is no row an append may fill with its cells.
+        FillCase{"unreadable_number_is_one_no_append_reaches",
+                 "<row r=\"9223372036854775807\"/><row/></sheetData>",
+                 "<row r=\"9223372036854775807\"><c/></row>", "<row/></sheetData>",
+                 std::numeric_limits<quint32>::max(), ""},
         FillCase{"prefix_blanks_and_no_number", "\n  <x:row ht=\"30\" />\n</x:sheetData>",
                  "\n  <x:row ht=\"30\" ><c/></x:row>", "\n</x:sheetData>", std::nullopt, ""}),
     [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });

@@ -1,10 +1,9 @@
 // transfer-decode: turns a received .dat file back into the text report it was made from.
 
 #include "DecodeOptions.h"
+#include "TransferDecoder.h"
 
 #include "common/BuildVersion.h"
-#include "common/CodePage936.h"
-#include "records/TransferFiles.h"
 
 #include <QFile>
 #include <cstdio>
@@ -57,11 +56,7 @@ int main(int argc, char** argv) {
     if (!readInput(options.input, received)) {
         return 1;
     }
-    // Scrambling with the same key is its own undoing.
-    QByteArray text = TransferFiles::ScrambleTransferFile(received, options.key);
-    if (options.utf8) {
-        text = CodePage936::decode(text).toUtf8();
-    }
+    const QByteArray text = TransferDecoder::decode(received, options.key, options.utf8);
     const bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()),
                                      stdout) == static_cast<size_t>(text.size()) &&
                          std::fflush(stdout) == 0;
