@@ -5,8 +5,9 @@
 
 class TestRun;
 
-// The 20 ms poll of both serial lines, `tmrComTest`. It sleeps while nothing is buffered or half
-// read and wakes at the first byte that arrives, so an idle program takes no wake-ups from it.
+// The 20 ms poll of both serial lines, `tmrComTest`. It sleeps while nothing is buffered on
+// either line and wakes at the first byte that arrives, so an idle program takes no wake-ups
+// from it.
 // Awake, it ticks as it always did: a read is still what arrived before the count stopped growing
 // for one whole tick, and the first tick after a quiet spell comes one interval after the first
 // byte, as it could have come without the sleep.
