@@ -1,6 +1,8 @@
 // Figures of the tester link on the real main window, printed, never asserted:
 //   latency [frames]  last byte of a result frame -> result line updated (median and worst)
-//   idle [seconds]    CPU share of one core taken by the 20 ms poll with no traffic
+//   idle [seconds]    CPU share of one core taken by the 20 ms poll with no traffic: in this
+//                     process, and for the real program run offscreen against tester-sim, read
+//                     from /proc/<pid>/stat
 //   startup           process start -> main window shown, and peak memory
 //   endoftest [workbook.xlsx]  with autosave on (beside a copy of the given workbook, e.g. the
 //                     100,000-row one that workbook_bench leaves in its work folder): "E", then
@@ -13,13 +15,16 @@
 
 #include "shell/MainController.h"
 #include "shell/frmMain.h"
+#include "support/BuiltFiles.h"
 #include "support/EventPump.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "support/TesterSimProcess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStyleFactory>
@@ -166,13 +171,20 @@ CpuTime cpuSeconds() {
                 static_cast<double>(usage.ru_stime.tv_usec) / 1e6};
 }
 
+// The event loop left to itself: the test pump wakes every 2 ms and would swamp the figure.
+void runEventLoopFor(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // CPU share over `seconds` of letting the event loop run as it is set up.
 void measureIdle(const char* what, int seconds) {
-    pumpEventsUntil([] { return false; }, 1s);
+    runEventLoopFor(1s);
     const CpuTime before = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    pumpEventsUntil([] { return false; }, std::chrono::seconds(seconds));
+    runEventLoopFor(std::chrono::seconds(seconds));
     const CpuTime after = cpuSeconds();
     const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
     const double user = after.user - before.user;
@@ -181,16 +193,70 @@ void measureIdle(const char* what, int seconds) {
                 100.0 * (user + system) / elapsed, user, system);
 }
 
-// The bare 20 ms timer beside the whole poll shows how much of the cost is the wake-up itself.
+// User and kernel time of a process so far, in seconds, from fields 14 and 15 of its stat line.
+double processCpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray line = stat.readAll();
+    // The command name in parentheses may hold blanks; the fields count from its end.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
+}
+
+// The program as the operator runs it, offscreen, its tester line on the simulated tester.
+void idleProgram(int seconds) {
+    ShippedAppDir folder;
+    const QString link = folder.file(QStringLiteral("tester.tty"));
+    TesterSimProcess sim(link,
+                         {QStringLiteral("--sysset"), folder.file(QStringLiteral("sysset.mdb"))});
+    if (!sim.waitForLink(10s)) {
+        std::printf("idle program: the simulated tester did not start\n");
+        return;
+    }
+    folder.writeConfig(QStringLiteral("[ports]\r\nCom1=%1\r\n").arg(link).toLocal8Bit());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(BuiltFiles::program(QStringLiteral("tester")),
+                  {QStringLiteral("--appdir"), folder.path()});
+    if (!program.waitForStarted(10000)) {
+        std::printf("idle program: the program did not start\n");
+        return;
+    }
+    // Past the start-up and the first ticks.
+    runEventLoopFor(3s);
+    const double before = processCpuSeconds(program.processId());
+    QElapsedTimer wall;
+    wall.start();
+    runEventLoopFor(std::chrono::seconds(seconds));
+    const double used = processCpuSeconds(program.processId()) - before;
+    const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
+    std::printf("idle program against tester-sim over %.0f s: %.3f%% of one core (%.2f s of CPU, "
+                "clock tick %.0f ms)\n",
+                elapsed, 100.0 * used / elapsed, used,
+                1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)));
+    program.kill();
+    program.waitForFinished(5000);
+}
+
+// The bare 20 ms timer beside the whole poll shows what a poll that never sleeps would cost in
+// wake-ups alone.
 void idle(int seconds) {
     {
         QTimer bare;
         bare.setTimerType(Qt::PreciseTimer);
-        bare.start(MainController::kPollIntervalMs);
+        bare.start(LinePoll::kIntervalMs);
         measureIdle("bare 20 ms timer, nothing else", seconds);
     }
-    Bench bench;
-    measureIdle("idle poll of the main window", seconds);
+    {
+        Bench bench;
+        measureIdle("idle poll of the main window", seconds);
+    }
+    idleProgram(seconds);
 }
 
 // The child shows the main window, says so on stdout and ends; the parent times it from the

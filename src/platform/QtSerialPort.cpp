@@ -170,6 +170,7 @@ void QtSerialPort::open() {
                        QStringLiteral("串口 %1 已被占用（%2）").arg(portName(), device));
     }
     lineLost_ = false;
+    openedDevice_ = device;
 }
 
 // Pending output is handed to the device before the port goes, so a command written just
@@ -238,4 +239,23 @@ void QtSerialPort::closeLostLine() {
     if (lineLost_) {
         port_.close();
     }
+}
+
+void QtSerialPort::onArrival(std::function<void()> handler) {
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, std::move(handler));
+}
+
+// Closing at once lets the system give the returning device its old name: a device node still
+// held open keeps that name taken.
+void QtSerialPort::noticeVanishedDevice() {
+    if (!PortOpen() || QFileInfo::exists(openedDevice_)) {
+        return;
+    }
+    lineLost_ = true;
+    port_.close();
+}
+
+bool QtSerialPort::DeviceAvailable() const {
+    const QString device = devicePathOf_(commPort_);
+    return !device.isEmpty() && QFileInfo::exists(device);
 }

@@ -41,6 +41,15 @@ public:
     using SerialPort::Output;
     void Output(const QByteArray& bytes) override;
 
+    // Called from the event loop whenever bytes have come into the buffer, so that a poll that
+    // sleeps through quiet spells can wake on the first one.
+    void onArrival(std::function<void()> handler);
+    // A device whose path has gone under the open port (an adapter unplugged before the driver
+    // reported an error) counts as a lost line from now on.
+    void noticeVanishedDevice();
+    // The device that the set port number names is there now, to be opened.
+    bool DeviceAvailable() const;
+
 private:
     QString portName() const;
     void open();
@@ -60,4 +69,6 @@ private:
     int inputLen_ = 0;
     int rThreshold_ = 0;
     bool lineLost_ = false;
+    // The path the port was opened on, watched for as long as it is open.
+    QString openedDevice_;
 };

@@ -11,9 +11,9 @@
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
+#include "transfer/CurlFtpClient.h"
 #include "transfer/InstallationKey.h"
 #include "transfer/SecretBox.h"
-#include "transfer/CurlFtpClient.h"
 
 #include <QDate>
 #include <QDir>
@@ -27,6 +27,19 @@ namespace {
 
 constexpr std::uint32_t kTransferOnColour = 0xFFC0C0;
 constexpr std::uint32_t kTransferOffColour = 0xFFC0FF;
+
+QString lineStateText(const QString& device, const SerialPort& port, LineState state) {
+    const QString name = QStringLiteral("%1 Com%2 ").arg(device).arg(port.CommPort());
+    switch (state) {
+    case LineState::Open:
+        return name + QStringLiteral("已连接");
+    case LineState::Lost:
+        return name + QStringLiteral("断开，等待重连");
+    case LineState::Closed:
+        break;
+    }
+    return name + QStringLiteral("未连接");
+}
 
 } // namespace
 
@@ -45,12 +58,10 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
                pendingQueue_, prompter_),
       exit_(app_, run_, saving_, productNumbers_, endOfTest_, prompter_) {
     app_.AppDir = appDir;
-    tmrComTest_.setInterval(kPollIntervalMs);
-    tmrComTest_.setTimerType(Qt::PreciseTimer);
-    connect(&tmrComTest_, &QTimer::timeout, &run_, &TestRun::tick);
     timer1_.setInterval(1000);
     connect(&timer1_, &QTimer::timeout, this, &MainController::showClock);
     connectNotes();
+    connectLines();
     connectWindow();
     connectStartUp();
     connectTestRun();
@@ -74,6 +85,7 @@ MainController::~MainController() {
 
 void MainController::startUp() {
     startUp_.run();
+    showLineStates();
     buildParameterGroups();
     startCentral();
 }
@@ -130,9 +142,68 @@ void MainController::showTransfer(bool on) {
 }
 
 void MainController::startPoll() {
-    if (!tmrComTest_.isActive()) {
-        tmrComTest_.start();
+    poll_.start();
+}
+
+// The poll sleeps through quiet spells; every byte that comes in on either line wakes it.
+void MainController::connectLines() {
+    lines_.onArrival([this] { poll_.wake(); });
+    connect(&lines_, &SerialLines::testerLineChanged, this, &MainController::testerLineChanged);
+    connect(&lines_, &SerialLines::scannerLineChanged, this, &MainController::scannerLineChanged);
+}
+
+void MainController::showLineStates() {
+    const LineState tester = lines_.testerState();
+    const LineState scanner = lines_.scannerState();
+    window_.showLineState(window_.lblTesterLine(),
+                          lineStateText(QStringLiteral("测试仪"), lines_.comTest(), tester),
+                          tester == LineState::Lost);
+    window_.showLineState(window_.lblScannerLine(),
+                          scanner == LineState::Closed
+                              ? QString()
+                              : lineStateText(QStringLiteral("扫描器"), lines_.comSNo(), scanner),
+                          scanner == LineState::Lost);
+}
+
+void MainController::testerLineChanged(LineState state) {
+    showLineStates();
+    if (state != LineState::Lost) {
+        return;
     }
+    QString text =
+        QStringLiteral("与测试仪的串口连接（Com%1）断开了。线路恢复后程序会自动重新连接，"
+                       "不用重新启动。")
+            .arg(lines_.comTest().CommPort());
+    if (run_.testerLineLost()) {
+        text += QStringLiteral("正在进行的测试不会保存，请在连接恢复后重新测试。");
+    }
+    tellLineLoss(testerLossShown_, text);
+}
+
+void MainController::scannerLineChanged(LineState state) {
+    showLineStates();
+    if (state == LineState::Lost) {
+        tellLineLoss(scannerLossShown_,
+                     QStringLiteral("与条形码扫描器的串口连接（Com%1）断开了。线路恢复后程序会自动"
+                                    "重新连接。")
+                         .arg(lines_.comSNo().CommPort()));
+    }
+}
+
+// Told after the watch that noticed the loss, so that the watch goes on while the message is
+// open; a loss of the same line meanwhile (a loose plug) shows on the line's label only.
+void MainController::tellLineLoss(bool& shown, const QString& text) {
+    if (shown) {
+        return;
+    }
+    shown = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &shown, text] {
+            warn(text);
+            shown = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void MainController::activate() {
@@ -151,7 +222,7 @@ void MainController::ExitProcedure() {
     if (!exit_.ExitProcedure()) {
         return;
     }
-    tmrComTest_.stop();
+    poll_.stop();
     timer1_.stop();
     emit exitApproved();
 }

@@ -15,6 +15,7 @@
 #include "records/WorkbookExporter.h"
 #include "shell/ExitSequence.h"
 #include "shell/InformationNotes.h"
+#include "shell/LinePoll.h"
 #include "shell/ProductNumberStore.h"
 #include "shell/RunDatabases.h"
 #include "shell/SerialLines.h"
@@ -52,8 +53,6 @@ class Prompter;
 class MainController : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPollIntervalMs = 20;
-
     // The record files are reached through `recordStore`, on the end-of-test worker; the FTP
     // password is sealed under the installation key in `keyFilePath`.
     MainController(const QString& appDir, frmMain& window, Prompter& prompter,
@@ -73,7 +72,9 @@ public:
     const AppState& app() const { return app_; }
     const ResultBoard& board() const { return board_; }
     TestRun& testRun() { return run_; }
-    bool pollRunning() const { return tmrComTest_.isActive(); }
+    // The poll was started and runs for the rest of the run, asleep while the lines are quiet.
+    bool pollRunning() const { return poll_.running(); }
+    bool pollAwake() const { return poll_.awake(); }
     // The parameter window while it is open.
     frmparaset* parameterWindow() const { return frmparaset_.data(); }
     frmCheck* selfCheckWindow() const { return frmCheck_.data(); }
@@ -107,6 +108,11 @@ private:
     void openFtpSettings();
     void ftpConfirmed(const FtpConfirmation& confirmation);
     void startPoll();
+    void connectLines();
+    void showLineStates();
+    void testerLineChanged(LineState state);
+    void scannerLineChanged(LineState state);
+    void tellLineLoss(bool& shown, const QString& text);
     void showClock();
     void connectNotes();
     void connectWindow();
@@ -137,7 +143,10 @@ private:
     SerialLines lines_;
     ResultBoard board_;
     TestRun run_;
-    QTimer tmrComTest_;
+    LinePoll poll_{run_};
+    // A loss message of that line is waiting or open.
+    bool testerLossShown_ = false;
+    bool scannerLossShown_ = false;
     QTimer timer1_;
     std::optional<ParameterGroups> paraGroups_;
     // Open child windows; each deletes itself when it closes.

@@ -16,11 +16,48 @@ QtSerialPort::DevicePathResolver devicePathsOf(const AppState& app) {
 
 SerialLines::SerialLines(AppState& app, const std::optional<SoftSet>& softSet, QObject* parent)
     : QObject(parent), app_(app), softSet_(softSet), comTest_(devicePathsOf(app)),
-      comSNo_(devicePathsOf(app)) {}
+      comSNo_(devicePathsOf(app)), tester_(comTest_, [this] { openTesterPort(); }),
+      scanner_(comSNo_, [this] { openScannerPort(); }) {
+    // Off the 20 ms poll: a look at the device paths costs a file-system call or two.
+    watch_.setInterval(kWatchIntervalMs);
+    connect(&watch_, &QTimer::timeout, this, &SerialLines::watchLines);
+    watch_.start();
+}
 
 void SerialLines::openTesterLine() {
     openTesterPort();
+    setTesterState(LineState::Open);
     emit testerLineReady();
+}
+
+void SerialLines::onArrival(const std::function<void()>& handler) {
+    comTest_.onArrival(handler);
+    comSNo_.onArrival(handler);
+}
+
+// A tester line that is back is announced like one opened at start-up, so the poll looks at it.
+void SerialLines::watchLines() {
+    if (tester_.look()) {
+        emit testerLineChanged(tester_.state());
+        if (tester_.state() == LineState::Open) {
+            emit testerLineReady();
+        }
+    }
+    if (scanner_.look()) {
+        emit scannerLineChanged(scanner_.state());
+    }
+}
+
+void SerialLines::setTesterState(LineState state) {
+    if (tester_.set(state)) {
+        emit testerLineChanged(state);
+    }
+}
+
+void SerialLines::setScannerState(LineState state) {
+    if (scanner_.set(state)) {
+        emit scannerLineChanged(state);
+    }
 }
 
 void SerialLines::openTesterPort() {
@@ -33,12 +70,13 @@ void SerialLines::openTesterPort() {
     comTest_.PortOpen(true);
 }
 
-void SerialLines::setUpScannerPort() {
+void SerialLines::openScannerPort() {
     comSNo_.InputMode(SerialInputMode::Text);
     comSNo_.InputLen(0);
     comSNo_.RThreshold(0);
     comSNo_.CommPort(PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::BarCom))));
     comSNo_.Settings(QStringLiteral("9600,n,8,1"));
+    comSNo_.PortOpen(true);
 }
 
 void SerialLines::readScannersType() {
@@ -64,8 +102,8 @@ void SerialLines::openScannerLine(int scannersType) {
     int port = 0;
     try {
         port = PortMap::portNumber(softSet_->text(QLatin1String(SoftSetField::BarCom)));
-        setUpScannerPort();
-        comSNo_.PortOpen(true);
+        openScannerPort();
+        setScannerState(LineState::Open);
         scannerFailure_.clear();
     } catch (const AppError&) {
         if (scannerFailure_.shouldTell({app_.BarCode, scannersType, port})) {
@@ -74,13 +112,15 @@ void SerialLines::openScannerLine(int scannersType) {
     }
 }
 
+// A lost scanner line is left to the watch, which has told the loss already.
 std::optional<QString> SerialLines::followScannerSettings() {
     readScannersType();
     try {
         if (!serialScannerWanted()) {
             comSNo_.PortOpen(false);
+            setScannerState(LineState::Closed);
             scannerFailure_.clear();
-        } else if (!comSNo_.PortOpen()) {
+        } else if (!comSNo_.PortOpen() && scanner_.state() != LineState::Lost) {
             openScannerLine(app_.ScannersType);
         }
     } catch (const AppError& error) {
@@ -92,6 +132,8 @@ std::optional<QString> SerialLines::followScannerSettings() {
 void SerialLines::closePorts() {
     comTest_.PortOpen(false);
     comSNo_.PortOpen(false);
+    setTesterState(LineState::Closed);
+    setScannerState(LineState::Closed);
 }
 
 SerialPort& SerialLines::probePort() {
@@ -103,6 +145,7 @@ QStringList SerialLines::reopenPorts(int scannersType) {
     try {
         if (!comTest_.PortOpen()) {
             openTesterPort();
+            setTesterState(LineState::Open);
         }
         emit testerLineReady();
     } catch (const AppError& error) {

@@ -2,10 +2,13 @@
 
 #include "platform/QtSerialPort.h"
 #include "settings/SoftSet.h"
+#include "shell/LineState.h"
 #include "shell/ScannerFailureReport.h"
+#include "shell/WatchedLine.h"
 #include "testinfo/TestInfoPorts.h"
 
 #include <QObject>
+#include <QTimer>
 #include <optional>
 
 struct AppState;
@@ -14,10 +17,13 @@ struct AppState;
 // from the stored settings at every open, opened at start-up, followed at every activation as the
 // scanner settings ask, and closed and reopened around the test-information window. A scanner
 // line that will not open is told once. Opens raise AppError; telling the operator is the
-// caller's.
+// caller's. Both lines are watched once a second: a line whose device goes is announced lost and
+// opened again by itself, with the same settings, once the device is back.
 class SerialLines : public QObject, public TestInfoPorts {
     Q_OBJECT
 public:
+    static constexpr int kWatchIntervalMs = 1000;
+
     // The stored settings are read at each open; until the start-up has read them no line opens.
     SerialLines(AppState& app, const std::optional<SoftSet>& softSet, QObject* parent = nullptr);
 
@@ -32,6 +38,12 @@ public:
     // wanted and opens when one is. Gives the failure for the operator, once for its settings.
     std::optional<QString> followScannerSettings();
 
+    // Called whenever bytes have come in on either line.
+    void onArrival(const std::function<void()>& handler);
+
+    LineState testerState() const { return tester_.state(); }
+    LineState scannerState() const { return scanner_.state(); }
+
     void closePorts() override;
     SerialPort& probePort() override;
     QStringList reopenPorts(int scannersType) override;
@@ -39,10 +51,15 @@ public:
 signals:
     // The tester line is open: its poll can run from now on.
     void testerLineReady();
+    void testerLineChanged(LineState state);
+    void scannerLineChanged(LineState state);
 
 private:
+    void watchLines();
+    void setTesterState(LineState state);
+    void setScannerState(LineState state);
     void openTesterPort();
-    void setUpScannerPort();
+    void openScannerPort();
     void readScannersType();
     bool serialScannerWanted() const;
     void openScannerLine(int scannersType);
@@ -51,5 +68,8 @@ private:
     const std::optional<SoftSet>& softSet_;
     QtSerialPort comTest_;
     QtSerialPort comSNo_;
+    WatchedLine tester_;
+    WatchedLine scanner_;
+    QTimer watch_;
     ScannerFailureReport scannerFailure_;
 };

@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint32_t kWindowColour = 0xFFC0C0;
 constexpr std::uint32_t kResultColour = 0xEEEB98;
 constexpr std::uint32_t kInfoColour = 0xFBDAB4;
+constexpr std::uint32_t kLineDownColour = 0x8080FF;
 
 QFrame* makePanel(QWidget* parent, const char* name, QRect twips, std::uint32_t bgr,
                   bool bordered) {
@@ -51,6 +52,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
     WidgetStyle::setBackground(this, kWindowColour);
     buildResultArea();
     buildStartStop();
+    buildLineStates();
     buildInformationPanel();
     buildButtonPanel();
     buildSummaryPanel();
@@ -101,6 +103,23 @@ void frmMain::buildStartStop() {
     lblCentral_ = WidgetStyle::label(this, QStringLiteral("lblCentral"), QString(), UiFont::song(9),
                                      QRect(6900, 2970, 2580, 600));
     lblCentral_->setWordWrap(true);
+}
+
+// In the free space between the start and the stop button.
+void frmMain::buildLineStates() {
+    lblTesterLine_ = WidgetStyle::label(this, QStringLiteral("lblTesterLine"), QString(),
+                                        UiFont::song(9), QRect(6900, 1530, 2580, 255));
+    lblScannerLine_ = WidgetStyle::label(this, QStringLiteral("lblScannerLine"), QString(),
+                                         UiFont::song(9), QRect(6900, 1815, 2580, 255));
+    for (QLabel* label : {lblTesterLine_, lblScannerLine_}) {
+        label->setAlignment(Qt::AlignCenter);
+        WidgetStyle::setBackground(label, kWindowColour);
+    }
+}
+
+void frmMain::showLineState(QLabel* label, const QString& text, bool down) {
+    label->setText(text);
+    WidgetStyle::setBackground(label, down ? kLineDownColour : kWindowColour);
 }
 
 void frmMain::buildInformationPanel() {

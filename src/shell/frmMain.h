@@ -44,10 +44,15 @@ public:
     QPushButton* cmdCentral() const { return cmdCentral_; }
     // How the sending to the central database stands, in one line.
     QLabel* lblCentral() const { return lblCentral_; }
+    // How the serial lines to the tester and to the scanner stand, one line each.
+    QLabel* lblTesterLine() const { return lblTesterLine_; }
+    QLabel* lblScannerLine() const { return lblScannerLine_; }
 
     // Value field `index` of the information panel; 10 is the barcode box.
     void showNote(int index, const QString& text);
     void setResultLine(int slot, const QString& text, std::uint32_t bgr);
+    // A line's state in words; a line that is down stands out.
+    void showLineState(QLabel* label, const QString& text, bool down);
     void clearResultLines();
     void focusBarcode();
 
@@ -75,6 +80,7 @@ protected:
 private:
     void buildResultArea();
     void buildStartStop();
+    void buildLineStates();
     void buildInformationPanel();
     void buildButtonPanel();
     void buildSummaryPanel();
@@ -100,6 +106,8 @@ private:
     QPushButton* cmdStatistics_ = nullptr;
     QPushButton* cmdCentral_ = nullptr;
     QLabel* lblCentral_ = nullptr;
+    QLabel* lblTesterLine_ = nullptr;
+    QLabel* lblScannerLine_ = nullptr;
     bool closeApproved_ = false;
     FormScaler scaler_;
 };

@@ -29,38 +29,33 @@ void TestRun::Start() {
     }
     emit testDateChanged(QDate::currentDate());
     testing_ = true;
+    underway_ = true;
     emit barcodeFocusWanted();
 }
 
 void TestRun::Stop() {
     send("#U");
     testing_ = false;
+    underway_ = false;
     emit barcodeFocusWanted();
 }
 
 void TestRun::tick() {
-    reportLostLines();
     testerStep();
     scannerStep();
 }
 
-// Each loss is told once; the poll goes on, and a reopened port is watched afresh.
-void TestRun::reportLostLines() {
-    reportLoss(comTest_, testerLossReported_,
-               QStringLiteral("与测试仪的串口连接已断开，请检查连线后重新打开端口。"));
-    reportLoss(comSNo_, scannerLossReported_,
-               QStringLiteral("与条形码扫描器的串口连接已断开，请检查连线。"));
+// A tick with both buffers empty changes nothing, not even the counts remembered: skipping it
+// cannot change how the next bytes are framed.
+bool TestRun::quiet() const {
+    return comTest_.InBufferCount() == 0 && comSNo_.InBufferCount() == 0;
 }
 
-// The flag is set before the signal goes out: a handler that shows a message runs a nested
-// event loop in which the next tick must not tell the same loss again.
-void TestRun::reportLoss(const SerialPort& port, bool& reported, const QString& description) {
-    const bool lost = port.LineLost();
-    const bool isNew = lost && !reported;
-    reported = lost;
-    if (isNew) {
-        emit lineFailed(description);
-    }
+// A test may also start at the tester while the line is down, its "S" lost with the line: so
+// the mark is set whether or not a test is known to be under way.
+bool TestRun::testerLineLost() {
+    interrupted_ = true;
+    return underway_;
 }
 
 void TestRun::testerStep() {
@@ -79,7 +74,7 @@ void TestRun::testerStep() {
         onTestEnded();
         break;
     case TesterReadKind::TestStopped:
-        testing_ = false;
+        onTestStopped();
         break;
     case TesterReadKind::Dropped:
     case TesterReadKind::ShortFrame:
@@ -91,6 +86,8 @@ void TestRun::testerStep() {
 // A test started at the tester's front panel is a new test too: it must neither inherit the
 // readings of the last product nor the date of the last start from the program.
 void TestRun::onTestStarted() {
+    underway_ = true;
+    interrupted_ = false;
     board_.beginTest();
     emit resultLinesCleared();
     emit testDateChanged(QDate::currentDate());
@@ -110,9 +107,24 @@ void TestRun::onResultFrame() {
     }
 }
 
+// A test whose frames were partly lost with the line would be stored with readings missing as if
+// those items had not been tested: it is not stored at all, and the operator tests again.
 void TestRun::onTestEnded() {
     testing_ = false;
+    underway_ = false;
+    if (interrupted_) {
+        interrupted_ = false;
+        emit lineFailed(QStringLiteral(
+            "本次测试进行中与测试仪的连接断开过，测试结果不完整，没有保存。请重新测试。"));
+        return;
+    }
     emit testEnded();
+}
+
+void TestRun::onTestStopped() {
+    testing_ = false;
+    underway_ = false;
+    interrupted_ = false;
 }
 
 void TestRun::scannerStep() {

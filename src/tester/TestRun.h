@@ -29,6 +29,12 @@ public:
     void tick();
     // Enter pressed in the barcode box.
     void usbScannerEnter();
+    // The tester line went. Frames of the test under way, or of one begun before the line came
+    // back, are lost, so that test's "E" stores nothing; the next "S" or "P" starts afresh. True
+    // when a test was under way.
+    bool testerLineLost();
+    // Nothing is buffered on either line: ticks have nothing to do until the next byte arrives.
+    bool quiet() const;
 
     bool Testing() const { return testing_; }
     bool NewProductPending() const { return newProductPending_; }
@@ -52,17 +58,17 @@ signals:
     // The "E" event: the finished test is to be stored and sent. Handlers take what they need of
     // the current test before returning, since the next test may begin right after.
     void testEnded();
-    // A command could not be sent, or a line failed; the description is for the operator.
+    // A command could not be sent, or a test cannot be stored; the description is for the
+    // operator.
     void lineFailed(const QString& description);
 
 private:
-    void reportLostLines();
-    void reportLoss(const SerialPort& port, bool& reported, const QString& description);
     void testerStep();
     void scannerStep();
     void onResultFrame();
     void onTestStarted();
     void onTestEnded();
+    void onTestStopped();
     void onScannedCode(const QString& code);
     static QString withoutLineEnd(const QString& text);
     bool send(const char* command);
@@ -76,6 +82,7 @@ private:
     bool testing_ = false;
     bool newProductPending_ = false;
     qint64 lastScanCount_ = 0;
-    bool testerLossReported_ = false;
-    bool scannerLossReported_ = false;
+    // From a start (the program's or the tester's "S") to its "E" or "P".
+    bool underway_ = false;
+    bool interrupted_ = false;
 };

@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -183,6 +185,110 @@ TEST_F(MainControllerTest, AScannerThatWillNotOpenIsToldOnceNotAtEveryActivation
     controller.activate();
     controller.activate();
     EXPECT_EQ(desktop.record.shown.size(), 2) << "told again after the scanner type changed";
+}
+
+namespace {
+
+// An operator who leaves a message open while `whileOpen` happens on the line.
+class SlowOperator final : public Prompter {
+public:
+    PromptAnswer message(const QString& title, const QString& text, PromptIcon icon,
+                         PromptButtons buttons) override {
+        const PromptAnswer answer = record.message(title, text, icon, buttons);
+        if (const std::function<void()> during = std::exchange(whileOpen, nullptr)) {
+            during();
+        }
+        return answer;
+    }
+    std::optional<QString> openFileName(const QString& title, const QString& folder,
+                                        const QString& filter) override {
+        return record.openFileName(title, folder, filter);
+    }
+    std::optional<QString> saveFileName(const QString& title, const QString& folder,
+                                        const QString& filter) override {
+        return record.saveFileName(title, folder, filter);
+    }
+
+    RecordingPrompter record;
+    std::function<void()> whileOpen;
+};
+
+} // namespace
+
+// A loose plug: the scanner line goes, comes back and goes again before the operator has closed
+// the first message. That is one message; the line's label follows every change, and a loss
+// after the message was closed is told again.
+TEST_F(MainControllerTest, ALineThatFlapsWhileItsMessageIsOpenIsToldOnce) {
+    const QString link = appDir.file(QStringLiteral("scanner.tty"));
+    auto device = std::make_unique<PseudoTerminal>();
+    ASSERT_TRUE(QFile::link(device->devicePath(), link));
+    appDir.storeSoftSet(SoftSetField::BarCode, true);
+    writeConfig(0, QString(), QString(), link);
+    SlowOperator desktop;
+    MainController controller(appDir.path(), window, desktop);
+    controller.startUp();
+    ASSERT_TRUE(desktop.record.shown.isEmpty()) << desktop.record.texts().join('\n').toStdString();
+    const auto labelShows = [&](const QString& words) {
+        return pumpEventsUntil([&] { return window.lblScannerLine()->text().contains(words); }, 5s);
+    };
+    ASSERT_TRUE(labelShows(QStringLiteral("Com2 已连接")));
+    const auto unplug = [&] {
+        device->hangUp();
+        QFile::remove(link);
+    };
+    const auto plugIn = [&] {
+        device = std::make_unique<PseudoTerminal>();
+        QFile::link(device->devicePath(), link);
+    };
+
+    bool flapped = false;
+    desktop.whileOpen = [&] {
+        plugIn();
+        flapped = labelShows(QStringLiteral("已连接"));
+        unplug();
+        flapped = flapped && labelShows(QStringLiteral("断开"));
+    };
+    unplug();
+    ASSERT_TRUE(pumpEventsUntil([&] { return !desktop.record.shown.isEmpty(); }, 5s));
+    EXPECT_TRUE(flapped);
+    EXPECT_TRUE(desktop.record.shown[0].text.contains(QStringLiteral("Com2")));
+
+    plugIn();
+    ASSERT_TRUE(labelShows(QStringLiteral("已连接")));
+    EXPECT_EQ(desktop.record.shown.size(), 1) << "the loss while the message was open";
+    unplug();
+    EXPECT_TRUE(pumpEventsUntil([&] { return desktop.record.shown.size() == 2; }, 5s));
+}
+
+// The poll sleeps while both lines are quiet and wakes at the first byte; what it then takes is
+// framed as by a poll that never slept: a frame alone is one read, and bytes that arrive within
+// one tick are still one read, judged by their total length.
+TEST_F(MainControllerTest, AFrameAfterAQuietSpellIsFramedAsEver) {
+    MainController controller(appDir.path(), window, prompter);
+    controller.startUp();
+    QSignalSpy lines(&controller.testRun(), &TestRun::resultLineChanged);
+    QSignalSpy ended(&controller.testRun(), &TestRun::testEnded);
+    const auto asleep = [&] {
+        return pumpEventsUntil([&] { return !controller.pollAwake(); }, 2s);
+    };
+    ASSERT_TRUE(asleep());
+    ASSERT_TRUE(controller.pollRunning());
+
+    tester.send(TesterFrames::result(2));
+    ASSERT_TRUE(pumpEventsUntil([&] { return lines.size() == 1; }, 2s));
+    EXPECT_EQ(lines.at(0).at(0).value<ResultLine>().Slot, 2);
+    EXPECT_FALSE(window.lblResult(2)->text().isEmpty());
+
+    ASSERT_TRUE(asleep());
+    tester.send(TesterFrames::result(1) + TesterFrames::event('E'));
+    ASSERT_TRUE(pumpEventsUntil([&] { return lines.size() == 2; }, 2s));
+    EXPECT_EQ(lines.at(1).at(0).value<ResultLine>().Slot, 1);
+    // Asleep again: the read was taken whole, and its "E" was not seen on its own.
+    ASSERT_TRUE(asleep());
+    EXPECT_EQ(ended.size(), 0);
+
+    tester.send(TesterFrames::event('E'));
+    EXPECT_TRUE(pumpEventsUntil([&] { return ended.size() == 1; }, 2s));
 }
 
 // A record still being written when the operator leaves is waited for, and its outcome is told,

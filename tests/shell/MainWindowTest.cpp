@@ -97,3 +97,25 @@ TEST(MainWindow, ToggleMaximizeLeavesAMinimizedWindowAlone) {
     EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
     EXPECT_FALSE(window.windowState() & Qt::WindowMaximized);
 }
+
+// The line states sit in the free space beside the result area, clear of every other control.
+TEST(MainWindow, LineStatesOverlapNoOtherControl) {
+    frmMain window;
+    for (QLabel* label : {window.lblTesterLine(), window.lblScannerLine()}) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->parentWidget(), &window);
+        for (QWidget* other : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != label) {
+                EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+                    << label->objectName().toStdString() << " over "
+                    << other->objectName().toStdString();
+            }
+        }
+    }
+    const QString longest = QStringLiteral("测试仪 Com1 断开，等待重连");
+    window.showLineState(window.lblTesterLine(), longest, true);
+    EXPECT_LE(window.lblTesterLine()->fontMetrics().horizontalAdvance(longest),
+              window.lblTesterLine()->width());
+    EXPECT_NE(WidgetStyle::background(window.lblTesterLine()),
+              WidgetStyle::background(window.lblScannerLine()));
+}

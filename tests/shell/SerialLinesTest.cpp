@@ -4,9 +4,11 @@
 #include "common/AppState.h"
 #include "platform/Database.h"
 #include "settings/Defaults.h"
+#include "support/EventPump.h"
 #include "support/PseudoTerminal.h"
 #include "support/ShippedAppDir.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -194,4 +196,88 @@ TEST_F(SerialLinesTest, ALineThatFailsToReopenIsReportedAndTheOtherStillOpens) {
     EXPECT_TRUE(lines.reopenPorts(0).isEmpty());
     EXPECT_EQ(ready.size(), 1);
     EXPECT_TRUE(reaches(lines.comTest(), tester));
+}
+
+namespace {
+
+// Which line goes, and how: the peer hangs up, or only the device's path vanishes, as when an
+// adapter is unplugged before the driver reports an error.
+struct ComeBackCase {
+    const char* name;
+    bool scannerLine;
+    bool hangUp;
+};
+
+void PrintTo(const ComeBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineComesBack : public SerialLinesTest, public testing::WithParamInterface<ComeBackCase> {
+protected:
+    LineState state() const {
+        return GetParam().scannerLine ? lines.scannerState() : lines.testerState();
+    }
+    SerialPort& line() { return GetParam().scannerLine ? lines.comSNo() : lines.comTest(); }
+};
+
+} // namespace
+
+// The device returns under the same path as a new device: the line is announced lost, then
+// opened again by itself with its settings, and a tester line is announced ready for the poll.
+TEST_P(LineComesBack, ItIsAnnouncedLostAndReopenedWhenTheDeviceIsBack) {
+    const QString link = appDir.file(QStringLiteral("line.tty"));
+    PseudoTerminal first;
+    ASSERT_TRUE(QFile::link(first.devicePath(), link));
+    writeConfig(0, GetParam().scannerLine ? QString() : link,
+                GetParam().scannerLine ? link : QString());
+    readSettings(true);
+    lines.openTesterLine();
+    lines.openScannerAtStartUp();
+    ASSERT_EQ(state(), LineState::Open);
+    QSignalSpy changes(&lines, GetParam().scannerLine ? &SerialLines::scannerLineChanged
+                                                      : &SerialLines::testerLineChanged);
+    QSignalSpy ready(&lines, &SerialLines::testerLineReady);
+
+    if (GetParam().hangUp) {
+        first.hangUp();
+    }
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(pumpEventsUntil([&] { return state() == LineState::Lost; }, 5s));
+    EXPECT_FALSE(line().PortOpen());
+
+    PseudoTerminal second;
+    ASSERT_TRUE(QFile::link(second.devicePath(), link));
+    ASSERT_TRUE(pumpEventsUntil([&] { return state() == LineState::Open; }, 5s));
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes.at(0).at(0).value<LineState>(), LineState::Lost);
+    EXPECT_EQ(changes.at(1).at(0).value<LineState>(), LineState::Open);
+    EXPECT_EQ(ready.size(), GetParam().scannerLine ? 0 : 1);
+    EXPECT_EQ(line().Settings(), QStringLiteral("9600,n,8,1"));
+    EXPECT_TRUE(reaches(line(), second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineComesBack,
+                         testing::Values(ComeBackCase{"TesterHungUp", false, true},
+                                         ComeBackCase{"TesterPathVanished", false, false},
+                                         ComeBackCase{"ScannerHungUp", true, true},
+                                         ComeBackCase{"ScannerPathVanished", true, false}),
+                         [](const testing::TestParamInfo<ComeBackCase>& info) {
+                             return info.param.name;
+                         });
+
+// The test-information window closes the lines to look for free ports; the watch must not open
+// them under it.
+TEST_F(SerialLinesTest, ALineClosedOnPurposeStaysClosed) {
+    readSettings(true);
+    lines.openTesterLine();
+    lines.closePorts();
+    EXPECT_EQ(lines.testerState(), LineState::Closed);
+    // A scanner line opened alone and then lost: its loss is the sign that the watch has looked
+    // at both lines since.
+    ASSERT_EQ(lines.followScannerSettings(), std::nullopt);
+    ASSERT_EQ(lines.scannerState(), LineState::Open);
+    scanner.hangUp();
+    ASSERT_TRUE(pumpEventsUntil([&] { return lines.scannerState() == LineState::Lost; }, 5s));
+    EXPECT_EQ(lines.testerState(), LineState::Closed);
+    EXPECT_FALSE(lines.comTest().PortOpen());
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 
@@ -24,11 +25,7 @@ namespace {
 class TestWithSimulator : public testing::Test {
 protected:
     void start(const QStringList& simOptions, const QString& extraConfig = {}) {
-        const QString link = appDir.file(QStringLiteral("tester.tty"));
-        sim = std::make_unique<TesterSimProcess>(
-            link, simOptions + QStringList{QStringLiteral("--sysset"),
-                                           appDir.file(QStringLiteral("sysset.mdb"))});
-        ASSERT_TRUE(sim->waitForLink(10s));
+        startSimulator(simOptions);
         appDir.writeConfig(
             (QStringLiteral("[ports]\r\nCom1=%1\r\n").arg(link) + extraConfig).toLocal8Bit());
         controller = std::make_unique<MainController>(appDir.path(), window, prompter);
@@ -36,7 +33,37 @@ protected:
         ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
     }
 
+    // A simulator started again comes back on the same link.
+    void startSimulator(const QStringList& simOptions) {
+        sim = std::make_unique<TesterSimProcess>(
+            link, simOptions + QStringList{QStringLiteral("--sysset"),
+                                           appDir.file(QStringLiteral("sysset.mdb"))});
+        ASSERT_TRUE(sim->waitForLink(10s));
+    }
+
+    // Rows of table record, read by SQLite itself.
+    int storedRecords(const QString& database) const {
+        sqlite3* db = nullptr;
+        int rows = -1;
+        if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt* query = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM record", -1, &query, nullptr);
+            if (query && sqlite3_step(query) == SQLITE_ROW) {
+                rows = sqlite3_column_int(query, 0);
+            }
+            sqlite3_finalize(query);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+
+    bool testerLineShows(const QString& words) {
+        return pumpEventsUntil([&] { return window.lblTesterLine()->text().contains(words); }, 5s);
+    }
+
     ShippedAppDir appDir;
+    const QString link = appDir.file(QStringLiteral("tester.tty"));
     frmMain window;
     RecordingPrompter prompter;
     std::unique_ptr<TesterSimProcess> sim;
@@ -129,4 +156,35 @@ TEST_F(TestWithSimulator, WithAutosaveOnAFinishedTestLandsOnceInTheDatabaseAndTh
     EXPECT_EQ(cells.at(7), QStringLiteral("不合格"));
     EXPECT_EQ(cells.at(8 + 4 * 3), QStringLiteral("泄漏"));
     EXPECT_EQ(cells.at(11 + 4 * 3), QStringLiteral("×"));
+}
+
+// The tester goes in the middle of a test (its cable pulled, its power cut) and comes back on the
+// same device path: the program notices, tells it once, takes the line up again by itself, and
+// the next test runs and is stored; the interrupted one is not.
+TEST_F(TestWithSimulator, ATesterThatGoesAndComesBackTestsAgainWithoutARestart) {
+    const QString database = appDir.file(QStringLiteral("line.mdb"));
+    start({QStringLiteral("--speed"), QStringLiteral("1")},
+          QStringLiteral("[system]\r\nautosave=1\r\nsavepath=%1\r\n").arg(database));
+    EXPECT_TRUE(window.lblTesterLine()->text().contains(QStringLiteral("已连接")))
+        << window.lblTesterLine()->text().toStdString();
+    window.cmdGo()->click();
+    ASSERT_TRUE(sim->waitForLine(kStarted, 5s));
+
+    sim.reset();
+    ASSERT_TRUE(testerLineShows(QStringLiteral("断开")));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !prompter.shown.isEmpty(); }, 5s));
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("不会保存")))
+        << prompter.shown[0].text.toStdString();
+
+    startSimulator({QStringLiteral("--speed"), QStringLiteral("20")});
+    ASSERT_TRUE(testerLineShows(QStringLiteral("已连接")));
+    window.cmdGo()->click();
+    ASSERT_TRUE(sim->waitForLine(kEnded, 30s));
+    ASSERT_TRUE(pumpEventsUntil(
+        [&] { return !controller->testRun().Testing() && !controller->exporter().ExportBusy(); },
+        10s));
+    EXPECT_TRUE(window.lblResult(5)->text().endsWith(QStringLiteral("√ ")))
+        << window.lblResult(5)->text().toStdString();
+    EXPECT_EQ(storedRecords(database), 1);
+    EXPECT_EQ(prompter.shown.size(), 1) << prompter.texts().join('\n').toStdString();
 }

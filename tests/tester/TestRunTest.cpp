@@ -244,16 +244,83 @@ TEST_F(TestRunTest, UsbEnterDoesNothingWithASerialScannerAndOnlySelectsInButtonM
     EXPECT_TRUE(comTest.sent().isEmpty());
 }
 
-TEST_F(TestRunTest, ALostTesterLineIsToldOnceAndThePollGoesOn) {
-    QSignalSpy failures(&run, &TestRun::lineFailed);
-    comTest.loseLine();
-    for (int i = 0; i < 5; ++i) {
-        run.tick();
+namespace {
+
+// What happens on the tester line, one letter a step: G the program starts a test, S E P the
+// tester's events, R a result frame, L the line goes and comes back.
+struct InterruptionCase {
+    const char* name;
+    const char* steps;
+    bool underwayAtLoss;
+    int stored;
+    int told;
+};
+
+void PrintTo(const InterruptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TestRunInterruption : public TestRunTest,
+                            public testing::WithParamInterface<InterruptionCase> {
+protected:
+    bool play(char step) {
+        switch (step) {
+        case 'G':
+            run.Start();
+            break;
+        case 'R':
+            deliver(resultFrame(2, 3));
+            break;
+        case 'L': {
+            comTest.loseLine();
+            const bool underway = run.testerLineLost();
+            comTest.PortOpen(true);
+            return underway;
+        }
+        default:
+            deliver(eventFrame(step));
+        }
+        return false;
     }
-    EXPECT_EQ(failures.size(), 1);
-    comTest.PortOpen(true);
-    deliver(eventFrame('E'));
-    comTest.loseLine();
+};
+
+} // namespace
+
+// A test whose frames may have gone with the line is never stored as if it were whole; the
+// operator is told at its end instead. The next test that starts at the tester is whole again.
+TEST_P(TestRunInterruption, AnEndAfterALostLineStoresOnlyAWholeTest) {
+    QSignalSpy ended(&run, &TestRun::testEnded);
+    QSignalSpy failures(&run, &TestRun::lineFailed);
+    bool underwayAtLoss = false;
+    for (const char* step = GetParam().steps; *step != '\0'; ++step) {
+        underwayAtLoss = play(*step) || underwayAtLoss;
+    }
+    EXPECT_EQ(underwayAtLoss, GetParam().underwayAtLoss);
+    EXPECT_EQ(ended.size(), GetParam().stored);
+    EXPECT_EQ(failures.size(), GetParam().told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TestRunInterruption,
+    testing::Values(InterruptionCase{"LostInATestStartedByTheProgram", "GSRLRE", true, 0, 1},
+                    InterruptionCase{"LostInATestStartedAtTheTester", "SRLRE", true, 0, 1},
+                    InterruptionCase{"LostBeforeTheStartWasSent", "GLSRE", true, 1, 0},
+                    InterruptionCase{"TestBegunWhileTheLineWasDown", "LRE", false, 0, 1},
+                    InterruptionCase{"LostWhileIdleThenAWholeTest", "LSRE", false, 1, 0},
+                    InterruptionCase{"StoppedAtTheTesterThenAWholeTest", "SLPSRE", true, 1, 0},
+                    InterruptionCase{"StartedAgainBeforeTheOldTestEnded", "SLGRE", true, 0, 1},
+                    InterruptionCase{"TheTestAfterAnInterruptedOne", "SLRESRE", true, 1, 1}),
+    [](const testing::TestParamInfo<InterruptionCase>& info) { return info.param.name; });
+
+// A tick with both buffers empty changes nothing, so the poll may skip it.
+TEST_F(TestRunTest, QuietOnlyWhileNothingIsBufferedOnEitherLine) {
+    EXPECT_TRUE(run.quiet());
+    comTest.receive("Y");
+    EXPECT_FALSE(run.quiet());
     run.tick();
-    EXPECT_EQ(failures.size(), 2);
+    EXPECT_FALSE(run.quiet()) << "the read is still arriving";
+    run.tick();
+    EXPECT_TRUE(run.quiet());
+    comSNo.receive("A");
+    EXPECT_FALSE(run.quiet());
 }
