@@ -59,6 +59,9 @@ WorkbookCatchUp::Result WorkbookCatchUp::run(const std::optional<std::vector<QSt
         }
         return {1, Workbook::appendRow(workbookPath_, templatePath_, *newest), false};
     }
+    if (newest && history->lastRowId() == 0) {
+        return {1, Workbook::appendRow(workbookPath_, templatePath_, *newest), false};
+    }
     return catchUp(*history, newest);
 }
 

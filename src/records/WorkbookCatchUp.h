@@ -30,8 +30,9 @@ public:
 
     // Appends every record the workbook misses. With `newest`, the file's last record is the one
     // just stored, and its row takes these cells, as its test gave them; when the record file
-    // cannot be read back, that row is appended alone, untagged. Raises AppError for a record file
-    // or a workbook that cannot be read or written; what was appended before stays.
+    // cannot be read back, or holds no record, that row is appended alone, untagged. Raises
+    // AppError for a record file or a workbook that cannot be read or written; what was appended
+    // before stays.
     Result run(const std::optional<std::vector<QString>>& newest = std::nullopt);
 
     // The tag of the row of `stored`; 0 (no tag) for a rowid too large to be named this way.
