@@ -129,9 +129,14 @@ RecordSaving::Saving RecordSaving::saveOnWorker(RecordStore& store, const QStrin
     return {Saved::Stored, QString()};
 }
 
+// A file taken into autosave brings its workbook up to date behind the opening, not inside it:
+// the start-up waits for the opening only.
 void RecordSaving::setAutosave(bool on, const QString& path) {
     autosaveOn_ = on;
     savePath_ = on ? path : QString();
+    if (on) {
+        worker_.post(QStringLiteral("补写Excel文件 %1").arg(path), exporter_.catchUp(path));
+    }
     emit autosaveChanged(on);
 }
 

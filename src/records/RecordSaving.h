@@ -18,7 +18,8 @@ struct TestSnapshot;
 
 // Saving finished tests into the record database of the operator's choice: the manual save, the
 // autosave toggle, restoring autosave at start-up, and the autosave step of the end of a test.
-// Each save appends the test to the workbook beside the database through the exporter.
+// Each save appends the test to the workbook beside the database through the exporter, and a
+// file taken into autosave first brings its workbook up to date with it.
 //
 // What the operator sees (autosave on or off, its file, the manual save's file) lives here, on
 // the window thread. The record file belongs to the end-of-test worker: every use of it, the

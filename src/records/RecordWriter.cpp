@@ -1,6 +1,7 @@
 #include "records/RecordWriter.h"
 
 #include "platform/RecordSet.h"
+#include "platform/TableColumns.h"
 #include "records/TestSnapshot.h"
 
 namespace {
@@ -55,6 +56,37 @@ QString RecordWriter::mainId(const TestSnapshot& test) {
 QString RecordWriter::keyOn(const TestSnapshot& test, const QDate& day) {
     return test.note(2) + day.toString(QStringLiteral("yyyyMMdd")) + clockDigits(test) +
            test.note(4);
+}
+
+TestSnapshot RecordWriter::testOf(const TableColumns& columns, const QVector<QVariant>& row) {
+    const auto text = [&](const char* name) {
+        return row.at(columns.position(QLatin1String(name))).toString();
+    };
+    TestSnapshot test;
+    for (const NamedColumn& named : kBeforeBarcode) {
+        test.notes.at(static_cast<size_t>(named.note)) = text(named.column);
+    }
+    for (const NamedColumn& named : kAfterBarcode) {
+        test.notes.at(static_cast<size_t>(named.note)) = text(named.column);
+    }
+    test.notes.at(kBarcodeNote) = text("productbarcode");
+    test.notes.at(kDateNote) = text("testdate");
+    test.notes.at(kClockNote) = text("testtime");
+    for (int s = 0; s < kSlotCount; ++s) {
+        TestSlot& slot = test.TestSlots.at(static_cast<size_t>(s));
+        const int at = kRecordItemBase + kItemColumns * s;
+        slot.Kind = row.at(at).toInt();
+        slot.MeasuredSet = row.at(at + 1).toString();
+        slot.MeasuredValue = row.at(at + 2).toString();
+        slot.Passed = row.at(at + 3).toBool();
+        slot.ParamTime = row.at(at + 4).toString();
+        slot.ParamFirst = row.at(at + 5).toString();
+        slot.ParamSecond = row.at(at + 6).toString();
+        slot.ParamThird = row.at(at + 7).toString();
+        slot.GroupKind = slot.Kind;
+        slot.Tested = slot.Passed || !slot.MeasuredSet.isEmpty() || !slot.MeasuredValue.isEmpty();
+    }
+    return test;
 }
 
 void RecordWriter::write(RecordSet& table, const TestSnapshot& test, bool withBarcode) {

@@ -2,8 +2,11 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 class RecordSet;
+class TableColumns;
 struct TestSnapshot;
 
 // Appends a finished test as one row of table `record`: to a record database (WriteRecord) or to
@@ -23,6 +26,10 @@ public:
     static QString mainId(const TestSnapshot& test);
     // The key the manual save checks: like mainId, with the given day instead of the test date.
     static QString keyOn(const TestSnapshot& test, const QDate& day);
+    // The test a row of table `record` was written from, as far as the row tells it: the date
+    // note holds the stored "yyyymmdd", and an item counts as tested unless it was stored
+    // without readings and verdict. `row` holds the row's columns in `columns`' order.
+    static TestSnapshot testOf(const TableColumns& columns, const QVector<QVariant>& row);
     // "2012-03-15" -> "20120315".
     static QString storedDate(const QString& shown);
 

@@ -1,6 +1,7 @@
 #include "records/WorkbookExporter.h"
 
 #include "common/AppError.h"
+#include "records/WorkbookCatchUp.h"
 #include "xlsx/Workbook.h"
 
 #include <QFileInfo>
@@ -11,33 +12,61 @@ WorkbookExporter::WorkbookExporter(QString templatePath, OrderedJobRunner& worke
     connect(&worker_, &OrderedJobRunner::busyChanged, this, &WorkbookExporter::busyChanged);
 }
 
+// The rows the workbook missed go in first, so that the workbook keeps the record file's order.
 OrderedJobRunner::Job WorkbookExporter::ExportToExcel(const QString& databasePath,
                                                       std::vector<QString> cells) {
+    return catchUpJob(databasePath, std::move(cells));
+}
+
+OrderedJobRunner::Job WorkbookExporter::catchUp(const QString& databasePath) {
+    return catchUpJob(databasePath, std::nullopt);
+}
+
+OrderedJobRunner::Job WorkbookExporter::catchUpJob(const QString& databasePath,
+                                                   std::optional<std::vector<QString>> newest) {
     const QPointer<WorkbookExporter> self(this);
-    return [self, templatePath = templatePath_, workbook = Workbook::pathBeside(databasePath),
-            cells = std::move(cells)]() -> OrderedJobRunner::Outcome {
+    return [self, templatePath = templatePath_, databasePath,
+            workbook = Workbook::pathBeside(databasePath),
+            newest = std::move(newest)]() -> OrderedJobRunner::Outcome {
         QString failure;
-        quint32 row = 0;
+        WorkbookCatchUp::Result result;
         const bool open = Workbook::openElsewhere(workbook);
         try {
-            row = Workbook::appendRow(workbook, templatePath, cells);
+            result = WorkbookCatchUp(databasePath, workbook, templatePath).run(newest);
         } catch (const AppError& error) {
             failure = error.description();
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
         }
-        return [self, workbook, row, failure, open] {
+        const int olderRows = result.appended - (newest ? 1 : 0);
+        return [self, workbook, result, olderRows, failure, open, exporting = newest.has_value()] {
             if (!self) {
                 return;
             }
             self->noteOpenElsewhere(workbook, open);
-            if (failure.isEmpty()) {
-                emit self->exported(workbook, row);
-            } else {
-                emit self->failed(QStringLiteral("Excel导出失败：") + failure);
+            self->tellCaughtUp(workbook, olderRows, result.unplaced);
+            if (!failure.isEmpty()) {
+                emit self->failed((exporting ? QStringLiteral("Excel导出失败：")
+                                             : QStringLiteral("Excel文件补写失败：")) +
+                                  failure);
+            } else if (result.appended > 0) {
+                emit self->exported(workbook, result.lastRow);
             }
         };
     };
+}
+
+void WorkbookExporter::tellCaughtUp(const QString& workbookPath, int olderRows, bool unplaced) {
+    const QString name = QFileInfo(workbookPath).fileName();
+    if (olderRows > 0) {
+        emit caughtUp(
+            QStringLiteral("Excel文件“%1”补写了 %2 条它缺少的测试纪录。").arg(name).arg(olderRows));
+    }
+    if (unplaced) {
+        emit caughtUp(QStringLiteral("Excel文件“%1”的最后一行不是记录文件中的纪录，"
+                                     "它缺少的纪录没有补写。")
+                          .arg(name));
+    }
 }
 
 void WorkbookExporter::noteOpenElsewhere(const QString& workbookPath, bool open) {

@@ -294,6 +294,10 @@ void MainController::connectSaving() {
             [this] { saving_.manualSave(takeSnapshot(), QDate::currentDate()); });
     connect(window_.cmdSaveSet(), &QPushButton::clicked, &saving_, &RecordSaving::toggleAutosave);
     connect(&saving_, &RecordSaving::autosaveChanged, this, &MainController::showAutosave);
+    connect(&saving_, &RecordSaving::autosaveChanged, this,
+            [this] { pendingQueue_.followRecordFile(saving_.SavePath()); });
+    connect(&exporter_, &WorkbookExporter::caughtUp, this,
+            [this](const QString& text) { prompter_.notice(text, PromptIcon::Information); });
     connect(&saving_, &RecordSaving::focusBarcodeWanted, &window_, &frmMain::focusBarcode);
     connect(&saving_, &RecordSaving::busyPointer, this, &MainController::setBusyPointer);
     connect(&exporter_, &WorkbookExporter::busyChanged, this, &MainController::setBusyPointer);

@@ -10,6 +10,7 @@
 #include "settings/Defaults.h"
 #include "transfer/FtpClient.h"
 #include "transfer/PendingStore.h"
+#include "transfer/QueueCatchUp.h"
 
 #include <QPointer>
 
@@ -56,6 +57,52 @@ void PendingQueue::switchTransfer(bool FTPen) {
     }
     setSendEnabled(FTPen);
     emit transferShown(FTPen);
+    transferOn_ = FTPen;
+    postFollow();
+}
+
+void PendingQueue::followRecordFile(const QString& path) {
+    recordFile_ = path;
+    if (transferOn_.has_value()) {
+        postFollow();
+    }
+}
+
+// Records stored while transfer is off were never meant for the queue: the mark goes, and a file
+// followed again starts at its last record.
+void PendingQueue::postFollow() {
+    if (!open_ || !transferOn_.has_value()) {
+        return;
+    }
+    const QString path = *transferOn_ ? recordFile_ : QString();
+    post(
+        QStringLiteral("待发送队列补入记录"),
+        [store = store_, path] {
+            Handover handover;
+            try {
+                if (path.isEmpty()) {
+                    store->unfollow();
+                } else {
+                    handover.caughtUp =
+                        QueueCatchUp::follow(*store, path, Defaults::databasePassword()).older;
+                }
+            } catch (const AppError& error) {
+                handover.catchUpFailure = error.description();
+            }
+            return handover;
+        },
+        [this](const Handover& handover) { tellCaughtUp(handover); });
+}
+
+void PendingQueue::tellCaughtUp(const Handover& handover) {
+    if (handover.caughtUp > 0) {
+        tell(QStringLiteral("%1 条已保存但没有放入待发送队列的测试纪录已补入队列。")
+                 .arg(handover.caughtUp),
+             true);
+    }
+    if (!handover.catchUpFailure.isEmpty()) {
+        tell(QStringLiteral("记录文件中的测试纪录没有补入待发送队列：") + handover.catchUpFailure);
+    }
 }
 
 void PendingQueue::testConnection(ConnectionCheck origin, const FtpServer& server) {
@@ -164,7 +211,11 @@ PendingQueue::Handover PendingQueue::queueOnWorker(PendingStore& store, FtpClien
     Handover handover;
     qint64 rowId = 0;
     try {
-        rowId = store.WritePending(test);
+        const QueueCatchUp::Result queued =
+            QueueCatchUp::queueTest(store, test, Defaults::databasePassword());
+        rowId = queued.testRow;
+        handover.caughtUp = queued.older;
+        handover.catchUpFailure = queued.failure;
     } catch (const AppError& error) {
         handover.notQueued = error.description();
         return handover;
@@ -200,6 +251,7 @@ PendingQueue::Handover PendingQueue::batchOnWorker(PendingStore& store, FtpClien
 }
 
 void PendingQueue::autoHandedOver(const Handover& handover, bool automatic) {
+    tellCaughtUp(handover);
     if (!handover.notQueued.isEmpty()) {
         if (automatic) {
             setSendEnabled(true);

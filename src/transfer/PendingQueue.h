@@ -53,8 +53,12 @@ public:
     bool sendEnabled() const { return sendEnabled_; }
     FtpServer storedServer() const { return storedServer_(); }
 
-    // Remote transfer on or off: manual sending follows, and the FTP button shows it.
+    // Remote transfer on or off: manual sending follows, and the FTP button shows it. While it
+    // is on, the queue follows the autosave file.
     void switchTransfer(bool FTPen);
+    // The autosave file, empty while autosave is off. Once transfer is known on, the queue takes
+    // the records stored there and never queued, and follows the file from then on.
+    void followRecordFile(const QString& path);
     void testConnection(ConnectionCheck origin, const FtpServer& server);
     // The "E" event: with transfer on the test is queued, and with automatic sending sent.
     void testEnded(const TestSnapshot& test);
@@ -85,6 +89,9 @@ private:
         QString notQueued;
         // Rows sent by the request that ended could not be taken out of the queue.
         QString notRemoved;
+        // Stored records queued late, and why the record file could not be caught up with.
+        int caughtUp = 0;
+        QString catchUpFailure;
         bool queueEmpty = false;
     };
     struct Paths {
@@ -103,6 +110,8 @@ private:
     static Handover batchOnWorker(PendingStore& store, FtpClient& client, const FtpServer& server,
                                   const Paths& paths);
 
+    void postFollow();
+    void tellCaughtUp(const Handover& handover);
     void autoHandedOver(const Handover& handover, bool automatic);
     void manualHandedOver(const Handover& handover, bool continuing);
     void startManualBatch(const FtpServer& server, bool continuing);
@@ -123,6 +132,9 @@ private:
     ServerSource storedServer_;
     std::shared_ptr<PendingStore> store_;
     bool open_ = false;
+    // The autosave file, and transfer as last switched; unknown until the start-up has read it.
+    QString recordFile_;
+    std::optional<bool> transferOn_;
     int sendState_ = SendIdle;
     bool moreToSend_ = false;
     bool sendEnabled_ = false;

@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "platform/SqliteStatement.h"
+#include "records/RecordHistory.h"
 #include "records/RecordWriter.h"
 #include "records/TransferRecord.h"
 #include "records/TransferText.h"
@@ -9,6 +10,7 @@
 
 namespace {
 const QString kTable = QStringLiteral("record");
+const QString kMarkTable = QStringLiteral("queuemark");
 } // namespace
 
 void PendingStore::open(const QString& path, const QString& password) {
@@ -134,6 +136,80 @@ void PendingStore::remove(const QList<qint64>& rowIds) {
     release(rowIds);
 }
 
+bool PendingStore::hasMarkTable() {
+    table();
+    SqliteStatement found(database_.handle(),
+                          QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                         "name = ?"),
+                          ErrorNumber::DatabaseQuery);
+    found.bind(1, kMarkTable);
+    return found.step();
+}
+
+// Made when first needed, so that a queue whose file cannot be written still opens and sends.
+void PendingStore::createMarkTable() {
+    if (!hasMarkTable()) {
+        execute("CREATE TABLE IF NOT EXISTS queuemark (recordfile TEXT PRIMARY KEY, "
+                "lastrowid INTEGER NOT NULL)");
+    }
+}
+
+PendingStore::FollowedFile PendingStore::follow(const QString& path, qint64 lastRowId) {
+    createMarkTable();
+    execute("BEGIN IMMEDIATE");
+    try {
+        execute(QStringLiteral("DELETE FROM queuemark WHERE recordfile <> ?"), {path});
+        execute(QStringLiteral("INSERT OR IGNORE INTO queuemark (recordfile, lastrowid) "
+                               "VALUES (?, ?)"),
+                {path, lastRowId});
+        execute("COMMIT");
+    } catch (const AppError&) {
+        rollBackQuietly();
+        throw;
+    }
+    return followed().value();
+}
+
+void PendingStore::unfollow() {
+    if (hasMarkTable()) {
+        execute("DELETE FROM queuemark");
+    }
+}
+
+std::optional<PendingStore::FollowedFile> PendingStore::followed() {
+    if (!hasMarkTable()) {
+        return std::nullopt;
+    }
+    SqliteStatement mark(database_.handle(),
+                         QStringLiteral("SELECT recordfile, lastrowid FROM queuemark LIMIT 1"),
+                         ErrorNumber::DatabaseQuery);
+    if (!mark.step()) {
+        return std::nullopt;
+    }
+    return FollowedFile{mark.column(0).toString(), mark.columnInt64(1)};
+}
+
+QList<qint64> PendingStore::queueStored(const std::vector<StoredTest>& records) {
+    RecordSet& pending = table();
+    QList<qint64> rowIds;
+    if (records.empty()) {
+        return rowIds;
+    }
+    execute("BEGIN IMMEDIATE");
+    try {
+        for (const StoredTest& record : records) {
+            RecordWriter::WritePending(pending, record.test);
+            rowIds.append(pending.rowid());
+        }
+        execute(QStringLiteral("UPDATE queuemark SET lastrowid = ?"), {records.back().rowId});
+        execute("COMMIT");
+    } catch (const AppError&) {
+        rollBackQuietly();
+        throw;
+    }
+    return rowIds;
+}
+
 // The failure being reported is the one that counts; SQLite may have rolled back already.
 void PendingStore::rollBackQuietly() {
     try {
@@ -145,5 +221,11 @@ void PendingStore::rollBackQuietly() {
 
 void PendingStore::execute(const char* sql) {
     SqliteStatement statement(database_.handle(), QLatin1String(sql), ErrorNumber::DatabaseWrite);
+    statement.step();
+}
+
+void PendingStore::execute(const QString& sql, const QVariantList& values) {
+    SqliteStatement statement(database_.handle(), sql, ErrorNumber::DatabaseWrite);
+    statement.bindAll(values);
     statement.step();
 }

@@ -8,15 +8,28 @@
 #include <QSet>
 #include <QString>
 #include <optional>
+#include <vector>
 
+struct StoredTest;
 struct TestSnapshot;
 
 // The pending queue, table `record` of sendtmp.mdb, as the end-of-test worker reaches it: one
 // connection, used only on the worker's thread. Rows taken for an upload are held by it until
 // its end, and no other batch takes them meanwhile; a row leaves the table only by `remove`.
+//
+// Beside the queue, table `queuemark` names the record file the queue follows (the autosave
+// file while transfer is on) and the rowid of its last record queued. The mark moves in the same
+// transaction as the rows it covers, so a record is queued once whatever stop comes, and one
+// sent and gone from the queue is not queued again.
 class PendingStore {
 public:
     static constexpr int kBatchSize = 20;
+
+    // The record file followed and the rowid of its last record queued.
+    struct FollowedFile {
+        QString path;
+        qint64 lastQueued = 0;
+    };
 
     // Raises the database's errors.
     void open(const QString& path, const QString& password);
@@ -31,6 +44,16 @@ public:
     PendingBatch nextBatch();
     bool isEmpty();
 
+    // Follows the record file at `path`, and no other. A file not followed yet starts at
+    // `lastRowId`: what it held before belongs to no queue. Gives the mark.
+    FollowedFile follow(const QString& path, qint64 lastRowId);
+    // No record file is followed any more.
+    void unfollow();
+    std::optional<FollowedFile> followed();
+    // Queues records of the followed file, oldest first, and moves its mark to the last of them,
+    // all in one transaction. Gives their rows' ids. Raises AppError; nothing is queued then.
+    QList<qint64> queueStored(const std::vector<StoredTest>& records);
+
     // The upload failed: its rows wait for a later send.
     void release(const QList<qint64>& rowIds);
     // The upload completed: its rows, and only those, leave the queue in one transaction.
@@ -40,6 +63,9 @@ private:
     RecordSet& table();
     bool moveTo(qint64 rowId);
     void execute(const char* sql);
+    void execute(const QString& sql, const QVariantList& values);
+    bool hasMarkTable();
+    void createMarkTable();
     void rollBackQuietly();
 
     Database database_;

@@ -3,15 +3,30 @@
 #include "xlsx/LittleEndian.h"
 
 namespace {
-constexpr quint8 kVersion = 1;
-constexpr int kFixedSize = 1 + 7 * 4 + 1;
+// Version 1 had no row tag; such a state still appends, its last row untagged.
+constexpr quint8 kUntaggedVersion = 1;
+constexpr quint8 kVersion = 2;
+constexpr int kUntaggedFixedSize = 1 + 7 * 4 + 1;
+constexpr int kFixedSize = kUntaggedFixedSize + 8;
+
+int fixedSizeOf(quint8 version) {
+    switch (version) {
+    case kUntaggedVersion:
+        return kUntaggedFixedSize;
+    case kVersion:
+        return kFixedSize;
+    default:
+        return 0;
+    }
+}
 
 std::optional<AppendState> decode(const QByteArray& payload) {
-    if (payload.size() < kFixedSize || static_cast<quint8>(payload.at(0)) != kVersion) {
+    const int fixedSize = payload.isEmpty() ? 0 : fixedSizeOf(static_cast<quint8>(payload.at(0)));
+    if (fixedSize == 0 || payload.size() < fixedSize) {
         return std::nullopt;
     }
-    const int prefixLength = static_cast<quint8>(payload.at(kFixedSize - 1));
-    if (payload.size() != kFixedSize + prefixLength) {
+    const int prefixLength = static_cast<quint8>(payload.at(fixedSize - 1));
+    if (payload.size() != fixedSize + prefixLength) {
         return std::nullopt;
     }
     AppendState state;
@@ -22,7 +37,10 @@ std::optional<AppendState> decode(const QByteArray& payload) {
     state.tailSize = LittleEndian::u32(payload, 17);
     state.tailCrc = LittleEndian::u32(payload, 21);
     state.nextRow = LittleEndian::u32(payload, 25);
-    state.prefix = payload.mid(kFixedSize, prefixLength);
+    if (fixedSize == kFixedSize) {
+        state.rowTag = LittleEndian::u64(payload, 29);
+    }
+    state.prefix = payload.mid(fixedSize, prefixLength);
     return state;
 }
 
@@ -64,6 +82,7 @@ QByteArray AppendState::storeIn(const QByteArray& extra) const {
          {headCompressed, headSize, headCrc, tailCompressed, tailSize, tailCrc, nextRow}) {
         LittleEndian::put32(payload, value);
     }
+    LittleEndian::put64(payload, rowTag);
     payload.append(static_cast<char>(prefix.size()));
     payload.append(prefix);
     LittleEndian::put16(kept, kFieldId);

@@ -20,6 +20,8 @@ struct AppendState {
     quint32 tailSize = 0;
     quint32 tailCrc = 0;
     quint32 nextRow = 1;
+    // What the caller that appended the last row named it by; 0 when it named it by nothing.
+    quint64 rowTag = 0;
     QByteArray prefix;
 
     // The field found among a record's extra fields, if any and readable.

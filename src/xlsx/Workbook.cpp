@@ -75,7 +75,7 @@ bool appendable(const RawFile& file, const ZipDirectory& directory, const ZipEnt
                ZipDirectory::kDataDescriptorSize;
 }
 
-// The next row's XML and the sheet's tail text behind it. A row at the front of the tail that only
+// New rows' XML and the sheet's tail text behind them. A row at the front of the tail that only
 // carries formatting and has the next row's number is taken out of the tail and filled, so that
 // no number appears twice.
 struct NewRow {
@@ -93,6 +93,21 @@ NewRow newRow(const QByteArray& tailText, quint32 number, const std::vector<QStr
         return {formatted->filledWith(cellsXml), tailText.mid(formatted->end()), true};
     }
     return {SheetRow::xml(number, cells, prefix), tailText, false};
+}
+
+// Rows numbered on from `first`, each taking the formatted row in front of the tail as one row
+// alone would.
+NewRow newRows(const QByteArray& tailText, quint32 first,
+               const std::vector<std::vector<QString>>& rows, const QByteArray& prefix) {
+    NewRow all{QByteArray(), tailText, false};
+    quint32 number = first;
+    for (const std::vector<QString>& cells : rows) {
+        NewRow next = newRow(all.tailText, number++, cells, prefix);
+        all.xml += next.xml;
+        all.tailText = std::move(next.tailText);
+        all.tailChanged = all.tailChanged || next.tailChanged;
+    }
+    return all;
 }
 } // namespace
 
@@ -113,6 +128,11 @@ bool Workbook::openElsewhere(const QString& workbookPath) {
 
 quint32 Workbook::appendRow(const QString& workbookPath, const QString& templatePath,
                             const std::vector<QString>& cells) {
+    return appendRows(workbookPath, templatePath, {cells}, 0);
+}
+
+quint32 Workbook::appendRows(const QString& workbookPath, const QString& templatePath,
+                             const std::vector<std::vector<QString>>& rows, quint64 tag) {
     const FileLock lock(workbookPath);
     if (!QFileInfo::exists(workbookPath)) {
         copyTemplate(templatePath, workbookPath);
@@ -120,17 +140,38 @@ quint32 Workbook::appendRow(const QString& workbookPath, const QString& template
     AppendJournal(workbookPath).recover();
     {
         RawFile file(workbookPath, RawFile::Mode::ReadWrite);
-        if (const std::optional<quint32> row = appendInPlace(file, cells)) {
+        if (const std::optional<quint32> row = appendInPlace(file, rows, tag)) {
             return *row;
         }
     }
     rewriteForAppend(workbookPath);
     RawFile file(workbookPath, RawFile::Mode::ReadWrite);
-    if (const std::optional<quint32> row = appendInPlace(file, cells)) {
+    if (const std::optional<quint32> row = appendInPlace(file, rows, tag)) {
         return *row;
     }
     throw AppError(ErrorNumber::FileAccess,
                    QStringLiteral("工作簿“%1”无法追加新行。").arg(workbookPath));
+}
+
+std::optional<quint64> Workbook::lastTag(const QString& workbookPath) {
+    const FileLock lock(workbookPath);
+    if (!QFileInfo::exists(workbookPath)) {
+        return std::nullopt;
+    }
+    AppendJournal(workbookPath).recover();
+    const RawFile file(workbookPath, RawFile::Mode::Read);
+    const ZipDirectory directory = ZipDirectory::read(file);
+    const int index = directory.find(FirstSheet::memberName(file, directory));
+    if (index < 0) {
+        return std::nullopt;
+    }
+    const ZipEntry& sheet = directory.entries[static_cast<size_t>(index)];
+    const std::optional<AppendState> found = AppendState::find(sheet.extra);
+    if (!found || found->rowTag == 0 ||
+        !appendable(file, directory, sheet, *found, ZipDirectory::dataOffset(file, sheet))) {
+        return std::nullopt;
+    }
+    return found->rowTag;
 }
 
 SheetRows::Rows Workbook::readRows(const QString& workbookPath) {
@@ -164,7 +205,8 @@ void Workbook::copyTemplate(const QString& templatePath, const QString& workbook
     replaceWith(newFile, workbookPath);
 }
 
-std::optional<quint32> Workbook::appendInPlace(RawFile& file, const std::vector<QString>& cells) {
+std::optional<quint32>
+Workbook::appendInPlace(RawFile& file, const std::vector<std::vector<QString>>& rows, quint64 tag) {
     ZipDirectory directory = ZipDirectory::read(file);
     const int index = directory.find(FirstSheet::memberName(file, directory));
     if (index < 0) {
@@ -185,11 +227,11 @@ std::optional<quint32> Workbook::appendInPlace(RawFile& file, const std::vector<
     if (!tailText || Deflate::crc(*tailText) != found->tailCrc) {
         return std::nullopt;
     }
-    if (found->nextRow > kLastRow) {
+    if (qint64(found->nextRow) + qint64(rows.size()) - 1 > kLastRow) {
         throw tooLarge(file.path());
     }
     AppendState state = *found;
-    const NewRow next = newRow(*tailText, state.nextRow, cells, state.prefix);
+    const NewRow next = newRows(*tailText, state.nextRow, rows, state.prefix);
     const QByteArray row = Deflate::segment(next.xml, Deflate::End::MoreFollows);
     const QByteArray newTail =
         next.tailChanged ? Deflate::segment(next.tailText, Deflate::End::Last) : tail;
@@ -199,7 +241,8 @@ std::optional<quint32> Workbook::appendInPlace(RawFile& file, const std::vector<
     state.tailCompressed = checked32(newTail.size(), file.path());
     state.tailSize = checked32(next.tailText.size(), file.path());
     state.tailCrc = Deflate::crc(next.tailText);
-    state.nextRow += 1;
+    state.nextRow += static_cast<quint32>(rows.size());
+    state.rowTag = tag;
     sheet.compressedSize =
         checked32(qint64(state.headCompressed) + state.tailCompressed, file.path());
     sheet.uncompressedSize = checked32(qint64(state.headSize) + state.tailSize, file.path());

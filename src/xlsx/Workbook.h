@@ -39,6 +39,15 @@ public:
     // another writer holds the workbook); on failure the workbook is as it was.
     static quint32 appendRow(const QString& workbookPath, const QString& templatePath,
                              const std::vector<QString>& cells);
+    // Appends `rows` (at least one) in one write, as appendRow does, and returns the number of the
+    // first. The workbook keeps `tag` as the name of its last row, for lastTag; 0 names it by
+    // nothing.
+    static quint32 appendRows(const QString& workbookPath, const QString& templatePath,
+                              const std::vector<std::vector<QString>>& rows, quint64 tag);
+    // The tag its last append gave the workbook; nothing when there is no workbook, when that
+    // append named its row by nothing, or when another program has saved the workbook since.
+    // Settles an append a stop left unfinished first. Raises AppError like appendRow.
+    static std::optional<quint64> lastTag(const QString& workbookPath);
     // The texts of the first worksheet's cells. Takes no lock: a workbook in the middle of
     // another writer's append, or left torn by a stop until the next append settles it, raises
     // FileAccess (FileNotFound when there is no workbook).
@@ -47,6 +56,7 @@ public:
 private:
     static void copyTemplate(const QString& templatePath, const QString& workbookPath);
     // Nothing when the workbook is not in appendable form.
-    static std::optional<quint32> appendInPlace(RawFile& file, const std::vector<QString>& cells);
+    static std::optional<quint32>
+    appendInPlace(RawFile& file, const std::vector<std::vector<QString>>& rows, quint64 tag);
     static void rewriteForAppend(const QString& workbookPath);
 };

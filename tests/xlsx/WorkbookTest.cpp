@@ -389,3 +389,49 @@ TEST_F(WorkbookTest, AnUndoRecordMadeForAnEarlierFileIsDroppedUnused) {
     EXPECT_EQ(SheetReader::rows(workbook()).size(), 2);
     EXPECT_FALSE(QFile::exists(journal()));
 }
+
+// Rows appended together land in order; the workbook names its last row by the tag of the append
+// that wrote it, and by nothing once another append or another program has written it.
+TEST_F(WorkbookTest, RowsAppendedTogetherKeepTheTagOfTheLastUntilAnotherWriterComes) {
+    EXPECT_EQ(Workbook::lastTag(workbook()), std::nullopt);
+    EXPECT_EQ(Workbook::appendRows(workbook(), templatePath(),
+                                   {cellsOf({"a"}), cellsOf({"b"}), cellsOf({"c"})}, 7),
+              2u);
+    EXPECT_EQ(Workbook::lastTag(workbook()), 7u);
+    EXPECT_EQ(append({"d"}), 5u);
+    EXPECT_EQ(Workbook::lastTag(workbook()), std::nullopt);
+    constexpr quint64 kWide = 0x123456789AULL;
+    EXPECT_EQ(Workbook::appendRows(workbook(), templatePath(), {cellsOf({"e"})}, kWide), 6u);
+    EXPECT_EQ(Workbook::lastTag(workbook()), kWide);
+
+    const QStringList rows = SpreadsheetClient::rows(workbook());
+    ASSERT_EQ(rows.size(), 6);
+    for (int row = 1; row < 6; ++row) {
+        EXPECT_EQ(rows[row].section('|', 0, 0), QString(QChar(u'a' + row - 1)));
+    }
+    EXPECT_TRUE(SheetReader::orderFaults(SheetReader::sheetXml(workbook())).isEmpty());
+    SpreadsheetClient::editAndSave(workbook(), QStringLiteral("H1"), QStringLiteral("x"));
+    EXPECT_EQ(Workbook::lastTag(workbook()), std::nullopt);
+}
+
+// Workbooks appended to before rows had tags keep taking rows, their last one untagged.
+TEST(AppendStateField, AFieldWithoutATagStillReadsAndATagSurvivesTheRoundTrip) {
+    QByteArray untagged;
+    untagged.append(char(1));
+    for (int i = 0; i < 7; ++i) {
+        untagged.append(QByteArray::fromHex("05000000"));
+    }
+    untagged.append(char(2));
+    untagged.append("x:");
+    QByteArray extra = QByteArray::fromHex("5752") + QByteArray(1, char(untagged.size())) +
+                       QByteArray(1, char(0)) + untagged;
+    const std::optional<AppendState> old = AppendState::find(extra);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->nextRow, 5u);
+    EXPECT_EQ(old->rowTag, 0u);
+    EXPECT_EQ(old->prefix, QByteArray("x:"));
+
+    AppendState tagged = *old;
+    tagged.rowTag = 0xFEDCBA9876543210ULL;
+    EXPECT_EQ(AppendState::find(tagged.storeIn(extra)), tagged);
+}
