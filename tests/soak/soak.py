@@ -55,14 +55,14 @@ FINAL_DEADLINE_S = 90
 FTP_USER = "station"
 ID_LINE = "主    ID:"
 
-# How often each kind of kill is chosen, and what it aims at.
-KILL_KINDS = {
-    "startup": (1, "while the program starts and catches up"),
-    "random": (2, "at a random moment"),
-    "result": (2, "right after a result frame"),
-    "end": (3, "during the end-of-test work (record, workbook, queue)"),
-    "upload": (2, "during an upload"),
-    "landed": (1, "right after an upload has landed, before the queue lets go of it"),
+# How often each kind of kill is chosen.
+KILL_WEIGHTS = {
+    "startup": 1,  # while the program starts and catches up
+    "random": 2,  # at any moment
+    "result": 2,  # right after a result frame
+    "end": 3,  # during the end-of-test work: record, workbook, queue, the upload's start
+    "upload": 2,  # while a file is being uploaded
+    "landed": 1,  # right after a file has landed, before the queue lets go of its rows
 }
 
 
@@ -101,6 +101,9 @@ class RecordingHandler(FTPHandler):
     """An FTP session that tells the soak when an upload begins and when it lands."""
 
     events = None
+    # With sendfile, a client that vanishes mid-transfer leaves pyftpdlib 1.5 unable to describe
+    # the session it is closing: the close fails and the server spins on the dead socket.
+    use_sendfile = False
 
     def ftp_STOR(self, file, mode="w"):
         self.events.add("upload", os.path.basename(file))
@@ -228,6 +231,16 @@ class Station:
         log.close()
         return time.monotonic()
 
+    def dump_stacks(self, path):
+        """Writes where every thread of the running program stands; tells where it went."""
+        if not shutil.which("gdb"):
+            return "no gdb to show where the program stands"
+        with open(path, "w", encoding="utf-8") as out:
+            subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex",
+                            "thread apply all bt"], stdout=out, stderr=subprocess.STDOUT,
+                           check=False, timeout=120)
+        return f"where its threads stood: {path}"
+
     def kill(self):
         """SIGKILL; tells whether the program was still running to take it."""
         alive = self.process.poll() is None
@@ -238,8 +251,7 @@ class Station:
 
 
 def choose_kill(rng):
-    kinds = list(KILL_KINDS)
-    return rng.choices(kinds, weights=[KILL_KINDS[k][0] for k in kinds])[0]
+    return rng.choices(list(KILL_WEIGHTS), weights=list(KILL_WEIGHTS.values()))[0]
 
 
 def kill_round(station, events, kind, rng):
@@ -267,6 +279,9 @@ def kill_round(station, events, kind, rng):
         time.sleep(rng.uniform(0, 0.06) if rng.random() < 0.5 else rng.uniform(0.06, 0.4))
     elif kind == "landed":
         time.sleep(rng.uniform(0, 0.01))
+    if seen is None and station.process.poll() is None:
+        # No upload for that long may mean a program that no longer moves.
+        station.dump_stacks(station.logs / f"run-{station.runs:03d}-stacks.txt")
     return station.kill(), seen is not None
 
 
@@ -306,9 +321,6 @@ class StoredRecord:
             base = self.GROUP_START + self.GROUP_WIDTH * s
             measured.append(row[base + 2] if row[base] else "")
         self.workbook_key = tuple(text(v) for v in header + measured)
-
-    def label(self):
-        return self.mainid
 
 
 def text(value):
@@ -402,7 +414,8 @@ def final_run(station, events, server, report):
         time.sleep(0.2)
     else:
         report.append(f"the last run did not finish within {FINAL_DEADLINE_S} s "
-                      f"(its test: {marker or 'not stored'})")
+                      f"(its test: {marker or 'not stored'}); "
+                      f"{station.dump_stacks(station.logs / 'last-run-stacks.txt')}")
     station.kill()
     sim.stop()
 
@@ -547,12 +560,18 @@ class Tally:
 def soak(station, events, rounds, rng):
     tally = Tally()
     sim = station.simulator(SIM_AUTO_START_S, events)
+    # The moment of every kill, to tell which kill left a disagreement behind.
+    kills = open(station.logs / "kills.log", "w", encoding="utf-8", buffering=1)
     try:
         for _ in range(rounds):
             kind = choose_kill(rng)
             alive, seen = kill_round(station, events, kind, rng)
             tally.add(kind, alive, seen)
+            kills.write(f"{datetime.datetime.now():%H:%M:%S.%f} run {station.runs}: {kind}"
+                        f"{'' if seen else ', its moment not seen'}"
+                        f"{'' if alive else ', the program had already ended'}\n")
     finally:
+        kills.close()
         if station.process:
             station.kill()
         sim.stop()
@@ -589,7 +608,7 @@ def check_all(station, server, report):
 
 def print_summary(seed, tally, events_seen, outcome, wall):
     results, figures, notes = outcome
-    kinds = ", ".join(f"{k} {tally.kinds[k]}" for k in KILL_KINDS if tally.kinds[k])
+    kinds = ", ".join(f"{k} {tally.kinds[k]}" for k in KILL_WEIGHTS if tally.kinds[k])
     missed = sum(tally.missed.values())
     print(f"kills: {sum(tally.kinds.values())} ({kinds}); moment not seen, killed at the deadline: "
           f"{missed}; program already gone: {tally.already_gone}")
