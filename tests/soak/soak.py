@@ -52,6 +52,9 @@ FINAL_AUTO_START_S = 4
 # A kill whose moment never comes (no upload while the server is refused, say) happens anyway.
 TRIGGER_DEADLINE_S = 12
 FINAL_DEADLINE_S = 90
+# How many tests the last run may take to store one, and how long each may take to be stored.
+MARKER_ATTEMPTS = 3
+MARKER_STORE_S = 10
 FTP_USER = "station"
 ID_LINE = "主    ID:"
 
@@ -164,6 +167,9 @@ class Simulator:
     def pause(self):
         self.process.send_signal(signal.SIGSTOP)
 
+    def resume(self):
+        self.process.send_signal(signal.SIGCONT)
+
     def stop(self):
         self.process.send_signal(signal.SIGCONT)
         self.process.terminate()
@@ -250,8 +256,8 @@ class Station:
         return alive
 
 
-def choose_kill(rng):
-    return rng.choices(list(KILL_WEIGHTS), weights=list(KILL_WEIGHTS.values()))[0]
+def choose_kill(rng, kinds):
+    return rng.choices(kinds, weights=[KILL_WEIGHTS[k] for k in kinds])[0]
 
 
 def kill_round(station, events, kind, rng):
@@ -391,33 +397,52 @@ def final_run(station, events, server, report):
     """Lets the program catch up and send; the one test it runs shows when all of that is done.
 
     The end-of-test work runs in order on one worker, after whatever the start-up put there: once
-    this test has been sent and has left the queue, the work before it is done as well. The
-    tester is frozen right after that test's end, so no later test can begin.
+    this test has been sent and has left the queue, the work before it is done as well.
     """
     sim = station.simulator(FINAL_AUTO_START_S, events)
-    started = station.start()
-    deadline = started + FINAL_DEADLINE_S
-    end = events.wait_for(("test-end",), started, deadline)
-    sim.pause()
-    if end is None:
-        report.append("the last run: the tester ended no test")
+    station.start()
+    try:
+        marker = marker_test(station, events, sim)
+        if marker is None:
+            report.append(f"the last run: none of {MARKER_ATTEMPTS} tests was stored; "
+                          f"{station.dump_stacks(station.logs / 'last-run-stacks.txt')}")
+            return
+        deadline = time.monotonic() + FINAL_DEADLINE_S
+        while marker not in server.mainids() or marker in queued_mainids(
+                station.appdir / "sendtmp.mdb"):
+            if time.monotonic() > deadline:
+                report.append(f"the last run did not send {marker} within {FINAL_DEADLINE_S} s; "
+                              f"{station.dump_stacks(station.logs / 'last-run-stacks.txt')}")
+                return
+            time.sleep(0.2)
+    finally:
         station.kill()
         sim.stop()
-        return
-    ended_at = datetime.datetime.now() - datetime.timedelta(seconds=time.monotonic() - end[0])
-    marker = None
-    while time.monotonic() < deadline:
-        marker = marker or last_test_since(station.records, ended_at)
-        if marker and marker in server.mainids() and marker not in queued_mainids(
-                station.appdir / "sendtmp.mdb"):
-            break
-        time.sleep(0.2)
-    else:
-        report.append(f"the last run did not finish within {FINAL_DEADLINE_S} s "
-                      f"(its test: {marker or 'not stored'}); "
-                      f"{station.dump_stacks(station.logs / 'last-run-stacks.txt')}")
-    station.kill()
-    sim.stop()
+
+
+def marker_test(station, events, sim):
+    """The last run's test, stored; the tester is frozen right after its end, so none follows.
+
+    The tester's framing loses an end event that arrives in one read with the result before it,
+    as it may when the program is slow to poll; such a test is never stored, and the next one is
+    taken instead.
+    """
+    since = time.monotonic()
+    for _ in range(MARKER_ATTEMPTS):
+        end = events.wait_for(("test-end",), since, since + FINAL_DEADLINE_S)
+        sim.pause()
+        if end is None:
+            return None
+        ended_at = datetime.datetime.now() - datetime.timedelta(seconds=time.monotonic() - end[0])
+        give_up = time.monotonic() + MARKER_STORE_S
+        while time.monotonic() < give_up:
+            marker = last_test_since(station.records, ended_at)
+            if marker:
+                return marker
+            time.sleep(0.2)
+        since = end[0]
+        sim.resume()
+    return None
 
 
 def last_test_since(records, ended_at):
@@ -557,14 +582,14 @@ class Tally:
         self.already_gone += not alive
 
 
-def soak(station, events, rounds, rng):
+def soak(station, events, rounds, kinds, rng):
     tally = Tally()
     sim = station.simulator(SIM_AUTO_START_S, events)
     # The moment of every kill, to tell which kill left a disagreement behind.
     kills = open(station.logs / "kills.log", "w", encoding="utf-8", buffering=1)
     try:
         for _ in range(rounds):
-            kind = choose_kill(rng)
+            kind = choose_kill(rng, kinds)
             alive, seen = kill_round(station, events, kind, rng)
             tally.add(kind, alive, seen)
             kills.write(f"{datetime.datetime.now():%H:%M:%S.%f} run {station.runs}: {kind}"
@@ -643,7 +668,7 @@ def run(options):
         station = Station(build, root, ftp.address[1], password)
         server = Server(root / "ftp-root", build / "bin" / "transfer-decode")
         print(f"soak: seed {seed}, {options.rounds} kills, folder {root}", flush=True)
-        tally = soak(station, events, options.rounds, random.Random(seed))
+        tally = soak(station, events, options.rounds, options.kinds, random.Random(seed))
         events_seen = dict(events.counts)
         report = []
         final_run(station, events, server, report)
@@ -657,6 +682,14 @@ def run(options):
             shutil.rmtree(root, ignore_errors=True)
 
 
+def kill_kinds(text):
+    kinds = text.split(",")
+    unknown = [k for k in kinds if k not in KILL_WEIGHTS]
+    if unknown:
+        raise argparse.ArgumentTypeError(f"no such kind of kill: {', '.join(unknown)}")
+    return kinds
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", type=Path, default=Path("build"),
@@ -664,6 +697,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=10, help="how many times to kill")
     parser.add_argument("--seed", type=int, help="seed of the random choices")
     parser.add_argument("--keep", action="store_true", help="keep the soak's folder")
+    parser.add_argument("--kinds", type=kill_kinds, default=list(KILL_WEIGHTS),
+                        help="the kinds of kill to choose from, separated by commas "
+                             f"(default: all of {','.join(KILL_WEIGHTS)})")
     options = parser.parse_args()
     try:
         return run(options)
