@@ -36,6 +36,7 @@ import tempfile
 import threading
 import time
 from collections import Counter
+from contextlib import closing
 from pathlib import Path
 
 import openpyxl
@@ -295,9 +296,10 @@ def kill_round(station, events, kind, rng):
 
 
 def open_database(path):
+    """A connection that closes at the end of its `with` block; it never creates the file."""
     db = sqlite3.connect(f"file:{path}?mode=rw", uri=True, timeout=10)
     db.row_factory = sqlite3.Row
-    return db
+    return closing(db)
 
 
 def integrity(path):
@@ -682,8 +684,8 @@ def run(options):
             shutil.rmtree(root, ignore_errors=True)
 
 
-def kill_kinds(text):
-    kinds = text.split(",")
+def kill_kinds(listed):
+    kinds = listed.split(",")
     unknown = [k for k in kinds if k not in KILL_WEIGHTS]
     if unknown:
         raise argparse.ArgumentTypeError(f"no such kind of kill: {', '.join(unknown)}")
