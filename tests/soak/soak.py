@@ -81,6 +81,10 @@ class Events:
         self._cond = threading.Condition()
         self._log = []
         self.counts = Counter()
+        # While set, an upload waits at its start until the soak lets it go: a file of a few
+        # hundred bytes lands faster than a kill can follow the start.
+        self.hold_uploads = threading.Event()
+        self.uploads_released = threading.Event()
 
     def add(self, kind, detail=""):
         with self._cond:
@@ -111,6 +115,8 @@ class RecordingHandler(FTPHandler):
 
     def ftp_STOR(self, file, mode="w"):
         self.events.add("upload", os.path.basename(file))
+        if self.events.hold_uploads.is_set():
+            self.events.uploads_released.wait(TRIGGER_DEADLINE_S)
         return super().ftp_STOR(file, mode)
 
     def ftp_RNTO(self, path):
@@ -278,6 +284,10 @@ def kill_round(station, events, kind, rng):
     }[kind]
     # Which test, and which frame of it, is hit is left to chance as well.
     after = started + rng.uniform(0.3, SIM_AUTO_START_S + 1)
+    if kind == "upload":
+        time.sleep(max(0.0, after - time.monotonic()))
+        events.uploads_released.clear()
+        events.hold_uploads.set()
     seen = events.wait_for(aimed_at, after, after + TRIGGER_DEADLINE_S)
     if kind == "result":
         time.sleep(rng.uniform(0, 0.03))
@@ -289,7 +299,10 @@ def kill_round(station, events, kind, rng):
     if seen is None and station.process.poll() is None:
         # No upload for that long may mean a program that no longer moves.
         station.dump_stacks(station.logs / f"run-{station.runs:03d}-stacks.txt")
-    return station.kill(), seen is not None
+    alive = station.kill()
+    events.hold_uploads.clear()
+    events.uploads_released.set()
+    return alive, seen is not None
 
 
 # ---- reading the outputs back, each with a reader of its own -----------------------------------
