@@ -4,8 +4,8 @@
 Runs the real program offscreen against the simulated tester, which starts a test by itself every
 few seconds, with autosave on and every finished test sent to a real FTP server on 127.0.0.1. The
 program is killed with SIGKILL at random moments (while it starts, during a test, right after a
-result frame, during the end-of-test work, during an upload, right after an upload has landed) and
-started again. A last clean run lets the program catch up and send, and then the outputs are held
+result frame, right after a record is stored, during the end-of-test work, during an upload, right
+after an upload has landed) and started again. A last clean run lets the program catch up and send, and then the outputs are held
 against the record database, which is the one that counts:
 
 - every mainid is stored at most once;
@@ -64,7 +64,8 @@ KILL_WEIGHTS = {
     "startup": 1,  # while the program starts and catches up
     "random": 2,  # at any moment
     "result": 2,  # right after a result frame
-    "end": 3,  # during the end-of-test work: record, workbook, queue, the upload's start
+    "stored": 2,  # right after a record is stored, before its workbook row and queue row
+    "end": 3,  # during the end-of-test work: record, workbook, queue, up to the upload's start
     "upload": 2,  # while a file is being uploaded
     "landed": 1,  # right after a file has landed, before the queue lets go of its rows
 }
@@ -277,6 +278,7 @@ def kill_round(station, events, kind, rng):
         time.sleep(rng.uniform(0, SIM_AUTO_START_S + 2))
         return station.kill(), True
     aimed_at = {
+        "stored": (),
         "result": ("result", "final-result"),
         "end": ("test-end",),
         "upload": ("upload",),
@@ -284,11 +286,16 @@ def kill_round(station, events, kind, rng):
     }[kind]
     # Which test, and which frame of it, is hit is left to chance as well.
     after = started + rng.uniform(0.3, SIM_AUTO_START_S + 1)
-    if kind == "upload":
+    if kind in ("end", "upload"):
+        # The end-of-test work ends where the upload begins: a kill aimed at it never falls after
+        # the file has landed, which is the moment the "landed" kills aim at.
         time.sleep(max(0.0, after - time.monotonic()))
         events.uploads_released.clear()
         events.hold_uploads.set()
-    seen = events.wait_for(aimed_at, after, after + TRIGGER_DEADLINE_S)
+    if kind == "stored":
+        seen = stored_after(station.records, after, after + TRIGGER_DEADLINE_S)
+    else:
+        seen = events.wait_for(aimed_at, after, after + TRIGGER_DEADLINE_S) is not None
     if kind == "result":
         time.sleep(rng.uniform(0, 0.03))
     elif kind == "end":
@@ -296,13 +303,34 @@ def kill_round(station, events, kind, rng):
         time.sleep(rng.uniform(0, 0.06) if rng.random() < 0.5 else rng.uniform(0.06, 0.4))
     elif kind == "landed":
         time.sleep(rng.uniform(0, 0.01))
-    if seen is None and station.process.poll() is None:
-        # No upload for that long may mean a program that no longer moves.
+    if not seen and station.process.poll() is None:
+        # Nothing stored or sent for that long may mean a program that no longer moves.
         station.dump_stacks(station.logs / f"run-{station.runs:03d}-stacks.txt")
     alive = station.kill()
     events.hold_uploads.clear()
     events.uploads_released.set()
-    return alive, seen is not None
+    return alive, seen
+
+
+def stored_after(records, after, deadline):
+    """Waits from `after` for the record file's next commit; tells whether one came."""
+    time.sleep(max(0.0, after - time.monotonic()))
+    journal = records.with_name(records.name + "-journal")
+    before = modified(records)
+    while time.monotonic() < deadline:
+        now = modified(records)
+        # A commit ends when its rollback journal is gone.
+        if now != before and now is not None and not journal.exists():
+            return True
+        time.sleep(0.001)
+    return False
+
+
+def modified(path):
+    try:
+        return path.stat().st_mtime_ns
+    except FileNotFoundError:
+        return None
 
 
 # ---- reading the outputs back, each with a reader of its own -----------------------------------
