@@ -5,8 +5,8 @@ Runs the real program offscreen against the simulated tester, which starts a tes
 few seconds, with autosave on and every finished test sent to a real FTP server on 127.0.0.1. The
 program is killed with SIGKILL at random moments (while it starts, during a test, right after a
 result frame, right after a record is stored, during the end-of-test work, during an upload, right
-after an upload has landed) and started again. A last clean run lets the program catch up and send, and then the outputs are held
-against the record database, which is the one that counts:
+after an upload has landed) and started again. A last clean run lets the program catch up and
+send, and then the outputs are held against the record database, which is the one that counts:
 
 - every mainid is stored at most once;
 - the workbook holds the database's rows, in the same order;
