@@ -13,8 +13,8 @@ constexpr int kEndMs = 30000;
 const QString kConfigFolder = QStringLiteral("config");
 } // namespace
 
-// The password goes into config.ini sealed under the key the program finds in its configuration
-// folder, as the settings window stores it.
+// The password goes into config.ini sealed, as the settings window stores it, under the key the
+// program reads from its configuration folder: Qt's XDG_CONFIG_HOME/tester.
 StationProcess::StationProcess(const QString& name, const CentralSettings& server) : name_(name) {
     dir_.writeConfig(QStringLiteral("[system]\r\nScannersType=0\r\nautosave=1\r\nsavepath=%1\r\n"
                                     "[ports]\r\nCom1=%2\r\n")
