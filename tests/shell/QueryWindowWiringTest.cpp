@@ -192,7 +192,10 @@ TEST_F(QueryWindowWiring, AutosaveStoresIntoTheFileBeingQueriedAndTheNextQueryFi
     ASSERT_TRUE(pumpEventsUntil(
         [&] { return !controller->testRun().Testing() && !controller->exporter().ExportBusy(); },
         10s));
-    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    // The file was made without its workbook, which takes the old record before the new one.
+    EXPECT_EQ(prompter.texts(),
+              QStringList{QStringLiteral("Excel文件“line.xlsx”补写了 1 条它缺少的测试纪录。")});
+    prompter.shown.clear();
 
     query->takeBarcode(QStringLiteral("NEW-1"));
     EXPECT_EQ(query->lbl(6)->text(), QStringLiteral("符合条件的测试记录共 1条"));
