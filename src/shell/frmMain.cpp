@@ -94,12 +94,12 @@ void frmMain::buildStartStop() {
                           QRect(7440, 2160, 1695, 765));
     cmdHelp_ =
         makeButton(this, "cmdHelp", QStringLiteral("?"), 24, 0xC0E0FF, QRect(8760, 0, 600, 495));
-    // In the free space between the start and stop buttons; the central status takes the space
-    // below the stop button.
-    cmdStatistics_ = makeButton(this, "cmdStatistics", QStringLiteral("统计分析"), 12, 0xC0E0FF,
-                                QRect(7440, 1560, 1695, 450));
+    // The top row beside "?" holds the two small buttons; the line states take the space between
+    // start and stop, the central status the space below stop.
+    cmdStatistics_ = makeButton(this, "cmdStatistics", QStringLiteral("统计分析"), 9, 0xC0E0FF,
+                                QRect(7890, 90, 810, 390));
     cmdCentral_ = makeButton(this, "cmdCentral", QStringLiteral("中心数据库"), 9, kWindowColour,
-                             QRect(7440, 90, 1200, 390));
+                             QRect(6900, 90, 930, 390));
     lblCentral_ = WidgetStyle::label(this, QStringLiteral("lblCentral"), QString(), UiFont::song(9),
                                      QRect(6900, 2970, 2580, 600));
     lblCentral_->setWordWrap(true);
