@@ -45,7 +45,9 @@ SheetScanner::~SheetScanner() {
 
 void SheetScanner::feed(QByteArrayView piece) {
     if (XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), 0) != XML_STATUS_OK) {
-        throw badSheet(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser_))));
+        throw badSheet(secondRowData_
+                           ? QStringLiteral("多个sheetData")
+                           : QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser_))));
     }
 }
 
@@ -82,7 +84,12 @@ void SheetScanner::start(const QByteArray& local, const XML_Char** attributes) {
     if (depth_ == 2 && local == "dimension") {
         dimensionStart_ = XML_GetCurrentByteIndex(parser_);
         dimensionStartLength_ = XML_GetCurrentByteCount(parser_);
-    } else if (depth_ == 2 && local == "sheetData" && rowDataStart_ < 0) {
+    } else if (depth_ == 2 && local == "sheetData" && rowDataStart_ >= 0) {
+        // A worksheet has one row data element: the rows of a second one would share their
+        // numbers with the rows appended to the first.
+        secondRowData_ = true;
+        XML_StopParser(parser_, XML_FALSE);
+    } else if (depth_ == 2 && local == "sheetData") {
         rowDataStart_ = XML_GetCurrentByteIndex(parser_);
         rowDataStartLength_ = XML_GetCurrentByteCount(parser_);
         const QByteArray tag = currentTag();

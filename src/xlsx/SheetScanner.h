@@ -18,7 +18,7 @@ public:
     SheetScanner(const SheetScanner&) = delete;
     SheetScanner& operator=(const SheetScanner&) = delete;
 
-    // Raises FileAccess when the text is not well-formed.
+    // Raises FileAccess when the text is not well-formed or holds a second row data element.
     void feed(QByteArrayView piece);
     // Raises FileAccess when the sheet has no row data element.
     void finish();
@@ -59,4 +59,5 @@ private:
     qint64 dimensionStartLength_ = 0;
     qint64 dimensionEnd_ = -1;
     QByteArray prefix_;
+    bool secondRowData_ = false;
 };

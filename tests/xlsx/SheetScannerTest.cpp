@@ -92,6 +92,19 @@ TEST(SheetScanner, ASheetWithoutRowDataOrNotWellFormedIsRefused) {
         AppError);
 }
 
+// New rows would go into the first, below no rows, while the second already holds rows 1 and 2.
+TEST(SheetScanner, ASheetWithASecondRowDataElementIsRefused) {
+    SheetScanner twice;
+    EXPECT_THROW(
+        {
+            twice.feed("<worksheet " + kMain +
+                       "><sheetData/><sheetData><row r=\"1\"><c/></row><row r=\"2\"><c/></row>"
+                       "</sheetData></worksheet>");
+            twice.finish();
+        },
+        AppError);
+}
+
 namespace {
 
 struct FillCase {
