@@ -6,8 +6,9 @@
 //  (c) the CSV export of the 1,000,000 records beside the sqlite3 command-line tool's CSV output
 //      of the same query, each in a child process of its own: time and peak memory, and the
 //      peak memory of exporting 100,000 records, to show that it stays flat.
-// Medians of several runs. Usage: statistics_bench [work folder]   (default
-// /tmp/statistics-bench; the files are kept there and reused by later runs)
+// Medians of several runs. Usage: statistics_bench [work folder] [a|b|c]   (default
+// /tmp/statistics-bench; the files are kept there and reused by later runs; a letter runs that
+// part alone)
 
 #include "platform/Database.h"
 #include "platform/Prompter.h"
@@ -309,8 +310,15 @@ int main(int argc, char** argv) {
     const QString small = QDir(work).filePath(QStringLiteral("small.mdb"));
     makeFile(big, kBigRecords);
     makeFile(small, kFileRecords);
-    benchStatistics(big);
-    benchHistory(QDir(work).filePath(QStringLiteral("history")), small);
-    benchCsv(big, small, work);
+    const QString part = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (part.isEmpty() || part == u"a") {
+        benchStatistics(big);
+    }
+    if (part.isEmpty() || part == u"b") {
+        benchHistory(QDir(work).filePath(QStringLiteral("history")), small);
+    }
+    if (part.isEmpty() || part == u"c") {
+        benchCsv(big, small, work);
+    }
     return 0;
 }
