@@ -112,14 +112,13 @@ void countFirstTests(SqliteStatement& select, const StatisticsScope& scope, Yiel
     const QByteArray lastDate = scope.lastDate.toUtf8();
     const std::string_view first(firstDate.constData(), size_t(firstDate.size()));
     const std::string_view last(lastDate.constData(), size_t(lastDate.size()));
+    // Never empty once a row has come: the empty identity is not asked for.
     std::string product;
-    bool any = false;
     while (select.step()) {
         const std::string_view identity = select.columnText(0);
-        if (any && identity == product) {
+        if (identity == product) {
             continue;
         }
-        any = true;
         product.assign(identity);
         const std::string_view date = select.columnText(1);
         if (date >= first && date <= last) {
