@@ -6,8 +6,9 @@
 //  (c) the CSV export of the 1,000,000 records beside the sqlite3 command-line tool's CSV output
 //      of the same query, each in a child process of its own: time and peak memory, and the
 //      peak memory of exporting 100,000 records, to show that it stays flat.
-// Medians of several runs. Usage: statistics_bench [work folder]   (default
-// /tmp/statistics-bench; the files are kept there and reused by later runs)
+// Medians of several runs. Usage: statistics_bench [work folder] [a|b|c]   (default
+// /tmp/statistics-bench; the files are kept there and reused by later runs; a letter runs that
+// part alone)
 
 #include "platform/Database.h"
 #include "platform/Prompter.h"
@@ -33,6 +34,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -165,20 +167,45 @@ public:
     }
 };
 
+// Processor time of every thread of this program, which a busy machine does not stretch.
+double cpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall and processor times of the same runs, each as its lowest and its median.
+struct Timings {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void add(double wallMs, double cpuMsSpent) {
+        wall.push_back(wallMs);
+        cpu.push_back(cpuMsSpent);
+    }
+    void print(const char* what) const {
+        std::printf("  %-24s wall min %7.1f median %7.1f ms, cpu min %7.1f median %7.1f ms\n", what,
+                    *std::min_element(wall.begin(), wall.end()), median(wall),
+                    *std::min_element(cpu.begin(), cpu.end()), median(cpu));
+    }
+};
+
 void benchStatistics(const QString& path) {
     Database database;
     database.open(path, kPassword, Database::Access::ReadOnly);
-    std::vector<std::vector<double>> stages(YieldCalculator::kStages);
+    std::vector<Timings> stages(YieldCalculator::kStages);
     for (int run = 0; run < kRuns; ++run) {
         auto start = Clock::now();
+        double cpuStart = cpuMs();
         YieldCalculator::compute(database, thirtyDays(), {}, [&](int stage) {
-            stages[size_t(stage - 1)].push_back(msSince(start));
+            stages[size_t(stage - 1)].add(msSince(start), cpuMs() - cpuStart);
             start = Clock::now();
+            cpuStart = cpuMs();
         });
     }
-    const char* names[] = {"per day", "failures by kind", "first-pass yield"};
+    const char* names[] = {"step per day", "step failures by kind", "step first-pass yield"};
     for (int i = 0; i < YieldCalculator::kStages; ++i) {
-        std::printf("  step %-18s %8.1f ms\n", names[i], median(stages[size_t(i)]));
+        stages[size_t(i)].print(names[i]);
     }
 
     SilentPrompter prompter;
@@ -188,23 +215,25 @@ void benchStatistics(const QString& path) {
     window.dtpLast()->setDate(kFirstDay.addDays(kDays - 1));
     window.show();
     QApplication::processEvents();
-    std::vector<double> filled;
+    Timings filled;
     for (int run = 0; run < kRuns; ++run) {
         bool done = false;
         const auto connection = QObject::connect(&window.run(), &StatisticsRun::finished, &window,
                                                  [&] { done = true; });
         const auto start = Clock::now();
+        const double cpuStart = cpuMs();
         window.cmdRun()->click();
         while (!done) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         QApplication::processEvents();
-        filled.push_back(msSince(start));
+        filled.add(msSince(start), cpuMs() - cpuStart);
         QObject::disconnect(connection);
     }
     std::printf("(a) statistics of %lld records, %d days, to the filled window: %.1f ms "
                 "(aim < 1000)\n",
-                static_cast<long long>(kBigRecords), kDays, median(filled));
+                static_cast<long long>(kBigRecords), kDays, median(filled.wall));
+    filled.print("to the filled window");
 }
 
 void benchHistory(const QString& folder, const QString& source) {
@@ -309,8 +338,15 @@ int main(int argc, char** argv) {
     const QString small = QDir(work).filePath(QStringLiteral("small.mdb"));
     makeFile(big, kBigRecords);
     makeFile(small, kFileRecords);
-    benchStatistics(big);
-    benchHistory(QDir(work).filePath(QStringLiteral("history")), small);
-    benchCsv(big, small, work);
+    const QString part = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (part.isEmpty() || part == u"a") {
+        benchStatistics(big);
+    }
+    if (part.isEmpty() || part == u"b") {
+        benchHistory(QDir(work).filePath(QStringLiteral("history")), small);
+    }
+    if (part.isEmpty() || part == u"c") {
+        benchCsv(big, small, work);
+    }
     return 0;
 }

@@ -3,10 +3,13 @@
 #include "common/AppError.h"
 #include "platform/Database.h"
 #include "platform/SqliteStatement.h"
+#include "statistics/FailureTally.h"
 
 #include <QStringList>
 #include <QVariantList>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -51,14 +54,6 @@ qint64 integer(const SqliteStatement& statement, int column) {
     return statement.column(column).toLongLong();
 }
 
-std::optional<double> real(const SqliteStatement& statement, int column) {
-    const QVariant value = statement.column(column);
-    if (value.isNull()) {
-        return std::nullopt;
-    }
-    return value.toDouble();
-}
-
 void readPeriods(Database& database, const StatisticsScope& scope, YieldFigures& figures) {
     const Condition condition = scopeCondition(scope, true);
     const QString period =
@@ -79,30 +74,18 @@ void readPeriods(Database& database, const StatisticsScope& scope, YieldFigures&
     }
 }
 
-// The six item groups of the failed tests as rows of one list, each kept once
-// (MATERIALIZED) rather than looked up six times. The verdict is written as two equalities so
-// that both lead through the (allpass, testdate) index and only failed tests are read.
+// Each item group of the failed tests as its failed kind (NULL unless the slot holds a kind and
+// its pass flag is not true), its reading and its limit. The verdict is written as two equalities
+// so that both lead through the (allpass, testdate) index and only failed tests are read.
 QString failedItemsSql(const QString& condition) {
     QStringList groups;
-    QStringList arms;
     for (int n = 1; n <= kSlotCount; ++n) {
-        groups << QStringLiteral("kind%1, pass%1, measured%1, second%1").arg(n);
-        arms << QStringLiteral(
-                    "SELECT kind%1, pass%1, trim(measured%1), trim(second%1) FROM failed")
-                    .arg(n);
+        groups << QStringLiteral("CASE WHEN kind%1 BETWEEN 1 AND 6 AND ifnull(pass%1, 0) = 0 THEN "
+                                 "kind%1 END, measured%1, second%1")
+                      .arg(n);
     }
-    return QStringLiteral(
-               "WITH failed AS MATERIALIZED (SELECT %1 FROM record WHERE %2 AND "
-               "(allpass = 0 OR allpass IS NULL)), "
-               "items(kind, pass, reading, lim) AS (%3), "
-               "rated AS (SELECT kind, reading, CASE WHEN reading GLOB '[0-9]*' AND lim GLOB "
-               "'[0-9]*' AND ltrim(reading, '0123456789.') = ltrim(lim, '0123456789.') AND "
-               "CAST(lim AS REAL) > 0 THEN CAST(reading AS REAL) / CAST(lim AS REAL) END AS ratio "
-               "FROM items WHERE kind BETWEEN 1 AND 6 AND ifnull(pass, 0) = 0) "
-               "SELECT kind, count(*), sum(ifnull(reading, '') = ''), count(ratio), avg(ratio), "
-               "min(ratio), max(ratio) FROM rated GROUP BY kind ORDER BY count(*) DESC, kind")
-        .arg(groups.join(QStringLiteral(", ")), condition,
-             arms.join(QStringLiteral(" UNION ALL ")));
+    return QStringLiteral("SELECT %1 FROM record WHERE %2 AND (allpass = 0 OR allpass IS NULL)")
+        .arg(groups.join(QStringLiteral(", ")), condition);
 }
 
 void readFailures(Database& database, const StatisticsScope& scope, YieldFigures& figures) {
@@ -110,33 +93,74 @@ void readFailures(Database& database, const StatisticsScope& scope, YieldFigures
     SqliteStatement select(database.handle(), failedItemsSql(condition.sql),
                            ErrorNumber::DatabaseQuery);
     select.bindAll(condition.values);
+    FailureTally tally;
     while (select.step()) {
-        figures.failures.push_back({ItemKind(integer(select, 0)), integer(select, 1),
-                                    integer(select, 2), integer(select, 3), real(select, 4),
-                                    real(select, 5), real(select, 6)});
+        for (int column = 0; column < 3 * kSlotCount; column += 3) {
+            if (const qint64 kind = select.columnInt64(column); kind != 0) {
+                tally.add(int(kind), select.columnText(column + 1), select.columnText(column + 2));
+            }
+        }
+    }
+    figures.failures = tally.figures();
+}
+
+// Counts the products of one identity (barcode, or product number) whose first test lies in the
+// range. The rows come ordered by identity and then by test date and time, so each product's
+// first row is its first test.
+void countFirstTests(SqliteStatement& select, const StatisticsScope& scope, YieldFigures& figures) {
+    const QByteArray firstDate = scope.firstDate.toUtf8();
+    const QByteArray lastDate = scope.lastDate.toUtf8();
+    const std::string_view first(firstDate.constData(), size_t(firstDate.size()));
+    const std::string_view last(lastDate.constData(), size_t(lastDate.size()));
+    // Never empty once a row has come: the empty identity is not asked for.
+    std::string product;
+    while (select.step()) {
+        const std::string_view identity = select.columnText(0);
+        if (identity == product) {
+            continue;
+        }
+        product.assign(identity);
+        const std::string_view date = select.columnText(1);
+        if (date >= first && date <= last) {
+            ++figures.products;
+            figures.firstPassProducts += select.columnInt64(2) != 0 ? 1 : 0;
+        }
     }
 }
 
-// min() picks each product's first test, and SQLite takes the bare column `allpass` from that
-// very row. Both halves are answered from covering indexes.
+// Whether any record is told apart by its product number alone. Where a barcode is scanned on
+// every product, as on most lines, the products need not be read a second time in that order.
+bool anyWithoutBarcode(Database& database) {
+    SqliteStatement probe(database.handle(),
+                          QStringLiteral("SELECT EXISTS (SELECT 1 FROM record WHERE "
+                                         "productbarcode = '' AND +productno > '')"),
+                          ErrorNumber::DatabaseQuery);
+    probe.step();
+    return probe.columnInt64(0) != 0;
+}
+
+// The products told apart by barcode, then those without one told apart by product number, each
+// read in the order of its covering index; the unary + keeps the barcode's own index from being
+// taken for the second. A record without a test date or time has no place in the order and is
+// left out, as it was never anyone's first test.
 void readFirstPasses(Database& database, const StatisticsScope& scope, YieldFigures& figures) {
     const Condition condition = scopeCondition(scope, false);
-    SqliteStatement select(
-        database.handle(),
-        QStringLiteral("SELECT count(*), sum(passed) FROM ("
-                       "SELECT min(testdate || testtime) AS first, allpass <> 0 AS passed "
-                       "FROM record WHERE productbarcode <> '' AND %1 GROUP BY productbarcode "
-                       "UNION ALL "
-                       "SELECT min(testdate || testtime), allpass <> 0 FROM record "
-                       "WHERE productbarcode = '' AND productno <> '' AND %1 GROUP BY productno"
-                       ") WHERE substr(first, 1, 8) BETWEEN ? AND ?")
-            .arg(condition.sql),
-        ErrorNumber::DatabaseQuery);
-    select.bindAll(condition.values + condition.values +
-                   QVariantList{scope.firstDate, scope.lastDate});
-    select.step();
-    figures.products = integer(select, 0);
-    figures.firstPassProducts = integer(select, 1);
+    const QString known = QStringLiteral("testdate IS NOT NULL AND testtime IS NOT NULL");
+    QStringList orders = {
+        QStringLiteral("SELECT productbarcode, testdate, allpass <> 0 FROM record WHERE "
+                       "productbarcode > '' AND %1 AND %2 "
+                       "ORDER BY productbarcode, testdate, testtime, allpass")};
+    if (anyWithoutBarcode(database)) {
+        orders << QStringLiteral("SELECT productno, testdate, allpass <> 0 FROM record WHERE "
+                                 "productno > '' AND +productbarcode = '' AND %1 AND %2 "
+                                 "ORDER BY productno, productbarcode, testdate, testtime, allpass");
+    }
+    for (const QString& sql : orders) {
+        SqliteStatement select(database.handle(), sql.arg(known, condition.sql),
+                               ErrorNumber::DatabaseQuery);
+        select.bindAll(condition.values);
+        countFirstTests(select, scope, figures);
+    }
 }
 
 // Lets the stop request interrupt the statement that is running, for as long as it lives.

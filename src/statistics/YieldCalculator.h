@@ -9,8 +9,9 @@
 
 class Database;
 
-// Computes the yield figures of a record database inside SQLite, over the indexed columns, so
-// that a million records are counted without ever being read into memory. The definitions, as a
+// Computes the yield figures of a record database as its rows stream past, over the indexed
+// columns where they suffice, so that a million records are counted without ever being held in
+// memory. The definitions, as a
 // quality engineer checks them:
 //
 // - A test is one stored record whose test date lies in the range and which matches the product

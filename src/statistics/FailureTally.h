@@ -1,0 +1,34 @@
+#pragma once
+
+#include "statistics/YieldFigures.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// Counts the failed items of the failed tests kind by kind, as the rows come, without holding
+// them: how many, how many were never measured, and how far the measured ones missed their limit.
+class FailureTally {
+public:
+    // One failed item: its kind (1 to 6), its reading and its limit as stored.
+    void add(int kind, std::string_view measured, std::string_view limit);
+    // Most failures first, then by kind; only kinds that failed.
+    std::vector<YieldFigures::KindFailures> figures() const;
+
+    // Reading divided by limit, where both begin with a number and go on in the same unit
+    // ("25.00mA" over "20.00mA"); nothing for ">600mΩ", for a limit of 0 or for another unit.
+    static std::optional<double> ratio(std::string_view measured, std::string_view limit);
+
+private:
+    struct Kind {
+        qint64 failed = 0;
+        qint64 untested = 0;
+        qint64 compared = 0;
+        double ratioSum = 0;
+        double lowest = 0;
+        double highest = 0;
+    };
+
+    std::array<Kind, kItemKindCodes> kinds_{};
+};
