@@ -8,6 +8,7 @@
 //      from "查  询" until the first record is read; medians of several runs.
 // Usage: central_bench [records] [table rows]   (run as root: the cluster runs as "nobody")
 
+#include "BenchFigures.h"
 #include "TestFixtures.h"
 #include "central/CentralRecordSource.h"
 #include "central/CentralSchema.h"
@@ -37,10 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 7;
 constexpr int kStations = 5;
 const QString kDatabase = QStringLiteral("bench");
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // One stored record, then copies of it under other keys, all released, in one commit.
 void fillOutbox(const ShippedAppDir& appDir, int records) {
@@ -93,7 +90,7 @@ void drainFigures(PostgresCluster& cluster, int records) {
     const Clock::time_point start = Clock::now();
     while (drain.sendBatch() == OutboxDrain::Step::Sent) {
     }
-    const double drainMs = msSince(start);
+    const double drainMs = BenchFigures::msSince(start);
     const QString sent = cluster.psql(QStringLiteral("SELECT count(*) FROM record"), kDatabase);
 
     QTemporaryDir dir;
@@ -108,7 +105,7 @@ void drainFigures(PostgresCluster& cluster, int records) {
     cluster.psql(QStringLiteral("TRUNCATE record"), kDatabase);
     const Clock::time_point copyStart = Clock::now();
     cluster.psql(QStringLiteral("\\copy record (%1) FROM '%2' CSV").arg(columns, csv), kDatabase);
-    const double copyMs = msSince(copyStart);
+    const double copyMs = BenchFigures::msSince(copyStart);
     std::printf("(a) outbox drain: %s records in %.0f ms = %.0f records/s; psql \\copy of the same "
                 "rows: %.0f ms = %.0f records/s; ratio %.2f (aim >= 0.33)\n",
                 qPrintable(sent), drainMs, records / drainMs * 1000, copyMs,
@@ -152,7 +149,7 @@ void windowThreadFigure(PostgresCluster& cluster, int records) {
     loop.exec();
     std::printf("(b) window thread while %d records drained in %.0f ms: longest status handling "
                 "%.3f ms, longest gap between 1 ms timer ticks %.2f ms (aim: busy < 5 ms)\n",
-                records, msSince(start), longestHandlerNs / 1e6, longestNs / 1e6);
+                records, BenchFigures::msSince(start), longestHandlerNs / 1e6, longestNs / 1e6);
 }
 
 void queryFigure(PostgresCluster& cluster, int rows) {
@@ -176,7 +173,7 @@ void queryFigure(PostgresCluster& cluster, int rows) {
         const Clock::time_point start = Clock::now();
         const std::unique_ptr<FoundRecords> found = source.find(conditions);
         const StoredRecord first = found->read(0);
-        times.push_back(msSince(start));
+        times.push_back(BenchFigures::msSince(start));
         if (first.productBarcode != conditions.productBarcode) {
             std::printf("wrong record found\n");
         }

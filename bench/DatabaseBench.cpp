@@ -7,6 +7,8 @@
 // Usage: db_bench [work folder] [rows]   (defaults: /tmp/db-bench, 1000000; the big file is
 // kept in the work folder and reused by later runs)
 
+#include "BenchFigures.h"
+#include "BenchRecordFile.h"
 #include "common/AppError.h"
 #include "platform/Database.h"
 #include "platform/QueryResult.h"
@@ -31,19 +33,6 @@ const QString Password = QStringLiteral("bench-password");
 constexpr int Runs = 7;
 constexpr int Appends = 300;
 constexpr int AppendRound = 50;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QString recordSchema() {
-    QFile file(QStringLiteral(TESTER_DATA_DIR "/record.sql"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read record.sql\n");
-        std::exit(1);
-    }
-    return QString::fromUtf8(file.readAll());
-}
 
 // Values shaped like a real test record: header texts, six item groups.
 QVariant sampleValue(int column, qint64 row) {
@@ -117,7 +106,7 @@ void makeBigFile(const QString& path, qint64 rows) {
     std::printf("making %lld rows in %s ...\n", static_cast<long long>(rows),
                 path.toUtf8().constData());
     std::fflush(stdout);
-    Database::create(path, Password, recordSchema());
+    Database::create(path, Password, BenchRecordFile::schema());
     sqlite3* db = rawOpen(path);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = prepareInsert(db);
@@ -134,7 +123,7 @@ int openAndReadLast(const QString& path) {
     const auto start = Clock::now();
     Database database;
     database.open(path, Password);
-    const double opened = msSince(start);
+    const double opened = BenchFigures::msSince(start);
     const auto setStart = Clock::now();
     RecordSet rows(database, QStringLiteral("record"));
     rows.MoveLast();
@@ -142,7 +131,7 @@ int openAndReadLast(const QString& path) {
     for (int i = 0; i < rows.fieldCount(); ++i) {
         bytes += rows.Fields(i).toString().size();
     }
-    std::printf("%f %f %lld %lld\n", opened, msSince(setStart),
+    std::printf("%f %f %lld %lld\n", opened, BenchFigures::msSince(setStart),
                 static_cast<long long>(rows.RecordCount()), static_cast<long long>(bytes));
     return 0;
 }
@@ -153,7 +142,8 @@ int queryAll(const QString& path) {
     const auto start = Clock::now();
     QueryResult result(database, QStringLiteral("record"), QString(), {});
     result.MoveLast();
-    std::printf("%f 0 %lld 0\n", msSince(start), static_cast<long long>(result.RecordCount()));
+    std::printf("%f 0 %lld 0\n", BenchFigures::msSince(start),
+                static_cast<long long>(result.RecordCount()));
     return 0;
 }
 
@@ -192,12 +182,7 @@ ChildFigures runChild(const std::vector<std::string>& args) {
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    return {msSince(start), double(usage.ru_maxrss) / 1024.0, output};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return {BenchFigures::msSince(start), double(usage.ru_maxrss) / 1024.0, output};
 }
 
 void reportChild(const char* label, const std::vector<std::string>& args, bool inProcess) {
@@ -214,10 +199,11 @@ void reportChild(const char* label, const std::vector<std::string>& args, bool i
         }
         last = figures.output;
     }
-    std::printf("%-44s process %8.1f ms  peak RSS %6.1f MB", label, median(wall), median(peak));
+    std::printf("%-44s process %8.1f ms  peak RSS %6.1f MB", label, BenchFigures::median(wall),
+                BenchFigures::median(peak));
     if (inProcess) {
-        std::printf("  | in process: first step %7.2f ms, then %7.2f ms", median(open),
-                    median(read));
+        std::printf("  | in process: first step %7.2f ms, then %7.2f ms",
+                    BenchFigures::median(open), BenchFigures::median(read));
     }
     std::printf("\n");
     if (args.front() == "sqlite3") {
@@ -256,13 +242,13 @@ double appendRecordSet(RecordSet& rows, qint64 row) {
         rows.setField(column, sampleValue(column, row));
     }
     rows.Update();
-    return msSince(start);
+    return BenchFigures::msSince(start);
 }
 
 double appendRaw(sqlite3_stmt* insert, qint64 row) {
     const auto start = Clock::now();
     insertRaw(insert, row);
-    return msSince(start);
+    return BenchFigures::msSince(start);
 }
 
 void benchAppends(const QDir& work) {
@@ -273,13 +259,13 @@ void benchAppends(const QDir& work) {
             QFile::remove(file + QLatin1String(suffix));
         }
     }
-    Database::create(ours, Password, recordSchema());
+    Database::create(ours, Password, BenchRecordFile::schema());
     Database database;
     database.open(ours, Password);
     RecordSet rows(database, QStringLiteral("record"));
 
     sqlite3* raw = rawOpen(bare);
-    sqlite3_exec(raw, recordSchema().toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, BenchRecordFile::schema().toUtf8().constData(), nullptr, nullptr, nullptr);
     const QByteArray mode = copyWriteMode(database.handle(), raw);
     sqlite3_stmt* insert = prepareInsert(raw);
 
@@ -305,11 +291,11 @@ void benchAppends(const QDir& work) {
     std::printf("\n(b) durable append of one 66-column record, %s, %d each\n", mode.constData(),
                 Appends);
     std::printf("    RecordSet AddNew+66 fields+Update: mean %.3f ms, median %.3f ms\n",
-                oursTotal / Appends, median(oursMs));
+                oursTotal / Appends, BenchFigures::median(oursMs));
     std::printf("    bare prepared INSERT (autocommit): mean %.3f ms, median %.3f ms\n",
-                bareTotal / Appends, median(bareMs));
+                bareTotal / Appends, BenchFigures::median(bareMs));
     std::printf("    ratio (mean) %.2f, ratio (median) %.2f   (aim <= 1.5)\n",
-                oursTotal / bareTotal, median(oursMs) / median(bareMs));
+                oursTotal / bareTotal, BenchFigures::median(oursMs) / BenchFigures::median(bareMs));
 }
 } // namespace
 

@@ -3,7 +3,8 @@
 // program at points along the way, to show that it does not grow with the number of records.
 // The progress dialog of long documents is shown meanwhile (offscreen), as in the program.
 // Usage: print_bench [work folder] [records]   (defaults: /tmp/print-bench, 1000)
-#include "platform/Database.h"
+#include "BenchFigures.h"
+#include "BenchRecordFile.h"
 #include "printing/FoundRecordPages.h"
 #include "printing/QtPrintProgress.h"
 #include "printing/QtReportPrinter.h"
@@ -17,9 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sqlite3.h>
 #include <string>
 
 namespace {
@@ -27,86 +26,41 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const QString kPassword = QStringLiteral("bench-password");
 
-long statusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::atol(line.c_str() + std::string(field).size());
-        }
-    }
-    return 0;
-}
-
-QString recordSchema() {
-    QFile file(QStringLiteral(TESTER_DATA_DIR "/record.sql"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read record.sql\n");
-        std::exit(1);
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
-void bindText(sqlite3_stmt* stmt, int index, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
 // Records with every header field and six items, each record's texts its own.
 void makeRecordFile(const QString& path, int records) {
-    QFile::remove(path);
-    Database::create(path, kPassword, recordSchema());
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < 66; ++i) {
-        marks += QStringLiteral(",?");
-    }
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(
-        db, QStringLiteral("INSERT INTO record VALUES (%1)").arg(marks).toUtf8().constData(), -1,
-        &insert, nullptr);
+    BenchRecordFile file(path, kPassword);
     for (int row = 0; row < records; ++row) {
-        bindText(insert, 1, QStringLiteral("A0120240102090000P%1").arg(row));
-        bindText(insert, 2, QStringLiteral("华南电器有限公司"));
-        bindText(insert, 3, QStringLiteral("A01"));
-        bindText(insert, 4, QStringLiteral("20240102"));
-        bindText(insert, 5,
-                 QStringLiteral("09:%1:%2")
-                     .arg(row / 60 % 60, 2, 10, QLatin1Char('0'))
-                     .arg(row % 60, 2, 10, QLatin1Char('0')));
-        bindText(insert, 6, QStringLiteral("电饭煲%1型").arg(row % 10));
-        bindText(insert, 7, QStringLiteral("CFXB%1").arg(row % 50));
-        bindText(insert, 8, QStringLiteral("P%1").arg(row, 7, 10, QLatin1Char('0')));
-        bindText(insert, 9, QStringLiteral("BC%1").arg(row, 8, 10, QLatin1Char('0')));
+        file.bindText(1, QStringLiteral("A0120240102090000P%1").arg(row));
+        file.bindText(2, QStringLiteral("华南电器有限公司"));
+        file.bindText(3, QStringLiteral("A01"));
+        file.bindText(4, QStringLiteral("20240102"));
+        file.bindText(5, QStringLiteral("09:%1:%2")
+                             .arg(row / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(row % 60, 2, 10, QLatin1Char('0')));
+        file.bindText(6, QStringLiteral("电饭煲%1型").arg(row % 10));
+        file.bindText(7, QStringLiteral("CFXB%1").arg(row % 50));
+        file.bindText(8, QStringLiteral("P%1").arg(row, 7, 10, QLatin1Char('0')));
+        file.bindText(9, QStringLiteral("BC%1").arg(row, 8, 10, QLatin1Char('0')));
         for (int column = 10; column <= 14; ++column) {
-            bindText(insert, column, QStringLiteral("信息%1").arg(column));
+            file.bindText(column, QStringLiteral("信息%1").arg(column));
         }
-        sqlite3_bind_int(insert, 15, row % 7 != 0);
+        file.bindInt(15, row % 7 != 0);
         for (int column = 16; column <= 18; ++column) {
-            bindText(insert, column, QString());
+            file.bindText(column, QString());
         }
         for (int slot = 0; slot < 6; ++slot) {
             const int at = 19 + 8 * slot;
-            sqlite3_bind_int(insert, at, slot + 1);
-            bindText(insert, at + 1, QStringLiteral("1500V"));
-            bindText(insert, at + 2, QStringLiteral("%1.00mA").arg(row % 20));
-            sqlite3_bind_int(insert, at + 3, row % 7 != 0);
-            bindText(insert, at + 4, QStringLiteral("3s"));
-            bindText(insert, at + 5, QStringLiteral("1500V"));
-            bindText(insert, at + 6, QStringLiteral("10mA"));
-            bindText(insert, at + 7, QStringLiteral("0mA"));
+            file.bindInt(at, slot + 1);
+            file.bindText(at + 1, QStringLiteral("1500V"));
+            file.bindText(at + 2, QStringLiteral("%1.00mA").arg(row % 20));
+            file.bindInt(at + 3, row % 7 != 0);
+            file.bindText(at + 4, QStringLiteral("3s"));
+            file.bindText(at + 5, QStringLiteral("1500V"));
+            file.bindText(at + 6, QStringLiteral("10mA"));
+            file.bindText(at + 7, QStringLiteral("0mA"));
         }
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            std::fprintf(stderr, "insert failed\n");
-            std::exit(1);
-        }
-        sqlite3_reset(insert);
+        file.store();
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 // The program's progress dialog, with the resident memory noted at some pages.
@@ -114,7 +68,7 @@ class SampledProgress final : public PrintProgress {
 public:
     bool pageDone(qint64 done, qint64 total) override {
         if (done == 1 || done % 50 == 0 || done == total) {
-            residentKb[done] = statusKb("VmRSS:");
+            residentKb[done] = BenchFigures::statusKb("VmRSS:");
         }
         return dialog.pageDone(done, total);
     }
@@ -145,7 +99,7 @@ int main(int argc, char** argv) {
     printer.printer().setOutputFormat(QPrinter::PdfFormat);
     printer.printer().setOutputFileName(pdf);
     SampledProgress progress;
-    const long before = statusKb("VmRSS:");
+    const long before = BenchFigures::statusKb("VmRSS:");
     const auto start = Clock::now();
     const bool completed = printer.print(pages, &progress);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -159,6 +113,6 @@ int main(int argc, char** argv) {
     for (const auto& [page, kb] : progress.residentKb) {
         std::printf("  after page %lld: %ld kB\n", static_cast<long long>(page), kb);
     }
-    std::printf("peak resident memory: %ld kB\n", statusKb("VmHWM:"));
+    std::printf("peak resident memory: %ld kB\n", BenchFigures::statusKb("VmHWM:"));
     return completed ? 0 : 1;
 }

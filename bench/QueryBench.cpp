@@ -9,9 +9,10 @@
 // Usage: query_bench [work folder] [records]   (defaults: /tmp/query-bench, 1000000; the big
 // file is kept in the work folder and reused by later runs)
 
+#include "BenchFigures.h"
+#include "BenchRecordFile.h"
 #include "common/AppError.h"
 #include "common/AppState.h"
-#include "platform/Database.h"
 #include "platform/Prompter.h"
 #include "query/RecordFileSource.h"
 #include "query/frmParaCheck.h"
@@ -28,7 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
@@ -43,64 +43,42 @@ constexpr int kBrowsed = 1000;
 // A tenth of the records carry each of ten product names.
 const char* const kPrefix = "产品3";
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QString recordSchema() {
-    QFile file(QStringLiteral(TESTER_DATA_DIR "/record.sql"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read record.sql\n");
-        std::exit(1);
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
 QString barcodeOf(qint64 row) {
     return QStringLiteral("BC%1").arg(row, 8, 10, QLatin1Char('0'));
 }
 
-void bindText(sqlite3_stmt* stmt, int index, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
 // Records shaped like real ones: ten product names, fifty types, a barcode and a product number
 // each, dates over three years, one in seven failed, six items.
-void insertRecord(sqlite3_stmt* insert, qint64 row) {
+void insertRecord(BenchRecordFile& file, qint64 row) {
     const QString date = QDate(2021, 1, 1).addDays(row % 1000).toString(QStringLiteral("yyyyMMdd"));
-    bindText(insert, 1, QStringLiteral("A01%1090000P%2").arg(date).arg(row));
-    bindText(insert, 2, QStringLiteral("华南电器"));
-    bindText(insert, 3, QStringLiteral("A01"));
-    bindText(insert, 4, date);
-    bindText(insert, 5, QStringLiteral("09:00:00"));
-    bindText(insert, 6, QStringLiteral("产品%1型").arg(row % 10));
-    bindText(insert, 7, QStringLiteral("T%1").arg(row % 50));
-    bindText(insert, 8, QStringLiteral("P%1").arg(row, 7, 10, QLatin1Char('0')));
-    bindText(insert, 9, barcodeOf(row));
+    file.bindText(1, QStringLiteral("A01%1090000P%2").arg(date).arg(row));
+    file.bindText(2, QStringLiteral("华南电器"));
+    file.bindText(3, QStringLiteral("A01"));
+    file.bindText(4, date);
+    file.bindText(5, QStringLiteral("09:00:00"));
+    file.bindText(6, QStringLiteral("产品%1型").arg(row % 10));
+    file.bindText(7, QStringLiteral("T%1").arg(row % 50));
+    file.bindText(8, QStringLiteral("P%1").arg(row, 7, 10, QLatin1Char('0')));
+    file.bindText(9, barcodeOf(row));
     for (int column = 10; column <= 14; ++column) {
-        bindText(insert, column, QStringLiteral("信息%1").arg(column));
+        file.bindText(column, QStringLiteral("信息%1").arg(column));
     }
-    sqlite3_bind_int(insert, 15, row % 7 != 0);
+    file.bindInt(15, row % 7 != 0);
     for (int column = 16; column <= 18; ++column) {
-        bindText(insert, column, QString());
+        file.bindText(column, QString());
     }
     for (int slot = 0; slot < 6; ++slot) {
         const int at = 19 + 8 * slot;
-        sqlite3_bind_int(insert, at, slot + 1);
-        bindText(insert, at + 1, QStringLiteral("1500V"));
-        bindText(insert, at + 2, QStringLiteral("18.00mA"));
-        sqlite3_bind_int(insert, at + 3, 1);
-        bindText(insert, at + 4, QStringLiteral("3s"));
-        bindText(insert, at + 5, QStringLiteral("1500V"));
-        bindText(insert, at + 6, QStringLiteral("10mA"));
-        bindText(insert, at + 7, QStringLiteral("0mA"));
+        file.bindInt(at, slot + 1);
+        file.bindText(at + 1, QStringLiteral("1500V"));
+        file.bindText(at + 2, QStringLiteral("18.00mA"));
+        file.bindInt(at + 3, 1);
+        file.bindText(at + 4, QStringLiteral("3s"));
+        file.bindText(at + 5, QStringLiteral("1500V"));
+        file.bindText(at + 6, QStringLiteral("10mA"));
+        file.bindText(at + 7, QStringLiteral("0mA"));
     }
-    if (sqlite3_step(insert) != SQLITE_DONE) {
-        std::fprintf(stderr, "insert failed\n");
-        std::exit(1);
-    }
-    sqlite3_reset(insert);
+    file.store();
 }
 
 qint64 recordsIn(const QString& path) {
@@ -122,28 +100,13 @@ void makeBigFile(const QString& path, qint64 records) {
     if (QFile::exists(path) && recordsIn(path) == records) {
         return;
     }
-    QFile::remove(path);
     std::printf("making %lld records in %s ...\n", static_cast<long long>(records),
                 path.toUtf8().constData());
     std::fflush(stdout);
-    Database::create(path, kPassword, recordSchema());
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA cache_size = -262144; BEGIN", nullptr, nullptr, nullptr);
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < 66; ++i) {
-        marks += QStringLiteral(",?");
-    }
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(
-        db, QStringLiteral("INSERT INTO record VALUES (%1)").arg(marks).toUtf8().constData(), -1,
-        &insert, nullptr);
+    BenchRecordFile file(path, kPassword);
     for (qint64 row = 0; row < records; ++row) {
-        insertRecord(insert, row);
+        insertRecord(file, row);
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 // Answers the open dialog with the file under test.
@@ -167,17 +130,6 @@ private:
     QString path_;
 };
 
-long statusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::atol(line.c_str() + std::string(field).size());
-        }
-    }
-    return 0;
-}
-
 // Child: one measured action on the real window; prints "milliseconds rss-kB peak-kB".
 int child(const std::string& mode, const QString& path, const QString& value) {
     int argc = 1;
@@ -194,7 +146,7 @@ int child(const std::string& mode, const QString& path, const QString& value) {
     if (mode == "--open") {
         const auto start = Clock::now();
         window.cmdOpen()->click();
-        ms = msSince(start);
+        ms = BenchFigures::msSince(start);
     } else if (mode == "--barcode" || mode == "--prefix") {
         window.cmdOpen()->click();
         const int box = mode == "--barcode" ? 4 : 1;
@@ -202,22 +154,22 @@ int child(const std::string& mode, const QString& path, const QString& value) {
         window.TXT(box)->setText(value);
         const auto start = Clock::now();
         window.Command2()->click();
-        ms = msSince(start);
+        ms = BenchFigures::msSince(start);
     } else if (mode == "--browse") {
         window.cmdOpen()->click();
         const auto start = Clock::now();
         for (int i = 0; i < kBrowsed; ++i) {
             window.CmdNext()->click();
         }
-        ms = msSince(start) / kBrowsed;
+        ms = BenchFigures::msSince(start) / kBrowsed;
     }
     QApplication::processEvents();
     if (window.lbl(2)->text().isEmpty() && mode != "--idle") {
         std::fprintf(stderr, "nothing shown after %s\n", mode.c_str());
         return 1;
     }
-    std::printf("%f %ld %ld %s\n", ms, statusKb("VmRSS:"), statusKb("VmHWM:"),
-                window.lbl(6)->text().toUtf8().constData());
+    std::printf("%f %ld %ld %s\n", ms, BenchFigures::statusKb("VmRSS:"),
+                BenchFigures::statusKb("VmHWM:"), window.lbl(6)->text().toUtf8().constData());
     return 0;
 }
 
@@ -259,11 +211,6 @@ std::string runCaptured(const std::vector<std::string>& args, const std::string&
     return output;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Figures {
     double ms;
     double rssMb;
@@ -289,7 +236,8 @@ Figures ours(const std::string& self, const std::string& mode, const std::string
         peak.push_back(double(c) / 1024.0);
         message = text;
     }
-    return {median(ms), median(rss), median(peak), message};
+    return {BenchFigures::median(ms), BenchFigures::median(rss), BenchFigures::median(peak),
+            message};
 }
 
 // The sqlite3 tool's own timing of the statements ("Run Time: real"), summed; median of runs.
@@ -305,7 +253,7 @@ double sqliteCli(const std::string& file, const std::string& statements) {
         }
         totals.push_back(total);
     }
-    return median(totals);
+    return BenchFigures::median(totals);
 }
 
 void line(const char* what, const Figures& figures, const char* aim) {

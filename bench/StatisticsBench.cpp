@@ -10,6 +10,8 @@
 // /tmp/statistics-bench; the files are kept there and reused by later runs; a letter runs that
 // part alone)
 
+#include "BenchFigures.h"
+#include "BenchRecordFile.h"
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 #include "query/RecordCsvExport.h"
@@ -30,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,72 +49,44 @@ constexpr int kDays = 30;
 constexpr int kRuns = 5;
 const QDate kFirstDay(2024, 6, 1);
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString recordSchema() {
-    QFile file(QStringLiteral(TESTER_DATA_DIR "/record.sql"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read record.sql\n");
-        std::exit(1);
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
-void bindText(sqlite3_stmt* stmt, int index, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
 // Records in date order over 30 days; every tenth is the retest of the product before it; one
 // in seven fails, on one of its six items.
-void insertRecord(sqlite3_stmt* insert, qint64 row, qint64 records) {
+void insertRecord(BenchRecordFile& file, qint64 row, qint64 records) {
     const qint64 secondOfRange = row * kDays * 86400 / records;
     const QDate day = kFirstDay.addDays(secondOfRange / 86400);
     const QString date = day.toString(QStringLiteral("yyyyMMdd"));
     const QString time = QTime(0, 0).addSecs(int(secondOfRange % 86400)).toString(u"hh:mm:ss");
     const qint64 product = row % 10 == 9 ? row - 1 : row;
     const bool passed = row % 7 != 0;
-    bindText(insert, 1, QStringLiteral("A01%1%2P%3").arg(date, time).arg(product));
-    bindText(insert, 2, QStringLiteral("华南电器"));
-    bindText(insert, 3, QStringLiteral("A01"));
-    bindText(insert, 4, date);
-    bindText(insert, 5, time);
-    bindText(insert, 6, QStringLiteral("产品%1型").arg(row % 10));
-    bindText(insert, 7, QStringLiteral("T%1").arg(row % 50));
-    bindText(insert, 8, QStringLiteral("P%1").arg(product, 7, 10, QLatin1Char('0')));
-    bindText(insert, 9, QStringLiteral("BC%1").arg(product, 8, 10, QLatin1Char('0')));
+    file.bindText(1, QStringLiteral("A01%1%2P%3").arg(date, time).arg(product));
+    file.bindText(2, QStringLiteral("华南电器"));
+    file.bindText(3, QStringLiteral("A01"));
+    file.bindText(4, date);
+    file.bindText(5, time);
+    file.bindText(6, QStringLiteral("产品%1型").arg(row % 10));
+    file.bindText(7, QStringLiteral("T%1").arg(row % 50));
+    file.bindText(8, QStringLiteral("P%1").arg(product, 7, 10, QLatin1Char('0')));
+    file.bindText(9, QStringLiteral("BC%1").arg(product, 8, 10, QLatin1Char('0')));
     for (int column = 10; column <= 14; ++column) {
-        bindText(insert, column, QStringLiteral("信息%1").arg(column));
+        file.bindText(column, QStringLiteral("信息%1").arg(column));
     }
-    sqlite3_bind_int(insert, 15, passed);
+    file.bindInt(15, passed);
     for (int column = 16; column <= 18; ++column) {
-        bindText(insert, column, QString());
+        file.bindText(column, QString());
     }
     for (int slot = 0; slot < 6; ++slot) {
         const int at = 19 + 8 * slot;
         const bool itemFailed = !passed && row % 6 == slot;
-        sqlite3_bind_int(insert, at, slot + 1);
-        bindText(insert, at + 1, QStringLiteral("1500V"));
-        bindText(insert, at + 2,
-                 itemFailed ? QStringLiteral("25.00mA") : QStringLiteral("18.00mA"));
-        sqlite3_bind_int(insert, at + 3, !itemFailed);
-        bindText(insert, at + 4, QStringLiteral("3s"));
-        bindText(insert, at + 5, QStringLiteral("1500V"));
-        bindText(insert, at + 6, QStringLiteral("20.00mA"));
-        bindText(insert, at + 7, QStringLiteral("冷态"));
+        file.bindInt(at, slot + 1);
+        file.bindText(at + 1, QStringLiteral("1500V"));
+        file.bindText(at + 2, itemFailed ? QStringLiteral("25.00mA") : QStringLiteral("18.00mA"));
+        file.bindInt(at + 3, !itemFailed);
+        file.bindText(at + 4, QStringLiteral("3s"));
+        file.bindText(at + 5, QStringLiteral("1500V"));
+        file.bindText(at + 6, QStringLiteral("20.00mA"));
+        file.bindText(at + 7, QStringLiteral("冷态"));
     }
-    if (sqlite3_step(insert) != SQLITE_DONE) {
-        std::fprintf(stderr, "insert failed\n");
-        std::exit(1);
-    }
-    sqlite3_reset(insert);
+    file.store();
 }
 
 void makeFile(const QString& path, qint64 records) {
@@ -124,25 +97,12 @@ void makeFile(const QString& path, qint64 records) {
                 path.toUtf8().constData());
     std::fflush(stdout);
     const QString building = path + QStringLiteral(".building");
-    QFile::remove(building);
-    Database::create(building, kPassword, recordSchema());
-    sqlite3* db = nullptr;
-    sqlite3_open(building.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA cache_size = -262144; BEGIN", nullptr, nullptr, nullptr);
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < 66; ++i) {
-        marks += QStringLiteral(",?");
+    {
+        BenchRecordFile file(building, kPassword);
+        for (qint64 row = 0; row < records; ++row) {
+            insertRecord(file, row, records);
+        }
     }
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(
-        db, QStringLiteral("INSERT INTO record VALUES (%1)").arg(marks).toUtf8().constData(), -1,
-        &insert, nullptr);
-    for (qint64 row = 0; row < records; ++row) {
-        insertRecord(insert, row, records);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
     QFile::rename(building, path);
 }
 
@@ -185,8 +145,8 @@ struct Timings {
     }
     void print(const char* what) const {
         std::printf("  %-24s wall min %7.1f median %7.1f ms, cpu min %7.1f median %7.1f ms\n", what,
-                    *std::min_element(wall.begin(), wall.end()), median(wall),
-                    *std::min_element(cpu.begin(), cpu.end()), median(cpu));
+                    *std::min_element(wall.begin(), wall.end()), BenchFigures::median(wall),
+                    *std::min_element(cpu.begin(), cpu.end()), BenchFigures::median(cpu));
     }
 };
 
@@ -198,7 +158,7 @@ void benchStatistics(const QString& path) {
         auto start = Clock::now();
         double cpuStart = cpuMs();
         YieldCalculator::compute(database, thirtyDays(), {}, [&](int stage) {
-            stages[size_t(stage - 1)].add(msSince(start), cpuMs() - cpuStart);
+            stages[size_t(stage - 1)].add(BenchFigures::msSince(start), cpuMs() - cpuStart);
             start = Clock::now();
             cpuStart = cpuMs();
         });
@@ -227,12 +187,12 @@ void benchStatistics(const QString& path) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         QApplication::processEvents();
-        filled.add(msSince(start), cpuMs() - cpuStart);
+        filled.add(BenchFigures::msSince(start), cpuMs() - cpuStart);
         QObject::disconnect(connection);
     }
     std::printf("(a) statistics of %lld records, %d days, to the filled window: %.1f ms "
                 "(aim < 1000)\n",
-                static_cast<long long>(kBigRecords), kDays, median(filled.wall));
+                static_cast<long long>(kBigRecords), kDays, BenchFigures::median(filled.wall));
     filled.print("to the filled window");
 }
 
@@ -252,12 +212,13 @@ void benchHistory(const QString& folder, const QString& source) {
         const ProductHistory::Result result =
             ProductHistory::find(QStringLiteral("BC00050008"), QString(),
                                  ProductHistory::recordFiles(folder, {}), kPassword);
-        times.push_back(msSince(start));
+        times.push_back(BenchFigures::msSince(start));
         found = result.entries.size();
     }
     std::printf("(b) history of one barcode over %d files of %lld records: %.1f ms, %zu tests "
                 "found (aim < 200)\n",
-                kHistoryFiles, static_cast<long long>(kFileRecords), median(times), found);
+                kHistoryFiles, static_cast<long long>(kFileRecords), BenchFigures::median(times),
+                found);
 }
 
 // Runs `work` in a child process; returns its wall time in ms and its peak memory in kB.
@@ -275,7 +236,7 @@ template <typename Work> std::pair<double, long> inChild(Work work) {
         std::fprintf(stderr, "child failed\n");
         std::exit(1);
     }
-    return {msSince(start), usage.ru_maxrss};
+    return {BenchFigures::msSince(start), usage.ru_maxrss};
 }
 
 std::pair<double, long> exportOurs(const QString& path, const QString& out) {
@@ -319,8 +280,9 @@ void benchCsv(const QString& big, const QString& small, const QString& folder) {
     QFile::remove(out);
     std::printf("(c) CSV of %lld records: ours %.0f ms (peak %ld kB), sqlite3 -csv %.0f ms "
                 "(peak %ld kB): %.2fx (aim <= 1.5x)\n",
-                static_cast<long long>(kBigRecords), median(ours), oursKb, median(theirs), theirsKb,
-                median(ours) / median(theirs));
+                static_cast<long long>(kBigRecords), BenchFigures::median(ours), oursKb,
+                BenchFigures::median(theirs), theirsKb,
+                BenchFigures::median(ours) / BenchFigures::median(theirs));
     std::printf("    peak memory exporting %lld records: %ld kB, %lld records: %ld kB\n",
                 static_cast<long long>(kFileRecords), smallKb, static_cast<long long>(kBigRecords),
                 oursKb);

@@ -4,6 +4,7 @@
 // resident memory before, during and after it.
 // Run as build/bin/transfer_bench [records]; the default is 1000.
 
+#include "BenchFigures.h"
 #include "common/AppState.h"
 #include "platform/OrderedJobRunner.h"
 #include "records/TestSnapshot.h"
@@ -69,19 +70,6 @@ private:
     qint64 longestNs_ = 0;
     qint64 longestCpuNs_ = 0;
 };
-
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
 
 TestSnapshot benchTest(int number) {
     TestSnapshot test;
@@ -169,12 +157,12 @@ int main(int argc, char** argv) {
     worker.waitForIdle(QDeadlineTimer(QDeadlineTimer::Forever));
     std::printf("queued %d records\n", records);
 
-    long rssLow = residentKb();
+    long rssLow = BenchFigures::statusKb("VmRSS:");
     long rssHigh = rssLow;
     const long rssBefore = rssLow;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        const long now = residentKb();
+        const long now = BenchFigures::statusKb("VmRSS:");
         rssLow = std::min(rssLow, now);
         rssHigh = std::max(rssHigh, now);
     });
@@ -219,6 +207,6 @@ int main(int argc, char** argv) {
     std::printf("longest event on the window thread during the send: %.3f ms (%.3f ms of CPU)\n",
                 longestMs, longestCpuMs);
     std::printf("resident memory: %ld kB before, %ld-%ld kB during, %ld kB after\n", rssBefore,
-                rssLow, rssHigh, residentKb());
+                rssLow, rssHigh, BenchFigures::statusKb("VmRSS:"));
     return 0;
 }

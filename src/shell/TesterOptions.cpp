@@ -1,12 +1,6 @@
 #include "shell/TesterOptions.h"
 
-#include <stdexcept>
-
-namespace {
-[[noreturn]] void refuse(const QString& message) {
-    throw std::invalid_argument(message.toStdString());
-}
-} // namespace
+#include "common/CommandLine.h"
 
 TesterOptions TesterOptions::parse(const QStringList& arguments) {
     TesterOptions options;
@@ -19,13 +13,13 @@ TesterOptions TesterOptions::parse(const QStringList& arguments) {
         } else if (argument == u"--appdir") {
             // An empty folder name would silently mean the working folder.
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                refuse(QStringLiteral("--appdir needs a folder"));
+                CommandLine::refuse(QStringLiteral("--appdir needs a folder"));
             }
             options.appDir = arguments.at(++i);
         } else if (argument.startsWith(u'-')) {
-            refuse("unknown option \"" + argument + "\"");
+            CommandLine::refuse("unknown option \"" + argument + "\"");
         } else {
-            refuse("unexpected argument \"" + argument + "\"");
+            CommandLine::refuse("unexpected argument \"" + argument + "\"");
         }
     }
     return options;

@@ -1,4 +1,5 @@
 #include "common/BuildVersion.h"
+#include "common/CommandLine.h"
 #include "platform/QtPrompter.h"
 #include "shell/AppDirectory.h"
 #include "shell/MainController.h"
@@ -11,14 +12,6 @@
 #include <stdexcept>
 
 namespace {
-QStringList argumentsOf(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    return arguments;
-}
-
 int runWindow(int argc, char** argv, const TesterOptions& options) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tester"));
@@ -43,7 +36,7 @@ int runWindow(int argc, char** argv, const TesterOptions& options) {
 int main(int argc, char** argv) {
     TesterOptions options;
     try {
-        options = TesterOptions::parse(argumentsOf(argc, argv));
+        options = TesterOptions::parse(CommandLine::arguments(argc, argv));
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "tester: %s (see --help)\n", error.what());
         return 2;

@@ -12,6 +12,7 @@
 #include "support/PseudoTerminal.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "support/SqliteReadBack.h"
 #include "transfer/PendingStore.h"
 #include "transfer/QueueCatchUp.h"
 
@@ -37,14 +38,6 @@ QStringList productNumbers(int from, int to) {
         numbers << numbered(number).note(4);
     }
     return numbers;
-}
-
-// What the sqlite3 command-line shell finds in a database file.
-QStringList sqliteLines(const QString& path, const QString& sql) {
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path, sql});
-    shell.waitForFinished(30000);
-    return QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 // How a run left its outputs when it stopped: the records its file holds, how many of them the
@@ -146,8 +139,9 @@ TEST_P(CatchUpAfterAStop, TheRestartBringsEveryOutputUpToTheRecordFileOnce) {
     for (int number = firstQueued; number <= state.stored; ++number) {
         queuedIds << RecordWriter::mainId(numbered(number));
     }
-    EXPECT_EQ(sqliteLines(sendtmp, QStringLiteral("SELECT mainid FROM record ORDER BY rowid")),
-              queuedIds);
+    EXPECT_EQ(
+        SqliteReadBack::lines(sendtmp, QStringLiteral("SELECT mainid FROM record ORDER BY rowid")),
+        queuedIds);
 
     const QStringList texts = prompter.texts();
     const int lateRows = state.stored - state.inWorkbook;
@@ -166,7 +160,7 @@ TEST_P(CatchUpAfterAStop, TheRestartBringsEveryOutputUpToTheRecordFileOnce) {
     prompter.shown.clear();
     restart();
     EXPECT_EQ(workbookProducts(), productNumbers(1, state.stored));
-    EXPECT_EQ(sqliteLines(sendtmp, QStringLiteral("SELECT count(*) FROM record")),
+    EXPECT_EQ(SqliteReadBack::lines(sendtmp, QStringLiteral("SELECT count(*) FROM record")),
               QStringList{QString::number(queuedIds.size())});
     EXPECT_FALSE(prompter.texts().join('\n').contains(QStringLiteral("补")))
         << prompter.texts().join('\n').toStdString();

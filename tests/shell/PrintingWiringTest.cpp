@@ -1,8 +1,5 @@
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
 #include "printing/PdfText.h"
 #include "query/frmParaCheck.h"
-#include "settings/Defaults.h"
 #include "settings/SoftSet.h"
 #include "shell/MainController.h"
 #include "shell/frmMain.h"
@@ -10,7 +7,6 @@
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTime>
@@ -43,19 +39,13 @@ protected:
 
     // Three records told apart by product number and stored test time.
     QString recordFile() {
-        const QString path = appDir.file(QStringLiteral("line.mdb"));
-        QFile::copy(appDir.file(QStringLiteral("record.mdb")), path);
-        Database database;
-        database.open(path, Defaults::databasePassword());
-        RecordSet table(database, QStringLiteral("record"));
+        QList<QVariantMap> records;
         for (int i = 1; i <= 3; ++i) {
-            table.AddNew();
-            table.setField(QStringLiteral("productno"), QStringLiteral("No.%1").arg(i));
-            table.setField(QStringLiteral("testdate"), QStringLiteral("20240102"));
-            table.setField(QStringLiteral("testtime"), QStringLiteral("07:0%1:00").arg(i));
-            table.Update();
+            records.append({{QStringLiteral("productno"), QStringLiteral("No.%1").arg(i)},
+                            {QStringLiteral("testdate"), QStringLiteral("20240102")},
+                            {QStringLiteral("testtime"), QStringLiteral("07:0%1:00").arg(i)}});
         }
-        return path;
+        return appDir.recordFileWith(QStringLiteral("line.mdb"), records);
     }
 
     ShippedAppDir appDir;

@@ -1,7 +1,4 @@
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
 #include "query/frmParaCheck.h"
-#include "settings/Defaults.h"
 #include "settings/SoftSet.h"
 #include "shell/MainController.h"
 #include "shell/frmMain.h"
@@ -13,7 +10,6 @@
 #include "tester/TestRun.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,19 +23,13 @@ namespace {
 
 // Records with these barcodes, in a record database beside the data folder's files.
 QString recordFileWith(const ShippedAppDir& appDir, const QStringList& barcodes) {
-    const QString path = appDir.file(QStringLiteral("line.mdb"));
-    QFile::copy(appDir.file(QStringLiteral("record.mdb")), path);
-    Database database;
-    database.open(path, Defaults::databasePassword());
-    RecordSet table(database, QStringLiteral("record"));
+    QList<QVariantMap> records;
     for (const QString& barcode : barcodes) {
-        table.AddNew();
-        table.setField(QStringLiteral("productbarcode"), barcode);
-        table.setField(QStringLiteral("productno"), QStringLiteral("No.") + barcode);
-        table.setField(QStringLiteral("testdate"), QStringLiteral("20240102"));
-        table.Update();
+        records.append({{QStringLiteral("productbarcode"), barcode},
+                        {QStringLiteral("productno"), QStringLiteral("No.") + barcode},
+                        {QStringLiteral("testdate"), QStringLiteral("20240102")}});
     }
-    return path;
+    return appDir.recordFileWith(QStringLiteral("line.mdb"), records);
 }
 
 // The real main window with the tester on Com1 and a serial scanner on Com2, both

@@ -10,6 +10,7 @@
 #include "support/FtpServerProcess.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "support/SqliteReadBack.h"
 #include "support/TesterSimProcess.h"
 
 #include <QLabel>
@@ -18,27 +19,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-qsizetype queuedRows(const QString& sendtmp) {
-    sqlite3* db = nullptr;
-    qsizetype rows = -1;
-    if (sqlite3_open_v2(sendtmp.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM record", -1, &count, nullptr);
-        if (count && sqlite3_step(count) == SQLITE_ROW) {
-            rows = sqlite3_column_int64(count, 0);
-        }
-        sqlite3_finalize(count);
-    }
-    sqlite3_close(db);
-    return rows;
-}
 
 // The text report a received file holds, as the receiving side's decoder gives it.
 QString decoded(const QString& receivedFile) {
@@ -97,7 +81,7 @@ TEST_F(RemoteTransfer, AFinishedTestArrivesAtTheServerAsTheTestJustRun) {
     ASSERT_TRUE(pumpEventsUntil(
         [&] {
             return !server.fileNames().isEmpty() &&
-                   queuedRows(appDir.file(QStringLiteral("sendtmp.mdb"))) == 0 &&
+                   SqliteReadBack::records(appDir.file(QStringLiteral("sendtmp.mdb"))) == 0 &&
                    window.CmdSend()->isEnabled();
         },
         30s));

@@ -1,7 +1,4 @@
-#include "platform/Database.h"
-#include "platform/RecordSet.h"
 #include "query/frmParaCheck.h"
-#include "settings/Defaults.h"
 #include "settings/SoftSet.h"
 #include "shell/MainController.h"
 #include "shell/frmMain.h"
@@ -12,7 +9,6 @@
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,17 +31,12 @@ protected:
                                           "Com2=%2\r\n")
                                .arg(tester.devicePath(), scanner.devicePath())
                                .toLocal8Bit());
-        recordFile = appDir.file(QStringLiteral("line.mdb"));
-        QFile::copy(appDir.file(QStringLiteral("record.mdb")), recordFile);
-        Database database;
-        database.open(recordFile, Defaults::databasePassword());
-        RecordSet table(database, QStringLiteral("record"));
+        QList<QVariantMap> records;
         for (const char* barcode : {"BC-1", "BC-2", "BC-1"}) {
-            table.AddNew();
-            table.setField(QStringLiteral("productbarcode"), QString::fromLatin1(barcode));
-            table.setField(QStringLiteral("testdate"), QStringLiteral("20240102"));
-            table.Update();
+            records.append({{QStringLiteral("productbarcode"), QString::fromLatin1(barcode)},
+                            {QStringLiteral("testdate"), QStringLiteral("20240102")}});
         }
+        recordFile = appDir.recordFileWith(QStringLiteral("line.mdb"), records);
         controller = std::make_unique<MainController>(appDir.path(), window, prompter);
         controller->startUp();
         ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();

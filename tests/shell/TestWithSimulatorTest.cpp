@@ -9,13 +9,13 @@
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "support/SqliteReadBack.h"
 #include "support/TesterSimProcess.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 
@@ -39,23 +39,6 @@ protected:
             link, simOptions + QStringList{QStringLiteral("--sysset"),
                                            appDir.file(QStringLiteral("sysset.mdb"))});
         ASSERT_TRUE(sim->waitForLink(10s));
-    }
-
-    // Rows of table record, read by SQLite itself.
-    int storedRecords(const QString& database) const {
-        sqlite3* db = nullptr;
-        int rows = -1;
-        if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_stmt* query = nullptr;
-            sqlite3_prepare_v2(db, "SELECT count(*) FROM record", -1, &query, nullptr);
-            if (query && sqlite3_step(query) == SQLITE_ROW) {
-                rows = sqlite3_column_int(query, 0);
-            }
-            sqlite3_finalize(query);
-        }
-        sqlite3_close(db);
-        return rows;
     }
 
     bool testerLineShows(const QString& words) {
@@ -185,6 +168,6 @@ TEST_F(TestWithSimulator, ATesterThatGoesAndComesBackTestsAgainWithoutARestart) 
         10s));
     EXPECT_TRUE(window.lblResult(5)->text().endsWith(QStringLiteral("√ ")))
         << window.lblResult(5)->text().toStdString();
-    EXPECT_EQ(storedRecords(database), 1);
+    EXPECT_EQ(SqliteReadBack::records(database), 1);
     EXPECT_EQ(prompter.shown.size(), 1) << prompter.texts().join('\n').toStdString();
 }

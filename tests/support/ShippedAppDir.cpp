@@ -3,6 +3,7 @@
 #include "support/BuiltFiles.h"
 
 #include "platform/Database.h"
+#include "platform/RecordSet.h"
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "settings/SoftSet.h"
@@ -37,6 +38,23 @@ void ShippedAppDir::writeConfig(const QByteArray& content) const {
     if (config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         config.write(content);
     }
+}
+
+QString ShippedAppDir::recordFileWith(const QString& name,
+                                      const QList<QVariantMap>& records) const {
+    const QString path = file(name);
+    QFile::copy(file(QStringLiteral("record.mdb")), path);
+    Database database;
+    database.open(path, Defaults::databasePassword());
+    RecordSet table(database, QStringLiteral("record"));
+    for (const QVariantMap& record : records) {
+        table.AddNew();
+        for (auto field = record.begin(); field != record.end(); ++field) {
+            table.setField(field.key(), field.value());
+        }
+        table.Update();
+    }
+    return path;
 }
 
 QString ShippedAppDir::storedSoftSet(const char* field) const {

@@ -9,13 +9,13 @@
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 #include "support/SilentListener.h"
+#include "support/SqliteReadBack.h"
 #include "transfer/CurlFtpClient.h"
 #include "transfer/PendingQueue.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace std::chrono_literals;
 
@@ -34,22 +34,6 @@ FtpTimeouts quickTimeouts() {
 
 FtpServer serverAt(quint16 port, const QString& password) {
     return {QStringLiteral("127.0.0.1"), port, QStringLiteral("station"), password, false, {}};
-}
-
-qsizetype rowsIn(const QString& path) {
-    sqlite3* db = nullptr;
-    qsizetype rows = -1;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM record", -1, &count, nullptr);
-        if (count && sqlite3_step(count) == SQLITE_ROW) {
-            rows = sqlite3_column_int64(count, 0);
-        }
-        sqlite3_finalize(count);
-    }
-    sqlite3_close(db);
-    return rows;
 }
 
 // The pending queue of a data folder (a fresh one unless given) sending through the real client
@@ -82,7 +66,9 @@ struct ServerRig {
             60s);
     }
 
-    qsizetype rows() const { return rowsIn(app.AppDir + QStringLiteral("sendtmp.mdb")); }
+    qsizetype rows() const {
+        return SqliteReadBack::records(app.AppDir + QStringLiteral("sendtmp.mdb"));
+    }
 
     ShippedAppDir appDir;
     AppState app;

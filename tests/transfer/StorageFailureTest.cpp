@@ -16,11 +16,11 @@
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 #include "support/SmallDisk.h"
+#include "support/SqliteReadBack.h"
 #include "transfer/PendingQueue.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -40,14 +40,6 @@ QStringList products(std::initializer_list<int> numbers) {
         list << numbered(number).note(4);
     }
     return list;
-}
-
-// What the sqlite3 command-line shell finds in a database file.
-QStringList sqliteLines(const QString& path, const QString& sql) {
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path, sql});
-    shell.waitForFinished(30000);
-    return QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 // The records an upload carried, by the product numbers in its text.
@@ -138,10 +130,10 @@ protected:
     QString recordFile() const { return recordDisk.path() + QStringLiteral("line.mdb"); }
     QString queueFile() const { return queueDisk.path() + QStringLiteral("sendtmp.mdb"); }
     QStringList inRecordFile() const {
-        return sqliteLines(recordFile(), QStringLiteral("SELECT productno FROM record"));
+        return SqliteReadBack::lines(recordFile(), QStringLiteral("SELECT productno FROM record"));
     }
     QStringList inQueue() const {
-        return sqliteLines(queueFile(), QStringLiteral("SELECT productno FROM record"));
+        return SqliteReadBack::lines(queueFile(), QStringLiteral("SELECT productno FROM record"));
     }
     QStringList inWorkbook() const {
         const qsizetype headings =

@@ -1,5 +1,7 @@
 #include "SimOptions.h"
 
+#include "common/CommandLine.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -10,15 +12,11 @@ const QStringList kValuedOptions = {QStringLiteral("--link"),       QStringLiter
                                     QStringLiteral("--group-file"), QStringLiteral("--sysset"),
                                     QStringLiteral("--group")};
 
-[[noreturn]] void refuse(const QString& message) {
-    throw std::invalid_argument(message.toStdString());
-}
-
 double positiveNumber(const QString& option, const QString& text) {
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (!ok || !std::isfinite(value) || value <= 0) {
-        refuse(option + " needs a number above 0, not \"" + text + "\"");
+        CommandLine::refuse(option + " needs a number above 0, not \"" + text + "\"");
     }
     return value;
 }
@@ -27,7 +25,7 @@ int groupNumberFrom(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value < 1 || value > kHighestGroup) {
-        refuse("--group needs a group number 1 to 99, not \"" + text + "\"");
+        CommandLine::refuse("--group needs a group number 1 to 99, not \"" + text + "\"");
     }
     return value;
 }
@@ -38,13 +36,13 @@ void checkCombination(const SimOptions& options) {
         return;
     }
     if (options.linkPath.isEmpty()) {
-        refuse("--link PATH is required");
+        CommandLine::refuse("--link PATH is required");
     }
     if (!options.groupFile.isEmpty() && !options.syssetPath.isEmpty()) {
-        refuse("--group-file and --sysset choose the group in two ways; give one");
+        CommandLine::refuse("--group-file and --sysset choose the group in two ways; give one");
     }
     if (options.groupNumber && !options.groupFile.isEmpty()) {
-        refuse("--group picks a row of sysset.mdb, not of a group file");
+        CommandLine::refuse("--group picks a row of sysset.mdb, not of a group file");
     }
 }
 } // namespace
@@ -62,11 +60,12 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
             continue;
         }
         if (!kValuedOptions.contains(option)) {
-            refuse((option.startsWith(u'-') ? "unknown option \"" : "unexpected argument \"") +
-                   option + "\"");
+            CommandLine::refuse(
+                (option.startsWith(u'-') ? "unknown option \"" : "unexpected argument \"") +
+                option + "\"");
         }
         if (i + 1 >= arguments.size()) {
-            refuse(option + " needs a value");
+            CommandLine::refuse(option + " needs a value");
         }
         const QString& value = arguments.at(++i);
         if (option == u"--link") {
@@ -75,7 +74,7 @@ SimOptions SimOptions::parse(const QStringList& arguments) {
             try {
                 options.failures = FailurePlan::parse(value);
             } catch (const std::invalid_argument& error) {
-                refuse("--fail: " + QString::fromStdString(error.what()));
+                CommandLine::refuse("--fail: " + QString::fromStdString(error.what()));
             }
         } else if (option == u"--speed") {
             options.speed = positiveNumber(option, value);

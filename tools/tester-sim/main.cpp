@@ -5,6 +5,7 @@
 #include "TerminationSignals.h"
 #include "TesterEngine.h"
 #include "common/BuildVersion.h"
+#include "common/CommandLine.h"
 #include "common/ShippedFiles.h"
 
 #include <QFileInfo>
@@ -30,14 +31,6 @@ void printLine(const std::string& line) {
 
 Millis since(SteadyClock::time_point origin) {
     return std::chrono::duration_cast<Millis>(SteadyClock::now() - origin);
-}
-
-QStringList argumentsOf(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    return arguments;
 }
 
 // The settings database named on the command line, else the one shipped with the program.
@@ -137,7 +130,7 @@ int runUntilSignal(const PtyLink& link, const TerminationSignals& termination, T
 int main(int argc, char** argv) {
     SimOptions options;
     try {
-        options = SimOptions::parse(argumentsOf(argc, argv));
+        options = SimOptions::parse(CommandLine::arguments(argc, argv));
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "tester-sim: %s (see --help)\n", error.what());
         return 2;

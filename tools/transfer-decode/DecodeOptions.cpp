@@ -1,15 +1,9 @@
 #include "DecodeOptions.h"
 
+#include "common/CommandLine.h"
 #include "records/TransferKey.h"
 
 #include <optional>
-#include <stdexcept>
-
-namespace {
-[[noreturn]] void refuse(const QString& message) {
-    throw std::invalid_argument(message.toStdString());
-}
-} // namespace
 
 DecodeOptions DecodeOptions::parse(const QStringList& arguments) {
     DecodeOptions options;
@@ -24,24 +18,24 @@ DecodeOptions DecodeOptions::parse(const QStringList& arguments) {
             options.utf8 = true;
         } else if (argument == u"--key") {
             if (i + 1 >= arguments.size()) {
-                refuse(QStringLiteral("--key needs a value"));
+                CommandLine::refuse(QStringLiteral("--key needs a value"));
             }
             const QString& value = arguments.at(++i);
             const std::optional<quint8> key = TransferKey::parse(value);
             if (!key) {
-                refuse("--key needs a number 0 to 255, not \"" + value + "\"");
+                CommandLine::refuse("--key needs a number 0 to 255, not \"" + value + "\"");
             }
             options.key = *key;
         } else if (argument.startsWith(u'-') && argument != u"-") {
-            refuse("unknown option \"" + argument + "\"");
+            CommandLine::refuse("unknown option \"" + argument + "\"");
         } else if (!options.input.isEmpty()) {
-            refuse("one file at a time, not \"" + argument + "\" as well");
+            CommandLine::refuse("one file at a time, not \"" + argument + "\" as well");
         } else {
             options.input = argument;
         }
     }
     if (!options.helpWanted && !options.versionWanted && options.input.isEmpty()) {
-        refuse(
+        CommandLine::refuse(
             QStringLiteral("which file? Give the received .dat file, or - for the standard input"));
     }
     return options;

@@ -4,20 +4,13 @@
 #include "TransferDecoder.h"
 
 #include "common/BuildVersion.h"
+#include "common/CommandLine.h"
 
 #include <QFile>
 #include <cstdio>
 #include <stdexcept>
 
 namespace {
-QStringList argumentsOf(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    return arguments;
-}
-
 void printError(const QString& message) {
     std::fprintf(stderr, "transfer-decode: %s\n", message.toLocal8Bit().constData());
 }
@@ -38,7 +31,7 @@ bool readInput(const QString& input, QByteArray& bytes) {
 int main(int argc, char** argv) {
     DecodeOptions options;
     try {
-        options = DecodeOptions::parse(argumentsOf(argc, argv));
+        options = DecodeOptions::parse(CommandLine::arguments(argc, argv));
     } catch (const std::invalid_argument& error) {
         printError(QString::fromStdString(error.what()) + " (see --help)");
         return 2;
