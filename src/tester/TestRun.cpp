@@ -91,13 +91,24 @@ void TestRun::onTestStarted() {
     board_.beginTest();
     emit resultLinesCleared();
     emit testDateChanged(QDate::currentDate());
+    numberNewProduct();
+}
+
+void TestRun::numberNewProduct() {
     if (newProductPending_) {
         emit newProductStarted();
         newProductPending_ = false;
     }
 }
 
+// A test whose start came before the program or its line was up is a product of its own all the
+// same: without the number its "S" would have given, it would carry the number on display, which
+// the next product is given again.
 void TestRun::onResultFrame() {
+    if (!underway_) {
+        underway_ = true;
+        numberNewProduct();
+    }
     newProductPending_ = true;
     if (!board_.DecodeResult(framer_.lastFrame())) {
         return;

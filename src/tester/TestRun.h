@@ -67,6 +67,7 @@ private:
     void scannerStep();
     void onResultFrame();
     void onTestStarted();
+    void numberNewProduct();
     void onTestEnded();
     void onTestStopped();
     void onScannedCode(const QString& code);

@@ -8,7 +8,7 @@ result frame, right after a record is stored, during the end-of-test work, durin
 after an upload has landed) and started again. A last clean run lets the program catch up and
 send, and then the outputs are held against the record database, which is the one that counts:
 
-- every mainid is stored at most once;
+- every mainid is stored at most once, and no product number is given to two tests;
 - the workbook holds the database's rows, in the same order;
 - every file passes its own integrity check;
 - the pending queue holds exactly the stored tests that the server has not received;
@@ -512,17 +512,18 @@ def check_unique(records):
     return [f"record database: mainid stored more than once: {names(twice)}"] if twice else []
 
 
-def notes_on(records, server):
-    """What the soak saw that no check holds against the program, told for the reader to weigh."""
-    notes = []
+def check_numbers(records):
+    """Every test is a product of its own in the soak: no product number is given twice."""
     given = {}
     for record in records:
         given.setdefault(record.productno, []).append(record.mainid)
-    for number, mainids in given.items():
-        if len(mainids) > 1:
-            # A test the tester had begun before the program was up takes the number on display
-            # without a start event to advance it; the next test is given that number again.
-            notes.append(f"product number {number} given to {len(mainids)} tests: {names(mainids)}")
+    return [f"product number {number} given to {len(mainids)} tests: {names(mainids)}"
+            for number, mainids in given.items() if len(mainids) > 1]
+
+
+def notes_on(server):
+    """What the soak saw that no check holds against the program, told for the reader to weigh."""
+    notes = []
     leftovers = server.leftovers()
     if leftovers:
         notes.append(f"{len(leftovers)} partial upload(s) left on the server by killed uploads: "
@@ -660,6 +661,7 @@ def check_all(station, server, report):
         keys, workbook = [], [f"workbook: cannot be read: {type(error).__name__}: {error}"]
     results += [
         ("every mainid at most once in the record database", check_unique(records)),
+        ("no product number given to two tests", check_numbers(records)),
         ("workbook rows = record database rows, in order", workbook),
         ("queue = stored tests not yet sent", check_queue(records, queued, on_server, server)),
         ("server holds each sent test once", check_server(records, on_server, server)),
@@ -671,7 +673,7 @@ def check_all(station, server, report):
         "tests on the server": len(on_server),
         "server files": len(server.read()),
     }
-    return results, figures, notes_on(records, server)
+    return results, figures, notes_on(server)
 
 
 def print_summary(seed, tally, events_seen, outcome, wall):

@@ -45,6 +45,27 @@ protected:
         run.tick();
         run.tick();
     }
+    // One step on the tester line: G the program starts a test, S E P the tester's events, R a
+    // result frame, L the line goes and comes back. True when a test was under way at a loss.
+    bool play(char step) {
+        switch (step) {
+        case 'G':
+            run.Start();
+            break;
+        case 'R':
+            deliver(resultFrame(2, 3));
+            break;
+        case 'L': {
+            comTest.loseLine();
+            const bool underway = run.testerLineLost();
+            comTest.PortOpen(true);
+            return underway;
+        }
+        default:
+            deliver(eventFrame(step));
+        }
+        return false;
+    }
 
     AppState app;
     ResultBoard board;
@@ -246,8 +267,7 @@ TEST_F(TestRunTest, UsbEnterDoesNothingWithASerialScannerAndOnlySelectsInButtonM
 
 namespace {
 
-// What happens on the tester line, one letter a step: G the program starts a test, S E P the
-// tester's events, R a result frame, L the line goes and comes back.
+// Tester steps, one letter each (see play()).
 struct InterruptionCase {
     const char* name;
     const char* steps;
@@ -261,28 +281,7 @@ void PrintTo(const InterruptionCase& c, std::ostream* os) {
 }
 
 class TestRunInterruption : public TestRunTest,
-                            public testing::WithParamInterface<InterruptionCase> {
-protected:
-    bool play(char step) {
-        switch (step) {
-        case 'G':
-            run.Start();
-            break;
-        case 'R':
-            deliver(resultFrame(2, 3));
-            break;
-        case 'L': {
-            comTest.loseLine();
-            const bool underway = run.testerLineLost();
-            comTest.PortOpen(true);
-            return underway;
-        }
-        default:
-            deliver(eventFrame(step));
-        }
-        return false;
-    }
-};
+                            public testing::WithParamInterface<InterruptionCase> {};
 
 } // namespace
 
@@ -324,3 +323,41 @@ TEST_F(TestRunTest, QuietOnlyWhileNothingIsBufferedOnEitherLine) {
     comSNo.receive("A");
     EXPECT_FALSE(run.quiet());
 }
+
+namespace {
+
+// Tester steps (see play()), and how many product numbers they give out.
+struct NumberingCase {
+    const char* name;
+    const char* steps;
+    int numbersGiven;
+};
+
+void PrintTo(const NumberingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TestRunNumbering : public TestRunTest, public testing::WithParamInterface<NumberingCase> {};
+
+} // namespace
+
+// Every product tested gets a number of its own, also one whose "S" came before the program was
+// up; a test started again before any result is the same product.
+TEST_P(TestRunNumbering, EveryProductTestedIsNumberedOnce) {
+    QSignalSpy numbering(&run, &TestRun::newProductStarted);
+    const NumberingCase& steps = GetParam();
+    for (const char* step = steps.steps; *step != '\0'; ++step) {
+        play(*step);
+    }
+    EXPECT_EQ(numbering.size(), steps.numbersGiven);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TestRunNumbering,
+    testing::Values(NumberingCase{"StartedAtTheTester", "SRE", 1},
+                    NumberingCase{"StartedByTheProgram", "GSRE", 1},
+                    NumberingCase{"BegunBeforeTheProgramWasUp", "RRE", 1},
+                    NumberingCase{"BegunBeforeTheProgramWasUpThenTheNext", "RRESRE", 2},
+                    NumberingCase{"StoppedBeforeAnyResultThenStartedAgain", "SPSRE", 1},
+                    NumberingCase{"StoppedAfterAResultThenTheNext", "SRPSRE", 2}),
+    [](const testing::TestParamInfo<NumberingCase>& info) { return info.param.name; });
