@@ -29,7 +29,7 @@ quint64 CurlFtpClient::testConnection(const FtpServer& server) {
 }
 
 quint64 CurlFtpClient::upload(const FtpServer& server, const QString& localPath,
-                              const QString& remoteName) {
+                              const QString& remoteName, const UploadGate& gate) {
     // Read now: the file may be rebuilt for the next request before this one runs.
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -38,10 +38,22 @@ quint64 CurlFtpClient::upload(const FtpServer& server, const QString& localPath,
             QStringLiteral("不能读取要发送的文件 %1：%2").arg(localPath, file.errorString()));
     }
     Request request;
+    request.kind = Kind::Upload;
     request.server = server;
-    request.isUpload = true;
     request.content = file.readAll();
     request.remoteName = remoteName;
+    request.gate = gate;
+    return enqueue(std::move(request));
+}
+
+quint64 CurlFtpClient::settle(const FtpServer& server, const QString& temporaryName,
+                              const QString& remoteName, bool renameAllowed) {
+    Request request;
+    request.kind = Kind::Settle;
+    request.server = server;
+    request.remoteName = remoteName;
+    request.gate.temporaryName = temporaryName;
+    request.renameAllowed = renameAllowed;
     return enqueue(std::move(request));
 }
 
@@ -80,8 +92,16 @@ void CurlFtpClient::run() {
 
 FtpResult CurlFtpClient::serve(const Request& request) const {
     CurlFtpSession session(request.server, timeouts_, stopping_);
-    return request.isUpload ? session.upload(request.content, request.remoteName)
-                            : session.testConnection();
+    switch (request.kind) {
+    case Kind::Upload:
+        return session.upload(request.content, request.remoteName, request.gate);
+    case Kind::Settle:
+        return session.settle(request.gate.temporaryName, request.remoteName,
+                              request.renameAllowed);
+    case Kind::ConnectionTest:
+        break;
+    }
+    return session.testConnection();
 }
 
 void CurlFtpClient::report(const FtpResult& result) {

@@ -21,16 +21,21 @@ public:
     ~CurlFtpClient() override;
 
     quint64 testConnection(const FtpServer& server) override;
-    quint64 upload(const FtpServer& server, const QString& localPath,
-                   const QString& remoteName) override;
+    quint64 upload(const FtpServer& server, const QString& localPath, const QString& remoteName,
+                   const UploadGate& gate = {}) override;
+    quint64 settle(const FtpServer& server, const QString& temporaryName, const QString& remoteName,
+                   bool renameAllowed) override;
 
 private:
+    enum class Kind { ConnectionTest, Upload, Settle };
     struct Request {
         quint64 id = 0;
+        Kind kind = Kind::ConnectionTest;
         FtpServer server;
-        bool isUpload = false;
         QByteArray content;
         QString remoteName;
+        UploadGate gate;
+        bool renameAllowed = false;
     };
 
     quint64 enqueue(Request request);

@@ -63,24 +63,73 @@ FtpResult CurlFtpSession::testConnection() {
     return code == CURLE_OK ? completed() : failure(code, true);
 }
 
-FtpResult CurlFtpSession::upload(const QByteArray& content, const QString& remoteName) {
+FtpResult CurlFtpSession::upload(const QByteArray& content, const QString& remoteName,
+                                 const UploadGate& gate) {
     QStringList names;
     if (const CURLcode code = listNames(names); code != CURLE_OK) {
         return failure(code, true);
     }
-    const QString finalName = RemoteName::firstFree(remoteName, names);
-    QString temporary;
-    do {
-        temporary = RemoteName::temporary(finalName, QRandomGenerator::global()->generate());
-    } while (names.contains(temporary, Qt::CaseInsensitive));
-    const CURLcode code = send(content, temporary, finalName);
-    if (code == CURLE_QUOTE_ERROR) {
-        // The file arrived but could not be renamed: take the orphan away again.
-        const FtpResult result = failure(code, false);
-        removeQuietly(temporary);
+    QString temporary = gate.temporaryName;
+    while (temporary.isEmpty() || names.contains(temporary, Qt::CaseInsensitive)) {
+        if (!gate.temporaryName.isEmpty()) {
+            FtpResult taken;
+            taken.description = QStringLiteral("服务器上已有文件 %1").arg(temporary);
+            return taken;
+        }
+        temporary = RemoteName::temporary(remoteName, QRandomGenerator::global()->generate());
+    }
+    if (const CURLcode code = store(content, temporary); code != CURLE_OK) {
+        return failure(code, false);
+    }
+    if (gate.beforeRename && !gate.beforeRename()) {
+        command({QStringLiteral("DELE ") + temporary});
+        FtpResult held;
+        held.description = QStringLiteral("发送状态不能写入待发送数据库，文件没有改为正式名称");
+        return held;
+    }
+    FtpResult result = renamed(temporary, remoteName, names);
+    if (result.outcome != FtpOutcome::Completed) {
+        if (gate.beforeRename) {
+            // The caller noted the rename as allowed: the file stays for settling, which alone
+            // can tell whether the rename took place.
+            result.inDoubt = true;
+        } else {
+            command({QStringLiteral("DELE ") + temporary});
+        }
+    }
+    return result;
+}
+
+FtpResult CurlFtpSession::settle(const QString& temporaryName, const QString& remoteName,
+                                 bool renameAllowed) {
+    QStringList names;
+    if (const CURLcode code = listNames(names); code != CURLE_OK) {
+        return failure(code, true);
+    }
+    if (!names.contains(temporaryName, Qt::CaseInsensitive)) {
+        FtpResult result = completed();
+        result.landed = renameAllowed;
         return result;
     }
-    return code == CURLE_OK ? completed(finalName) : failure(code, false);
+    if (renameAllowed) {
+        return renamed(temporaryName, remoteName, names);
+    }
+    const CURLcode code = command({QStringLiteral("DELE ") + temporaryName});
+    return code == CURLE_OK ? completed() : failure(code, false);
+}
+
+// The real name is the first free form of `remoteName` among `names`, as listed before.
+FtpResult CurlFtpSession::renamed(const QString& temporary, const QString& remoteName,
+                                  const QStringList& names) {
+    const QString finalName = RemoteName::firstFree(remoteName, names);
+    const CURLcode code =
+        command({QStringLiteral("RNFR ") + temporary, QStringLiteral("RNTO ") + finalName});
+    if (code != CURLE_OK) {
+        return failure(code, false);
+    }
+    FtpResult result = completed(finalName);
+    result.landed = true;
+    return result;
 }
 
 bool CurlFtpSession::prepare(const QString& fileName) {
@@ -141,30 +190,29 @@ CURLcode CurlFtpSession::listNames(QStringList& names) {
     return code;
 }
 
-CURLcode CurlFtpSession::send(const QByteArray& content, const QString& temporary,
-                              const QString& finalName) {
+CURLcode CurlFtpSession::store(const QByteArray& content, const QString& temporary) {
     if (!prepare(temporary)) {
         return CURLE_URL_MALFORMAT;
     }
-    commands_ = curl_slist_append(commands_, ("RNFR " + temporary).toUtf8().constData());
-    commands_ = curl_slist_append(commands_, ("RNTO " + finalName).toUtf8().constData());
     Outgoing outgoing{&content, 0};
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &CurlFtpSession::supply);
     curl_easy_setopt(curl_, CURLOPT_READDATA, &outgoing);
     curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(content.size()));
-    curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, commands_);
     return perform();
 }
 
-void CurlFtpSession::removeQuietly(const QString& fileName) {
+// Commands on the control connection alone, with no transfer.
+CURLcode CurlFtpSession::command(const QStringList& commands) {
     if (!prepare(QString())) {
-        return;
+        return CURLE_URL_MALFORMAT;
     }
-    commands_ = curl_slist_append(commands_, ("DELE " + fileName).toUtf8().constData());
+    for (const QString& text : commands) {
+        commands_ = curl_slist_append(commands_, text.toUtf8().constData());
+    }
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl_, CURLOPT_QUOTE, commands_);
-    perform();
+    return perform();
 }
 
 // The easy handle runs inside the session's multi handle, which keeps the control connection

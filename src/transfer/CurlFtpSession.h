@@ -3,6 +3,7 @@
 #include "transfer/FtpResult.h"
 #include "transfer/FtpServer.h"
 #include "transfer/FtpTimeouts.h"
+#include "transfer/UploadGate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,8 +26,11 @@ public:
 
     FtpResult testConnection();
     // Lists the log-in directory to find a free name, sends the content under a temporary name
-    // and renames it in the same session once the server has all of it.
-    FtpResult upload(const QByteArray& content, const QString& remoteName);
+    // and, once the server has all of it and the gate lets it, renames it in the same session.
+    // A rename that fails leaves the file under its temporary name, for settling.
+    FtpResult upload(const QByteArray& content, const QString& remoteName, const UploadGate& gate);
+    // Settles an upload that a stop interrupted (see FtpClient::settle).
+    FtpResult settle(const QString& temporaryName, const QString& remoteName, bool renameAllowed);
 
 private:
     struct Outgoing {
@@ -41,8 +45,10 @@ private:
 
     bool prepare(const QString& fileName);
     CURLcode listNames(QStringList& names);
-    CURLcode send(const QByteArray& content, const QString& temporary, const QString& finalName);
-    void removeQuietly(const QString& fileName);
+    CURLcode store(const QByteArray& content, const QString& temporary);
+    CURLcode command(const QStringList& commands);
+    FtpResult renamed(const QString& temporary, const QString& remoteName,
+                      const QStringList& names);
     CURLcode perform();
     FtpResult completed(const QString& remoteName = {}) const;
     FtpResult failure(CURLcode code, bool firstContact) const;

@@ -2,6 +2,7 @@
 
 #include "transfer/FtpResult.h"
 #include "transfer/FtpServer.h"
+#include "transfer/UploadGate.h"
 
 #include <QObject>
 #include <QString>
@@ -20,10 +21,16 @@ public:
     virtual quint64 testConnection(const FtpServer& server) = 0;
     // Sends the local file's content as it is at this call into the log-in directory. Nothing on
     // the server is overwritten: the content arrives under a temporary name and is renamed to
-    // `remoteName` when complete, or to the first of its "_2", "_3"... forms that is free.
-    // Raises FileAccess at once when the local file cannot be read.
+    // `remoteName` when complete, or to the first of its "_2", "_3"... forms that is free; the
+    // gate names the temporary file and may hold the rename back. Raises FileAccess at once when
+    // the local file cannot be read.
     virtual quint64 upload(const FtpServer& server, const QString& localPath,
-                           const QString& remoteName) = 0;
+                           const QString& remoteName, const UploadGate& gate = {}) = 0;
+    // Ends an upload that was under way when a run stopped: a file still under `temporaryName`
+    // is renamed as the upload would have done when `renameAllowed`, else taken away. Completes
+    // with `landed` telling whether the file is on the server under its real name.
+    virtual quint64 settle(const FtpServer& server, const QString& temporaryName,
+                           const QString& remoteName, bool renameAllowed) = 0;
 
 signals:
     void finished(const FtpResult& result);

@@ -26,4 +26,9 @@ struct FtpResult {
     QString description;
     // Of a completed upload: the name the file got on the server.
     QString remoteName;
+    // Of a completed settling: the file is on the server under its real name.
+    bool landed = false;
+    // Of a failed upload: the rename had been asked for, so the server may have the file under
+    // its real name; only settling tells.
+    bool inDoubt = false;
 };

@@ -13,6 +13,8 @@ struct PendingBatch {
     QByteArray text;
     // Named after the first record of the batch.
     QString remoteName;
+    // The name it travels under, once its upload is noted.
+    QString temporaryName;
     // Queued rows that no upload holds are left beyond this batch.
     bool more = false;
     // The `mainid` of each queued row that code page 936 cannot hold; such a row stays queued

@@ -61,6 +61,38 @@ void PendingQueue::switchTransfer(bool FTPen) {
     postFollow();
 }
 
+// Uploads a stop left unsettled are settled once the start-up check has reached the server, and
+// before each manual send; a server that cannot tell leaves them for the next manual send.
+void PendingQueue::settleUnfinished(const FtpServer& server) {
+    post(
+        QStringLiteral("核对未完成的发送"),
+        [store = store_, client = &client_, server] {
+            Handover handover;
+            settleOnWorker(handover, *store, *client, server);
+            return handover;
+        },
+        [this](const Handover& handover) { trackSettling(handover); });
+}
+
+void PendingQueue::settleOnWorker(Handover& handover, PendingStore& store, FtpClient& client,
+                                  const FtpServer& server) {
+    try {
+        for (const UploadJournal::Entry& entry : store.takeUnsettled()) {
+            handover.settling.emplace_back(
+                client.settle(server, entry.temporaryName, entry.remoteName, entry.renameAllowed),
+                entry);
+        }
+    } catch (const AppError& error) {
+        handover.failure = error.description();
+    }
+}
+
+void PendingQueue::trackSettling(const Handover& handover) {
+    for (const auto& [request, entry] : handover.settling) {
+        track(request, {Kind::Settle, entry.rowIds, false, entry.temporaryName});
+    }
+}
+
 void PendingQueue::followRecordFile(const QString& path) {
     recordFile_ = path;
     if (transferOn_.has_value()) {
@@ -109,8 +141,9 @@ void PendingQueue::testConnection(ConnectionCheck origin, const FtpServer& serve
     const quint64 request = client_.testConnection(server);
     sendState_ = SendTest;
     emit transferShown(true);
-    track(request,
-          {origin == ConnectionCheck::StartUp ? Kind::StartUpCheck : Kind::SettingsCheck, {}});
+    Request check;
+    check.kind = origin == ConnectionCheck::StartUp ? Kind::StartUpCheck : Kind::SettingsCheck;
+    track(request, check);
 }
 
 // With automatic sending the button waits for this send; settings that name no server still
@@ -152,11 +185,17 @@ void PendingQueue::CmdSend() {
     startManualBatch(*server, false);
 }
 
+// Uploads left unsettled are settled first; while any settling is under way the send waits
+// for it, since rows it lets go belong in this send's batches.
 void PendingQueue::startManualBatch(const FtpServer& server, bool continuing) {
     post(
         QStringLiteral("手动发送"),
         [store = store_, client = &client_, server, paths = paths()] {
-            return batchOnWorker(*store, *client, server, paths);
+            Handover handover;
+            settleOnWorker(handover, *store, *client, server);
+            return handover.failure.isEmpty()
+                       ? batchOnWorker(*store, *client, server, paths, std::move(handover))
+                       : handover;
         },
         [this, continuing](const Handover& handover) { manualHandedOver(handover, continuing); });
 }
@@ -188,18 +227,32 @@ void PendingQueue::post(const QString& label, std::function<Handover()> job,
                  });
 }
 
+// The upload is noted before it starts, and its rename waits until the note says it may happen.
 // The client takes the file as it is at this call, on the worker, before any later job can
 // rebuild it. A file that cannot be written stops the upload: an older tmp.dat would not hold
 // these rows.
 void PendingQueue::handOver(Handover& handover, FtpClient& client, PendingStore& store,
                             const FtpServer& server, const Paths& paths) {
+    PendingBatch& batch = handover.batch;
     try {
-        TransferFiles::write(paths.appDir, handover.batch.text,
-                             TransferKey::fromConfig(paths.configIni));
-        handover.request = client.upload(server, TransferFiles::scrambledPath(paths.appDir),
-                                         handover.batch.remoteName);
+        store.noteUpload(batch);
     } catch (const AppError& error) {
-        store.release(handover.batch.rowIds);
+        store.release(batch.rowIds);
+        handover.failure = error.description();
+        return;
+    }
+    try {
+        TransferFiles::write(paths.appDir, batch.text, TransferKey::fromConfig(paths.configIni));
+        UploadGate gate;
+        gate.temporaryName = batch.temporaryName;
+        gate.beforeRename = [journal = paths.appDir + QStringLiteral("sendtmp.mdb"),
+                             name = batch.temporaryName] {
+            return UploadJournal::allowRenameIn(journal, Defaults::databasePassword(), name);
+        };
+        handover.request = client.upload(server, TransferFiles::scrambledPath(paths.appDir),
+                                         batch.remoteName, gate);
+    } catch (const AppError& error) {
+        store.abandon(batch.rowIds, batch.temporaryName);
         handover.failure = error.description();
     }
 }
@@ -234,8 +287,12 @@ PendingQueue::Handover PendingQueue::queueOnWorker(PendingStore& store, FtpClien
 }
 
 PendingQueue::Handover PendingQueue::batchOnWorker(PendingStore& store, FtpClient& client,
-                                                   const FtpServer& server, const Paths& paths) {
-    Handover handover;
+                                                   const FtpServer& server, const Paths& paths,
+                                                   Handover handover) {
+    if (store.settling()) {
+        handover.waitsForSettling = true;
+        return handover;
+    }
     try {
         handover.batch = store.nextBatch();
         handover.queueEmpty =
@@ -268,15 +325,22 @@ void PendingQueue::autoHandedOver(const Handover& handover, bool automatic) {
         return;
     }
     sendState_ = SendAuto;
-    track(handover.request, {Kind::Auto, handover.batch.rowIds});
+    track(handover.request,
+          {Kind::Auto, handover.batch.rowIds, false, handover.batch.temporaryName});
 }
 
 void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
+    trackSettling(handover);
+    if (handover.waitsForSettling) {
+        sendAfterSettling_ = true;
+        return;
+    }
     const QStringList& unsendable = handover.batch.unsendable;
     if (handover.request != 0) {
         sendState_ = SendManual;
         moreToSend_ = handover.batch.more;
-        track(handover.request, {Kind::Manual, handover.batch.rowIds, handover.batch.more});
+        track(handover.request, {Kind::Manual, handover.batch.rowIds, handover.batch.more,
+                                 handover.batch.temporaryName});
     } else {
         if (continuing) {
             sendState_ = SendIdle;
@@ -314,6 +378,10 @@ void PendingQueue::stateEvent(const FtpResult& result) {
     }
     const Request request = found->second;
     inFlight_.erase(found);
+    if (request.kind == Kind::Settle) {
+        settled(request, result);
+        return;
+    }
     switch (result.outcome) {
     case FtpOutcome::Completed:
         completed(request);
@@ -322,15 +390,44 @@ void PendingQueue::stateEvent(const FtpResult& result) {
         unreachable(request);
         return;
     case FtpOutcome::Failed:
-        failed(request);
+        failed(request, result.inDoubt);
         return;
     }
+}
+
+// A server that cannot tell now is asked again at the next manual send; a manual send that was
+// waiting for it ends, its rows kept, since that server would not take a batch either.
+void PendingQueue::settled(const Request& request, const FtpResult& result) {
+    const bool answered = result.outcome == FtpOutcome::Completed;
+    if (!answered) {
+        keepUnsettled(request);
+    } else if (result.landed) {
+        removeSent(request, false);
+    } else {
+        abandon(request);
+    }
+    if (!sendAfterSettling_) {
+        return;
+    }
+    sendAfterSettling_ = false;
+    if (answered) {
+        startManualBatch(manualServer_, false);
+        return;
+    }
+    sendState_ = SendIdle;
+    setSendEnabled(true);
+    tell(result.outcome == FtpOutcome::NoConnection ? kUnreachable : kSendFailed);
 }
 
 void PendingQueue::completed(const Request& request) {
     switch (request.kind) {
     case Kind::StartUpCheck:
+        if (const std::optional<FtpServer> server = serverOrTold()) {
+            settleUnfinished(*server);
+        }
+        return;
     case Kind::SettingsCheck:
+    case Kind::Settle:
         return;
     case Kind::Manual:
         setSendEnabled(true);
@@ -348,7 +445,8 @@ void PendingQueue::completed(const Request& request) {
 }
 
 // The rows stay queued once, for a manual send; the automatic send does not queue them again.
-void PendingQueue::failed(const Request& request) {
+// Rows whose file may have landed stay held until settling tells.
+void PendingQueue::failed(const Request& request, bool inDoubt) {
     switch (request.kind) {
     case Kind::StartUpCheck:
     case Kind::SettingsCheck:
@@ -356,16 +454,23 @@ void PendingQueue::failed(const Request& request) {
         sendState_ = SendIdle;
         tell(kHostUnreachable);
         return;
+    case Kind::Settle:
+        return;
     case Kind::Manual:
-        releaseRows(request.rowIds);
+    case Kind::Auto:
+        if (inDoubt) {
+            keepUnsettled(request);
+        } else {
+            abandon(request);
+        }
+        break;
+    }
+    if (request.kind == Kind::Manual) {
         sendState_ = SendIdle;
         tell(kSendFailed);
-        return;
-    case Kind::Auto:
-        releaseRows(request.rowIds);
+    } else {
         setSendEnabled(true);
         tell(kSendFailed + QStringLiteral("\r\n") + kKeptForManualSend);
-        return;
     }
 }
 
@@ -378,9 +483,11 @@ void PendingQueue::unreachable(const Request& request) {
         app_.AutoSend = false;
         tell(request.kind == Kind::StartUpCheck ? kStartUpUnreachable : kSettingsUnreachable);
         return;
+    case Kind::Settle:
+        return;
     case Kind::Manual:
     case Kind::Auto:
-        releaseRows(request.rowIds);
+        abandon(request);
         tell(kUnreachable);
         return;
     }
@@ -392,11 +499,12 @@ void PendingQueue::unreachable(const Request& request) {
 void PendingQueue::removeSent(const Request& request, bool more) {
     post(
         QStringLiteral("删除已发送的记录"),
-        [store = store_, client = &client_, rowIds = request.rowIds, more, server = manualServer_,
-         paths = paths()] {
-            Handover handover = more ? batchOnWorker(*store, *client, server, paths) : Handover();
+        [store = store_, client = &client_, rowIds = request.rowIds,
+         temporaryName = request.temporaryName, more, server = manualServer_, paths = paths()] {
+            Handover handover =
+                more ? batchOnWorker(*store, *client, server, paths, Handover()) : Handover();
             try {
-                store->remove(rowIds);
+                store->remove(rowIds, temporaryName);
             } catch (const AppError& error) {
                 handover.notRemoved = error.description();
             }
@@ -413,12 +521,22 @@ void PendingQueue::removeSent(const Request& request, bool more) {
         });
 }
 
-void PendingQueue::releaseRows(const QList<qint64>& rowIds) {
+void PendingQueue::abandon(const Request& request) {
     worker_.post(QStringLiteral("保留未发送的记录"),
-                 [store = store_, rowIds]() -> OrderedJobRunner::Outcome {
-                     store->release(rowIds);
+                 [store = store_, rowIds = request.rowIds,
+                  temporaryName = request.temporaryName]() -> OrderedJobRunner::Outcome {
+                     store->abandon(rowIds, temporaryName);
                      return {};
                  });
+}
+
+void PendingQueue::keepUnsettled(const Request& request) {
+    worker_.post(
+        QStringLiteral("待核对的发送"),
+        [store = store_, temporaryName = request.temporaryName]() -> OrderedJobRunner::Outcome {
+            store->keepUnsettled(temporaryName);
+            return {};
+        });
 }
 
 void PendingQueue::setSendEnabled(bool enabled) {

@@ -4,6 +4,7 @@
 #include "transfer/FtpResult.h"
 #include "transfer/FtpServer.h"
 #include "transfer/PendingBatch.h"
+#include "transfer/UploadJournal.h"
 
 #include <QList>
 #include <QObject>
@@ -12,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct AppState;
 class FtpClient;
@@ -34,7 +37,10 @@ enum class ConnectionCheck { StartUp, Settings };
 //
 // Every request keeps its own kind and rows: its end reaches exactly the rows it sent, whatever
 // was queued or started meanwhile, and rows held by one upload are in no other batch. An upload
-// that fails leaves its rows queued once; nothing is queued twice.
+// that fails leaves its rows queued once; nothing is queued twice. Every upload is noted in the
+// queue's journal before it starts, and one that ended without knowing whether its file landed
+// (a stop, a rename without an answer) is settled against the server at the next start and
+// before each manual send, its rows held until then: a batch is never sent twice.
 class PendingQueue : public QObject {
     Q_OBJECT
 public:
@@ -71,12 +77,14 @@ signals:
     void transferShown(bool on);
 
 private:
-    enum class Kind { StartUpCheck, SettingsCheck, Manual, Auto };
+    enum class Kind { StartUpCheck, SettingsCheck, Manual, Auto, Settle };
     struct Request {
         Kind kind = Kind::Manual;
         QList<qint64> rowIds;
         // A manual batch with more queued rows behind it.
         bool more = false;
+        // Of an upload or a settling: the name its file travels under.
+        QString temporaryName;
     };
     // What a job of the worker did with the queue and the FTP client.
     struct Handover {
@@ -93,6 +101,10 @@ private:
         int caughtUp = 0;
         QString catchUpFailure;
         bool queueEmpty = false;
+        // Uploads of which it is not known whether they landed, each with its settling request.
+        std::vector<std::pair<quint64, UploadJournal::Entry>> settling;
+        // A manual batch was not taken: settling under way may still let rows go.
+        bool waitsForSettling = false;
     };
     struct Paths {
         QString appDir;
@@ -108,9 +120,14 @@ private:
     static Handover queueOnWorker(PendingStore& store, FtpClient& client, const TestSnapshot& test,
                                   const std::optional<FtpServer>& server, const Paths& paths);
     static Handover batchOnWorker(PendingStore& store, FtpClient& client, const FtpServer& server,
-                                  const Paths& paths);
+                                  const Paths& paths, Handover handover);
 
     void postFollow();
+    void settleUnfinished(const FtpServer& server);
+    static void settleOnWorker(Handover& handover, PendingStore& store, FtpClient& client,
+                               const FtpServer& server);
+    void trackSettling(const Handover& handover);
+    void settled(const Request& request, const FtpResult& result);
     void tellCaughtUp(const Handover& handover);
     void autoHandedOver(const Handover& handover, bool automatic);
     void manualHandedOver(const Handover& handover, bool continuing);
@@ -118,10 +135,11 @@ private:
     void track(quint64 request, const Request& what);
     void stateEvent(const FtpResult& result);
     void completed(const Request& request);
-    void failed(const Request& request);
+    void failed(const Request& request, bool inDoubt);
     void unreachable(const Request& request);
     void removeSent(const Request& request, bool more);
-    void releaseRows(const QList<qint64>& rowIds);
+    void abandon(const Request& request);
+    void keepUnsettled(const Request& request);
     void setSendEnabled(bool enabled);
     void tell(const QString& text, bool information = false);
 
@@ -143,4 +161,6 @@ private:
     std::map<quint64, FtpResult> early_;
     // The server of the manual send under way, for its further batches.
     FtpServer manualServer_;
+    // A manual send waits for the settling under way.
+    bool sendAfterSettling_ = false;
 };

@@ -8,6 +8,8 @@
 #include "records/TransferText.h"
 #include "transfer/RemoteName.h"
 
+#include <QRandomGenerator>
+
 namespace {
 const QString kTable = QStringLiteral("record");
 const QString kMarkTable = QStringLiteral("queuemark");
@@ -16,8 +18,18 @@ const QString kMarkTable = QStringLiteral("queuemark");
 void PendingStore::open(const QString& path, const QString& password) {
     pending_.reset();
     held_.clear();
+    unsettled_.clear();
+    settling_.clear();
     database_.open(path, password);
     pending_.emplace(database_, kTable);
+    uploads_.clear();
+    for (const UploadJournal::Entry& entry : UploadJournal(database_.handle()).entries()) {
+        uploads_.insert(entry.temporaryName, entry.rowIds);
+        unsettled_.insert(entry.temporaryName);
+        for (const qint64 rowId : entry.rowIds) {
+            held_.insert(rowId);
+        }
+    }
 }
 
 RecordSet& PendingStore::table() {
@@ -109,17 +121,82 @@ bool PendingStore::isEmpty() {
     return !any.step();
 }
 
+void PendingStore::noteUpload(PendingBatch& batch) {
+    table();
+    const QString temporaryName =
+        RemoteName::temporary(batch.remoteName, QRandomGenerator::global()->generate());
+    UploadJournal(database_.handle()).note({temporaryName, batch.remoteName, batch.rowIds, false});
+    uploads_.insert(temporaryName, batch.rowIds);
+    batch.temporaryName = temporaryName;
+}
+
+QList<UploadJournal::Entry> PendingStore::takeUnsettled() {
+    QList<UploadJournal::Entry> taken;
+    if (unsettled_.isEmpty()) {
+        return taken;
+    }
+    table();
+    for (const UploadJournal::Entry& entry : UploadJournal(database_.handle()).entries()) {
+        if (unsettled_.remove(entry.temporaryName)) {
+            settling_.insert(entry.temporaryName);
+            taken.append(entry);
+        }
+    }
+    return taken;
+}
+
+void PendingStore::keepUnsettled(const QString& temporaryName) {
+    settling_.remove(temporaryName);
+    if (uploads_.contains(temporaryName)) {
+        unsettled_.insert(temporaryName);
+    }
+}
+
 void PendingStore::release(const QList<qint64>& rowIds) {
     for (const qint64 rowId : rowIds) {
         held_.remove(rowId);
     }
 }
 
-// One transaction: the batch leaves whole or not at all, and one sync to disk covers it.
-void PendingStore::remove(const QList<qint64>& rowIds) {
+// A note left behind by a failed write is harmless: its rename was never allowed, so the next run
+// settles it by letting go of its rows, and rows that a later note also names stay held by that.
+void PendingStore::abandon(const QList<qint64>& rowIds, const QString& temporaryName) {
+    forgetUpload(temporaryName);
+    try {
+        table();
+        UploadJournal(database_.handle()).forget(temporaryName);
+    } catch (const AppError&) {
+        // Kept on disk for the next run, as said above.
+    }
+    for (const qint64 rowId : rowIds) {
+        if (!heldByAnUpload(rowId)) {
+            held_.remove(rowId);
+        }
+    }
+}
+
+void PendingStore::forgetUpload(const QString& temporaryName) {
+    uploads_.remove(temporaryName);
+    unsettled_.remove(temporaryName);
+    settling_.remove(temporaryName);
+}
+
+bool PendingStore::heldByAnUpload(qint64 rowId) const {
+    for (const QList<qint64>& rowIds : uploads_) {
+        if (rowIds.contains(rowId)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One transaction: the batch leaves whole or not at all, together with the note of its upload,
+// and one sync to disk covers it.
+void PendingStore::remove(const QList<qint64>& rowIds, const QString& temporaryName) {
     table();
     execute("BEGIN IMMEDIATE");
     try {
+        UploadJournal(database_.handle()).forget(temporaryName);
         SqliteStatement deleteRow(database_.handle(),
                                   QStringLiteral("DELETE FROM record WHERE rowid = ?"),
                                   ErrorNumber::DatabaseWrite);
@@ -133,6 +210,7 @@ void PendingStore::remove(const QList<qint64>& rowIds) {
         rollBackQuietly();
         throw;
     }
+    forgetUpload(temporaryName);
     release(rowIds);
 }
 

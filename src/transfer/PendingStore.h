@@ -3,7 +3,9 @@
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 #include "transfer/PendingBatch.h"
+#include "transfer/UploadJournal.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -21,6 +23,10 @@ struct TestSnapshot;
 // file while transfer is on) and the rowid of its last record queued. The mark moves in the same
 // transaction as the rows it covers, so a record is queued once whatever stop comes, and one
 // sent and gone from the queue is not queued again.
+//
+// Table `uploading` is the journal of the uploads under way (UploadJournal): a batch leaves the
+// queue in the same transaction as its note, and rows named by a note stay held until their
+// upload is settled, also across a stop.
 class PendingStore {
 public:
     static constexpr int kBatchSize = 20;
@@ -54,10 +60,24 @@ public:
     // all in one transaction. Gives their rows' ids. Raises AppError; nothing is queued then.
     QList<qint64> queueStored(const std::vector<StoredTest>& records);
 
-    // The upload failed: its rows wait for a later send.
+    // Names the batch's temporary file and notes its upload in the journal before it starts.
+    // Raises AppError; the upload must not start then.
+    void noteUpload(PendingBatch& batch);
+    // Uploads of an earlier run, or of this one, that ended without knowing whether their file
+    // landed; each is given out once, and kept again with keepUnsettled while the server cannot
+    // tell. Their rows stay held meanwhile.
+    QList<UploadJournal::Entry> takeUnsettled();
+    void keepUnsettled(const QString& temporaryName);
+    // Some upload given out by takeUnsettled has not come back yet.
+    bool settling() const { return !settling_.isEmpty(); }
+
+    // Rows taken for a batch that was never handed to an upload wait for a later send.
     void release(const QList<qint64>& rowIds);
-    // The upload completed: its rows, and only those, leave the queue in one transaction.
-    void remove(const QList<qint64>& rowIds);
+    // The upload did not land: its note goes, and its rows wait for a later send.
+    void abandon(const QList<qint64>& rowIds, const QString& temporaryName);
+    // The upload landed: its rows, and only those, leave the queue with its note in one
+    // transaction.
+    void remove(const QList<qint64>& rowIds, const QString& temporaryName);
 
 private:
     RecordSet& table();
@@ -67,8 +87,14 @@ private:
     bool hasMarkTable();
     void createMarkTable();
     void rollBackQuietly();
+    void forgetUpload(const QString& temporaryName);
+    bool heldByAnUpload(qint64 rowId) const;
 
     Database database_;
     std::optional<RecordSet> pending_;
     QSet<qint64> held_;
+    // Every upload noted and not yet ended, by its temporary name, with its rows.
+    QHash<QString, QList<qint64>> uploads_;
+    QSet<QString> unsettled_;
+    QSet<QString> settling_;
 };

@@ -52,7 +52,7 @@ QString RemoteName::numbered(const QString& name, int number) {
     return name + suffix;
 }
 
-QString RemoteName::temporary(const QString& finalName, quint32 random) {
-    return finalName + QLatin1Char('.') + QString::number(random, 16).rightJustified(8, '0') +
+QString RemoteName::temporary(const QString& remoteName, quint32 random) {
+    return remoteName + QLatin1Char('.') + QString::number(random, 16).rightJustified(8, '0') +
            QStringLiteral(".part");
 }

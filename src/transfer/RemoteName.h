@@ -24,7 +24,7 @@ public:
 
     // The name a file travels under until it is complete; it does not end in ".dat", so a
     // receiver that picks up "*.dat" never takes a half-sent file.
-    static QString temporary(const QString& finalName, quint32 random);
+    static QString temporary(const QString& remoteName, quint32 random);
 
 private:
     static QString safe(const QString& text);

@@ -12,7 +12,7 @@ send, and then the outputs are held against the record database, which is the on
 - the workbook holds the database's rows, in the same order;
 - every file passes its own integrity check;
 - the pending queue holds exactly the stored tests that the server has not received;
-- the server holds every test it received once.
+- the server holds every test it received once, and no half-sent file.
 
 Every disagreement is reported with the mainids and the output it concerns. The exit status is 0
 when every check holds, 1 when one fails, 2 when the soak itself could not run.
@@ -521,16 +521,6 @@ def check_numbers(records):
             for number, mainids in given.items() if len(mainids) > 1]
 
 
-def notes_on(server):
-    """What the soak saw that no check holds against the program, told for the reader to weigh."""
-    notes = []
-    leftovers = server.leftovers()
-    if leftovers:
-        notes.append(f"{len(leftovers)} partial upload(s) left on the server by killed uploads: "
-                     f"{names(leftovers, 4)}")
-    return notes
-
-
 def check_integrity(station):
     problems = []
     for path in (station.records, station.appdir / "sendtmp.mdb", station.appdir / "sysset.mdb"):
@@ -606,6 +596,10 @@ def check_server(records, on_server, server):
     if unknown:
         problems.append(f"server: {len(unknown)} received test(s) missing from the record "
                         f"database: {names(unknown)}")
+    leftovers = server.leftovers()
+    if leftovers:
+        problems.append(f"server: {len(leftovers)} half-sent file(s) left by killed uploads: "
+                        f"{names(leftovers, 4)}")
     return problems
 
 
@@ -648,7 +642,7 @@ def soak(station, events, rounds, kinds, rng):
 
 
 def check_all(station, server, report):
-    """Runs every check; returns (name, problems) pairs, the figures of the outputs and notes."""
+    """Runs every check; returns (name, problems) pairs and the figures of the outputs."""
     results = [("every file passes its integrity check", check_integrity(station)),
                ("the last run finished", report)]
     records = stored_records(station.records) if station.records.exists() else []
@@ -664,7 +658,8 @@ def check_all(station, server, report):
         ("no product number given to two tests", check_numbers(records)),
         ("workbook rows = record database rows, in order", workbook),
         ("queue = stored tests not yet sent", check_queue(records, queued, on_server, server)),
-        ("server holds each sent test once", check_server(records, on_server, server)),
+        ("server holds each sent test once and nothing half-sent",
+         check_server(records, on_server, server)),
     ]
     figures = {
         "stored": len(records),
@@ -673,11 +668,11 @@ def check_all(station, server, report):
         "tests on the server": len(on_server),
         "server files": len(server.read()),
     }
-    return results, figures, notes_on(server)
+    return results, figures
 
 
 def print_summary(seed, tally, events_seen, outcome, wall):
-    results, figures, notes = outcome
+    results, figures = outcome
     kinds = ", ".join(f"{k} {tally.kinds[k]}" for k in KILL_WEIGHTS if tally.kinds[k])
     missed = sum(tally.missed.values())
     print(f"kills: {sum(tally.kinds.values())} ({kinds}); moment not seen, killed at the deadline: "
@@ -690,8 +685,6 @@ def print_summary(seed, tally, events_seen, outcome, wall):
         print(f"check: {name}: {'ok' if not problems else 'FAILED'}")
         for problem in problems:
             print(f"    {problem}")
-    for note in notes:
-        print(f"note: {note}")
     print(f"seed {seed}, wall time {wall:.1f} s")
 
 

@@ -203,6 +203,74 @@ TEST_F(FtpClientTest, AFileThatCannotBeRenamedIsAFailureAndIsTakenAwayAgain) {
     EXPECT_TRUE(server.fileNames().isEmpty()) << server.fileNames().join(' ').toStdString();
 }
 
+// The gate sees the whole file on the server before the rename; a gate that refuses leaves
+// nothing, and a rename the server refuses after the gate let it keeps the file for settling.
+TEST_F(FtpClientTest, TheGateDecidesTheRenameAndARefusedRenameKeepsTheFileForSettling) {
+    FtpServerProcess server;
+    FtpServerProcess noRename(FtpServerProcess::Access::WriteWithoutRename);
+    ASSERT_NE(server.port(), 0);
+    ASSERT_NE(noRename.port(), 0);
+    const QString temporary = QStringLiteral("L.dat.0000abcd.part");
+    QStringList seenBeforeRename;
+    UploadGate refusing{temporary, [&] {
+                            seenBeforeRename = server.fileNames();
+                            return false;
+                        }};
+    const FtpResult refused =
+        resultOf(client.upload(serverOf(server), localFile("whole"), "L.dat", refusing));
+    EXPECT_EQ(refused.outcome, FtpOutcome::Failed);
+    EXPECT_FALSE(refused.inDoubt);
+    EXPECT_EQ(seenBeforeRename, QStringList{temporary});
+    EXPECT_TRUE(server.fileNames().isEmpty()) << server.fileNames().join(' ').toStdString();
+
+    UploadGate letting{temporary, [] { return true; }};
+    const FtpResult unanswered =
+        resultOf(client.upload(serverOf(noRename), localFile("whole"), "L.dat", letting));
+    EXPECT_EQ(unanswered.outcome, FtpOutcome::Failed);
+    EXPECT_TRUE(unanswered.inDoubt);
+    EXPECT_EQ(noRename.fileNames(), QStringList{temporary});
+    EXPECT_EQ(noRename.fileContent(temporary), QByteArray("whole"));
+}
+
+// What a stop left on the server, and what settling makes of it.
+TEST_F(FtpClientTest, SettlingFinishesWhatAStopInterrupted) {
+    struct Case {
+        const char* name;
+        const char* onServer;
+        bool renameAllowed;
+        bool landed;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"stopped after the rename", "M.dat", true, true, {"M.dat"}},
+        {"stopped before the rename", "M.dat.00000001.part", true, true, {"M.dat"}},
+        {"stopped before the rename, name taken meanwhile",
+         "M.dat M.dat.00000001.part",
+         true,
+         true,
+         {"M.dat", "M_2.dat"}},
+        {"stopped during the transfer", "M.dat.00000001.part", false, false, {}},
+        {"stopped before the transfer", "", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpServerProcess server;
+        ASSERT_NE(server.port(), 0);
+        for (const QString& name : QString::fromLatin1(c.onServer).split(' ', Qt::SkipEmptyParts)) {
+            QFile file(server.folder() + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("batch");
+        }
+        const FtpResult result = resultOf(client.settle(
+            serverOf(server), QStringLiteral("M.dat.00000001.part"), "M.dat", c.renameAllowed));
+        EXPECT_EQ(result.outcome, FtpOutcome::Completed);
+        EXPECT_EQ(result.landed, c.landed);
+        QStringList names = server.fileNames();
+        names.sort();
+        EXPECT_EQ(names, c.after);
+    }
+}
+
 TEST_F(FtpClientTest, AServerThatAcceptsAndNeverAnswersEndsInFailure) {
     SilentListener silent;
     ASSERT_NE(silent.port(), 0);

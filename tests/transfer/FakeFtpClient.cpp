@@ -12,7 +12,7 @@ quint64 FakeFtpClient::testConnection(const FtpServer& server) {
 }
 
 quint64 FakeFtpClient::upload(const FtpServer& server, const QString& localPath,
-                              const QString& remoteName) {
+                              const QString& remoteName, const UploadGate& gate) {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) {
         throw AppError(ErrorNumber::FileAccess, QStringLiteral("cannot read ") + localPath);
@@ -22,6 +22,18 @@ quint64 FakeFtpClient::upload(const FtpServer& server, const QString& localPath,
     call.server = server;
     call.content = file.readAll();
     call.remoteName = remoteName;
+    call.temporaryName = gate.temporaryName;
+    return record(call);
+}
+
+quint64 FakeFtpClient::settle(const FtpServer& server, const QString& temporaryName,
+                              const QString& remoteName, bool renameAllowed) {
+    Call call;
+    call.isSettle = true;
+    call.server = server;
+    call.remoteName = remoteName;
+    call.temporaryName = temporaryName;
+    call.renameAllowed = renameAllowed;
     return record(call);
 }
 

@@ -16,14 +16,19 @@ public:
     struct Call {
         quint64 request = 0;
         bool isUpload = false;
+        bool isSettle = false;
         FtpServer server;
         QByteArray content;
         QString remoteName;
+        QString temporaryName;
+        bool renameAllowed = false;
     };
 
     quint64 testConnection(const FtpServer& server) override;
-    quint64 upload(const FtpServer& server, const QString& localPath,
-                   const QString& remoteName) override;
+    quint64 upload(const FtpServer& server, const QString& localPath, const QString& remoteName,
+                   const UploadGate& gate = {}) override;
+    quint64 settle(const FtpServer& server, const QString& temporaryName, const QString& remoteName,
+                   bool renameAllowed) override;
 
     QList<Call> calls() const;
     // Requests made and not yet ended, oldest first.

@@ -4,6 +4,7 @@
 #include "platform/OrderedJobRunner.h"
 #include "records/TransferFiles.h"
 #include "records/TransferKey.h"
+#include "settings/Defaults.h"
 #include "support/EventPump.h"
 #include "support/FtpServerProcess.h"
 #include "support/RecordingPrompter.h"
@@ -12,8 +13,11 @@
 #include "support/SqliteReadBack.h"
 #include "transfer/CurlFtpClient.h"
 #include "transfer/PendingQueue.h"
+#include "transfer/PendingStore.h"
+#include "transfer/UploadJournal.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -162,3 +166,87 @@ TEST(PendingQueueWithServer, RowsInFlightWhenTheRunEndsAreSentByTheNextRun) {
     EXPECT_EQ(next.rows(), 0);
     EXPECT_EQ(server.fileNames().size(), 1);
 }
+
+namespace {
+
+// Where a stop caught an upload: what the journal says and what the server holds.
+struct InterruptedUpload {
+    const char* name;
+    bool renameAllowed;
+    // The whole file under its temporary name, under its real name, or neither.
+    bool temporaryOnServer;
+    bool realOnServer;
+};
+
+void PrintTo(const InterruptedUpload& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UploadStoppedAt : public testing::TestWithParam<InterruptedUpload> {};
+
+// Three tests queued and taken as one batch whose upload a stop interrupted, as the stop left it.
+void leaveInterruptedUpload(const InterruptedUpload& stop, const QString& folder,
+                            const FtpServerProcess& server) {
+    {
+        ServerRig first(serverAt(server.port(), server.password()), folder);
+        first.queueTests(3);
+    }
+    PendingStore store;
+    store.open(folder + QStringLiteral("sendtmp.mdb"), Defaults::databasePassword());
+    PendingBatch batch = store.nextBatch();
+    ASSERT_EQ(batch.rowIds.size(), 3);
+    store.noteUpload(batch);
+    if (stop.renameAllowed) {
+        ASSERT_TRUE(UploadJournal::allowRenameIn(folder + QStringLiteral("sendtmp.mdb"),
+                                                 Defaults::databasePassword(),
+                                                 batch.temporaryName));
+    }
+    const QByteArray content =
+        TransferFiles::ScrambleTransferFile(batch.text, TransferKey::defaultKey());
+    const auto place = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(server.folder() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    if (stop.temporaryOnServer) {
+        // Whole once the rename was allowed, else the part that had arrived.
+        place(batch.temporaryName, stop.renameAllowed ? content : content.left(7));
+    }
+    if (stop.realOnServer) {
+        place(batch.remoteName, content);
+    }
+}
+
+} // namespace
+
+// Whatever step a stop interrupted, the next run leaves the three tests on the server once and
+// nothing half-sent there, and the queue empty.
+TEST_P(UploadStoppedAt, TheNextRunSendsTheBatchOnce) {
+    FtpServerProcess server;
+    ASSERT_NE(server.port(), 0);
+    ShippedAppDir folder;
+    leaveInterruptedUpload(GetParam(), folder.path(), server);
+
+    ServerRig next(serverAt(server.port(), server.password()), folder.path());
+    next.queue.CmdSend();
+    ASSERT_TRUE(next.sendEnded());
+    ASSERT_TRUE(next.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
+    EXPECT_EQ(next.rows(), 0);
+    const QStringList names = server.fileNames();
+    ASSERT_EQ(names.size(), 1) << names.join(' ').toStdString();
+    EXPECT_TRUE(names[0].endsWith(QStringLiteral(".dat"))) << names[0].toStdString();
+    const QString text = CodePage936::decode(TransferFiles::ScrambleTransferFile(
+        server.fileContent(names[0]), TransferKey::defaultKey()));
+    EXPECT_EQ(text.count(QStringLiteral("产品编号:")), 3);
+    for (const RecordingPrompter::Shown& shown : next.prompter.shown) {
+        EXPECT_EQ(shown.icon, PromptIcon::Information) << shown.text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, UploadStoppedAt,
+    testing::Values(InterruptedUpload{"BeforeTheTransfer", false, false, false},
+                    InterruptedUpload{"DuringTheTransfer", false, true, false},
+                    InterruptedUpload{"BeforeTheRename", true, true, false},
+                    InterruptedUpload{"AfterTheRename", true, false, true}),
+    [](const testing::TestParamInfo<InterruptedUpload>& info) { return info.param.name; });

@@ -1,0 +1,103 @@
+#include "transfer/UploadJournal.h"
+
+#include "common/AppError.h"
+#include "platform/Database.h"
+#include "platform/SqliteStatement.h"
+
+#include <QStringList>
+
+bool UploadJournal::hasTable() {
+    SqliteStatement found(db_,
+                          QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                         "name = 'uploading'"),
+                          ErrorNumber::DatabaseQuery);
+    return found.step();
+}
+
+// Made when first needed, so that a queue file that is never sent from stays as it was shipped.
+void UploadJournal::createTable() {
+    if (!hasTable()) {
+        SqliteStatement create(db_,
+                               QStringLiteral("CREATE TABLE uploading (temporary TEXT PRIMARY KEY, "
+                                              "remotename TEXT NOT NULL, rowids TEXT NOT NULL, "
+                                              "renameallowed INTEGER NOT NULL DEFAULT 0)"),
+                               ErrorNumber::DatabaseWrite);
+        create.step();
+    }
+}
+
+void UploadJournal::note(const Entry& entry) {
+    createTable();
+    SqliteStatement insert(db_,
+                           QStringLiteral("INSERT INTO uploading (temporary, remotename, rowids, "
+                                          "renameallowed) VALUES (?, ?, ?, ?)"),
+                           ErrorNumber::DatabaseWrite);
+    insert.bindAll(
+        {entry.temporaryName, entry.remoteName, joined(entry.rowIds), entry.renameAllowed ? 1 : 0});
+    insert.step();
+}
+
+bool UploadJournal::allowRename(const QString& temporaryName) {
+    if (!hasTable()) {
+        return false;
+    }
+    SqliteStatement update(
+        db_, QStringLiteral("UPDATE uploading SET renameallowed = 1 WHERE temporary = ?"),
+        ErrorNumber::DatabaseWrite);
+    update.bind(1, temporaryName);
+    update.step();
+    return sqlite3_changes(db_) == 1;
+}
+
+void UploadJournal::forget(const QString& temporaryName) {
+    if (!hasTable()) {
+        return;
+    }
+    SqliteStatement remove(db_, QStringLiteral("DELETE FROM uploading WHERE temporary = ?"),
+                           ErrorNumber::DatabaseWrite);
+    remove.bind(1, temporaryName);
+    remove.step();
+}
+
+QList<UploadJournal::Entry> UploadJournal::entries() {
+    QList<Entry> found;
+    if (!hasTable()) {
+        return found;
+    }
+    SqliteStatement select(db_,
+                           QStringLiteral("SELECT temporary, remotename, rowids, renameallowed "
+                                          "FROM uploading ORDER BY rowid"),
+                           ErrorNumber::DatabaseQuery);
+    while (select.step()) {
+        found.append({select.column(0).toString(), select.column(1).toString(),
+                      split(select.column(2).toString()), select.columnInt64(3) != 0});
+    }
+    return found;
+}
+
+bool UploadJournal::allowRenameIn(const QString& path, const QString& password,
+                                  const QString& temporaryName) noexcept {
+    try {
+        Database database;
+        database.open(path, password);
+        return UploadJournal(database.handle()).allowRename(temporaryName);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString UploadJournal::joined(const QList<qint64>& rowIds) {
+    QStringList texts;
+    for (const qint64 rowId : rowIds) {
+        texts.append(QString::number(rowId));
+    }
+    return texts.join(QLatin1Char(','));
+}
+
+QList<qint64> UploadJournal::split(const QString& rowIds) {
+    QList<qint64> found;
+    for (const QString& text : rowIds.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        found.append(text.toLongLong());
+    }
+    return found;
+}

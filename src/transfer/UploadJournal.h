@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <sqlite3.h>
+
+// The uploads under way, table `uploading` of sendtmp.mdb. Each names the temporary file it
+// travels under, the name it is meant to get, the queued rows it carries, and whether its rename
+// may already have happened. Whatever stop comes, what is left here is settled against the
+// server: a file still under its temporary name was never renamed, and one gone after its rename
+// was allowed has landed; so a batch is neither sent twice nor dropped.
+class UploadJournal {
+public:
+    struct Entry {
+        QString temporaryName;
+        QString remoteName;
+        QList<qint64> rowIds;
+        bool renameAllowed = false;
+    };
+
+    // On a connection owned by the caller.
+    explicit UploadJournal(sqlite3* db) : db_(db) {}
+
+    // Written through before the upload starts. Raises AppError.
+    void note(const Entry& entry);
+    // True once the entry says so on disk; false when there is no such entry. Raises AppError.
+    bool allowRename(const QString& temporaryName);
+    // Inside the caller's transaction, or alone. Raises AppError.
+    void forget(const QString& temporaryName);
+    // Oldest first.
+    QList<Entry> entries();
+
+    // allowRename on a connection of its own, for the FTP client's thread; false on any failure,
+    // which keeps the file from being renamed.
+    static bool allowRenameIn(const QString& path, const QString& password,
+                              const QString& temporaryName) noexcept;
+
+private:
+    bool hasTable();
+    void createTable();
+    static QString joined(const QList<qint64>& rowIds);
+    static QList<qint64> split(const QString& rowIds);
+
+    sqlite3* db_;
+};
