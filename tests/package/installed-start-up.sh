@@ -28,6 +28,14 @@ fi
 # A user's session: nothing of the caller's environment, no display.
 user_env=(env -i "HOME=$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
 run_as_user() { "${as_user[@]}" "${user_env[@]}" "$@"; }
+# In the background, started as a command and not through the function above, so that the pid
+# kept for the cleanup is the program's own and not a subshell's that would leave it running.
+start_as_user() {
+  local log=$1
+  shift
+  "${as_user[@]}" "${user_env[@]}" "$@" > "$log" 2>&1 &
+  pids+=($!)
+}
 
 home="$work/home"
 data="$home/.local/share/tester"
@@ -45,16 +53,14 @@ chmod 755 "$work"
 touch "$work/before-start"
 ls -lR "$prefix/share/tester" > "$work/shipped-before.txt"
 
-run_as_user "$prefix/bin/tester-sim" --link "$link" --speed 20 --auto-start 1 > "$work/sim.log" 2>&1 &
-pids+=($!)
+start_as_user "$work/sim.log" "$prefix/bin/tester-sim" --link "$link" --speed 20 --auto-start 1
 for _ in $(seq 100); do [ -L "$link" ] && break; sleep 0.1; done
 [ -L "$link" ] || fail "the installed tester-sim did not make its link"
 grep -qxF "# group 1 of $prefix/share/tester/sysset.mdb" "$work/sim.log" ||
   fail "the installed tester-sim did not read the installed sysset.mdb"
 
-run_as_user "$prefix/bin/tester" > "$work/tester.log" 2>&1 &
-tester_pid=$!
-pids+=("$tester_pid")
+start_as_user "$work/tester.log" "$prefix/bin/tester"
+tester_pid=${pids[-1]}
 stored=0
 for _ in $(seq 600); do
   kill -0 "$tester_pid" 2>/dev/null || fail "the installed tester ended during its start-up"
