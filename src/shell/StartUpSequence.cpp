@@ -22,8 +22,12 @@ StartUpSequence::StartUpSequence(AppState& app, RunDatabases& databases, Informa
       testSlots_(testSlots), saving_(saving), numbering_(numbering), run_(run), queue_(queue),
       prompter_(prompter) {}
 
+// The numbering is ready before the tester line opens: the tester may run a test while the
+// start-up goes on (a message box of the start-up lets the poll run), and that product must get
+// a number of its own, not the one the next product is then given again.
 void StartUpSequence::run() {
     StartUpSteps steps;
+    run_.setNewProductPending(true);
     notes_.showTestDate(QDate::currentDate());
     steps.run([this] { openPendingQueue(); });
     const bool settingsRead = steps.run([this] { readSettings(); });
@@ -31,6 +35,7 @@ void StartUpSequence::run() {
         // A row that could not be read whole is not used at all.
         databases_.softSet.reset();
     } else {
+        steps.run([this] { setUpNumbering(); });
         steps.run([this] { showParameterSummary(); });
         steps.run([this] { lines_.openTesterLine(); });
         steps.run([this] { lines_.openScannerAtStartUp(); });
@@ -38,14 +43,12 @@ void StartUpSequence::run() {
     // Autosave needs only config.ini and its own file; left off, the exit would store it off.
     steps.run([this] { saving_.loadsave(); });
     if (settingsRead) {
-        steps.run([this] { setUpNumbering(); });
         steps.run([this] { readTransferSettings(); });
     }
     emit transferSwitched(app_.FTPen);
     if (app_.FTPen) {
         steps.run([this] { testFtpConnection(); });
     }
-    run_.setNewProductPending(true);
     steps.report(prompter_);
 }
 

@@ -78,6 +78,11 @@ void PendingQueue::settleOnWorker(Handover& handover, PendingStore& store, FtpCl
                                   const FtpServer& server) {
     try {
         for (const UploadJournal::Entry& entry : store.takeUnsettled()) {
+            if (entry.server != UploadJournal::serverOf(server)) {
+                // Sent again to the server now set: a test twice on two servers, never lost.
+                store.abandon(entry.rowIds, entry.temporaryName);
+                continue;
+            }
             handover.settling.emplace_back(
                 client.settle(server, entry.temporaryName, entry.remoteName, entry.renameAllowed),
                 entry);
@@ -235,7 +240,7 @@ void PendingQueue::handOver(Handover& handover, FtpClient& client, PendingStore&
                             const FtpServer& server, const Paths& paths) {
     PendingBatch& batch = handover.batch;
     try {
-        store.noteUpload(batch);
+        store.noteUpload(batch, server);
     } catch (const AppError& error) {
         store.release(batch.rowIds);
         handover.failure = error.description();

@@ -121,11 +121,13 @@ bool PendingStore::isEmpty() {
     return !any.step();
 }
 
-void PendingStore::noteUpload(PendingBatch& batch) {
+void PendingStore::noteUpload(PendingBatch& batch, const FtpServer& server) {
     table();
     const QString temporaryName =
         RemoteName::temporary(batch.remoteName, QRandomGenerator::global()->generate());
-    UploadJournal(database_.handle()).note({temporaryName, batch.remoteName, batch.rowIds, false});
+    UploadJournal(database_.handle())
+        .note({temporaryName, batch.remoteName, batch.rowIds, false,
+               UploadJournal::serverOf(server)});
     uploads_.insert(temporaryName, batch.rowIds);
     batch.temporaryName = temporaryName;
 }

@@ -60,9 +60,9 @@ public:
     // all in one transaction. Gives their rows' ids. Raises AppError; nothing is queued then.
     QList<qint64> queueStored(const std::vector<StoredTest>& records);
 
-    // Names the batch's temporary file and notes its upload in the journal before it starts.
-    // Raises AppError; the upload must not start then.
-    void noteUpload(PendingBatch& batch);
+    // Names the batch's temporary file and notes its upload to `server` in the journal before
+    // it starts. Raises AppError; the upload must not start then.
+    void noteUpload(PendingBatch& batch, const FtpServer& server);
     // Uploads of an earlier run, or of this one, that ended without knowing whether their file
     // landed; each is given out once, and kept again with keepUnsettled while the server cannot
     // tell. Their rows stay held meanwhile.

@@ -20,7 +20,8 @@ void UploadJournal::createTable() {
         SqliteStatement create(db_,
                                QStringLiteral("CREATE TABLE uploading (temporary TEXT PRIMARY KEY, "
                                               "remotename TEXT NOT NULL, rowids TEXT NOT NULL, "
-                                              "renameallowed INTEGER NOT NULL DEFAULT 0)"),
+                                              "renameallowed INTEGER NOT NULL DEFAULT 0, "
+                                              "server TEXT NOT NULL)"),
                                ErrorNumber::DatabaseWrite);
         create.step();
     }
@@ -30,10 +31,10 @@ void UploadJournal::note(const Entry& entry) {
     createTable();
     SqliteStatement insert(db_,
                            QStringLiteral("INSERT INTO uploading (temporary, remotename, rowids, "
-                                          "renameallowed) VALUES (?, ?, ?, ?)"),
+                                          "renameallowed, server) VALUES (?, ?, ?, ?, ?)"),
                            ErrorNumber::DatabaseWrite);
-    insert.bindAll(
-        {entry.temporaryName, entry.remoteName, joined(entry.rowIds), entry.renameAllowed ? 1 : 0});
+    insert.bindAll({entry.temporaryName, entry.remoteName, joined(entry.rowIds),
+                    entry.renameAllowed ? 1 : 0, entry.server});
     insert.step();
 }
 
@@ -65,12 +66,13 @@ QList<UploadJournal::Entry> UploadJournal::entries() {
         return found;
     }
     SqliteStatement select(db_,
-                           QStringLiteral("SELECT temporary, remotename, rowids, renameallowed "
-                                          "FROM uploading ORDER BY rowid"),
+                           QStringLiteral("SELECT temporary, remotename, rowids, renameallowed, "
+                                          "server FROM uploading ORDER BY rowid"),
                            ErrorNumber::DatabaseQuery);
     while (select.step()) {
         found.append({select.column(0).toString(), select.column(1).toString(),
-                      split(select.column(2).toString()), select.columnInt64(3) != 0});
+                      split(select.column(2).toString()), select.columnInt64(3) != 0,
+                      select.column(4).toString()});
     }
     return found;
 }
@@ -84,6 +86,11 @@ bool UploadJournal::allowRenameIn(const QString& path, const QString& password,
     } catch (...) {
         return false;
     }
+}
+
+QString UploadJournal::serverOf(const FtpServer& server) {
+    return server.userName + QLatin1Char('@') + server.address.trimmed() + QLatin1Char(':') +
+           QString::number(server.port);
 }
 
 QString UploadJournal::joined(const QList<qint64>& rowIds) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/FtpServer.h"
+
 #include <QList>
 #include <QString>
 #include <sqlite3.h>
@@ -8,7 +10,8 @@
 // travels under, the name it is meant to get, the queued rows it carries, and whether its rename
 // may already have happened. Whatever stop comes, what is left here is settled against the
 // server: a file still under its temporary name was never renamed, and one gone after its rename
-// was allowed has landed; so a batch is neither sent twice nor dropped.
+// was allowed has landed; so a batch is neither sent twice nor dropped. Only the server the upload
+// went to can tell: an entry of another server is let go unasked, its rows sent again.
 class UploadJournal {
 public:
     struct Entry {
@@ -16,7 +19,12 @@ public:
         QString remoteName;
         QList<qint64> rowIds;
         bool renameAllowed = false;
+        // serverOf() the server the upload went to.
+        QString server;
     };
+
+    // The log-in and the address of a server, as entries name it.
+    static QString serverOf(const FtpServer& server);
 
     // On a connection owned by the caller.
     explicit UploadJournal(sqlite3* db) : db_(db) {}

@@ -116,6 +116,20 @@ TEST_F(StartUpSequenceTest, OnTheShippedSettingsEveryStepRunsAndNothingIsTold) {
     EXPECT_EQ(queue.SendState(), SendTest);
 }
 
+// A test the tester runs while the start-up goes on is numbered as any other: the numbering is
+// set up, and a new product due, before the tester line opens.
+TEST_F(StartUpSequenceTest, TheNumberingIsReadyBeforeTheTesterLineOpens) {
+    writeConfig(autosaveAndNumbering());
+    bool numberingReady = false;
+    QObject::connect(&lines, &SerialLines::testerLineReady, [this, &numberingReady] {
+        numberingReady = numbering.AutoNumbering() && run.NewProductPending();
+    });
+    run.setNewProductPending(false);
+    sequence.run();
+    ASSERT_EQ(testerLinesReady, 1);
+    EXPECT_TRUE(numberingReady);
+}
+
 // The test's answer comes after the start-up: a server out of reach is told in its own message
 // and turns automatic sending off for the run, leaving the stored setting as it was.
 TEST_F(StartUpSequenceTest, AnFtpServerOutOfReachTurnsAutomaticSendingOff) {

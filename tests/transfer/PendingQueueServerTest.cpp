@@ -195,7 +195,7 @@ void leaveInterruptedUpload(const InterruptedUpload& stop, const QString& folder
     store.open(folder + QStringLiteral("sendtmp.mdb"), Defaults::databasePassword());
     PendingBatch batch = store.nextBatch();
     ASSERT_EQ(batch.rowIds.size(), 3);
-    store.noteUpload(batch);
+    store.noteUpload(batch, serverAt(server.port(), server.password()));
     if (stop.renameAllowed) {
         ASSERT_TRUE(UploadJournal::allowRenameIn(folder + QStringLiteral("sendtmp.mdb"),
                                                  Defaults::databasePassword(),
@@ -250,3 +250,25 @@ INSTANTIATE_TEST_SUITE_P(
                     InterruptedUpload{"BeforeTheRename", true, true, false},
                     InterruptedUpload{"AfterTheRename", true, false, true}),
     [](const testing::TestParamInfo<InterruptedUpload>& info) { return info.param.name; });
+
+// Only the server an upload went to can tell whether it landed: after the settings name another
+// server, the batch goes to that one, never counted as landed on a server nobody asked.
+TEST(PendingQueueWithServer, AnUploadCutShortOnAServerNoLongerSetGoesToTheServerNowSet) {
+    FtpServerProcess before;
+    FtpServerProcess now;
+    ASSERT_NE(before.port(), 0);
+    ASSERT_NE(now.port(), 0);
+    ShippedAppDir folder;
+    leaveInterruptedUpload({"AfterTheRename", true, false, true}, folder.path(), before);
+
+    ServerRig next(serverAt(now.port(), now.password()), folder.path());
+    next.queue.CmdSend();
+    ASSERT_TRUE(next.sendEnded());
+    ASSERT_TRUE(next.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
+    EXPECT_EQ(next.rows(), 0);
+    const QStringList names = now.fileNames();
+    ASSERT_EQ(names.size(), 1) << names.join(' ').toStdString();
+    const QString text = CodePage936::decode(
+        TransferFiles::ScrambleTransferFile(now.fileContent(names[0]), TransferKey::defaultKey()));
+    EXPECT_EQ(text.count(QStringLiteral("产品编号:")), 3);
+}
