@@ -55,6 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "><sheetData><row r=\"4\"><c/></row><row><c/></row>"
                      "</sheetData></worksheet>",
                  5, "</row>", "</sheetData></worksheet>", ""},
+        // An empty number is none, as the row reader takes it: the row after it is the second.
+        ScanCase{"an_empty_row_number_counts_on_too",
+                 "<worksheet " + kMain +
+                     "><sheetData><row r=\"\"><c/></row><row><c/></row>"
+                     "</sheetData></worksheet>",
+                 2, "</row>", "</sheetData></worksheet>", ""},
         // New rows go in front of rows that only carry formatting, so that numbers keep rising.
         ScanCase{"formatted_rows_without_cells_stay_behind_new_rows",
                  "<worksheet " + kMain +
