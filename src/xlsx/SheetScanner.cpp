@@ -98,12 +98,14 @@ void SheetScanner::start(const QByteArray& local, const XML_Char** attributes) {
         inRowData_ = true;
         lastUsedRowEnd_ = rowDataStart_ + rowDataStartLength_;
     } else if (inRowData_ && depth_ == 3 && local == "row") {
-        // A row without a number, or with an empty one, follows the one before, as the row
-        // reader counts it: an append must never take a number the reader gives a row already.
+        // Counted never below the row reader's count, so that an append never takes a number
+        // the reader gives a row already: a row without a number, or with an empty one, follows
+        // the one before, and blanks around a number are not part of it.
         qint64 number = currentRow_ + 1;
         for (int i = 0; attributes[i] != nullptr; i += 2) {
-            if (QByteArray(attributes[i]) == "r" && attributes[i + 1][0] != '\0') {
-                number = rowNumberOf(attributes[i + 1]);
+            const QByteArray reference = QByteArray(attributes[i + 1]).trimmed();
+            if (QByteArray(attributes[i]) == "r" && !reference.isEmpty()) {
+                number = rowNumberOf(reference);
             }
         }
         currentRow_ = number;

@@ -55,12 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "><sheetData><row r=\"4\"><c/></row><row><c/></row>"
                      "</sheetData></worksheet>",
                  5, "</row>", "</sheetData></worksheet>", ""},
-        // An empty number is none, as the row reader takes it: the row after it is the second.
+        // Numbers as the row reader takes them: an empty one is none, so the row after it is the
+        // second; blanks around one are not part of it.
         ScanCase{"an_empty_row_number_counts_on_too",
                  "<worksheet " + kMain +
                      "><sheetData><row r=\"\"><c/></row><row><c/></row>"
                      "</sheetData></worksheet>",
                  2, "</row>", "</sheetData></worksheet>", ""},
+        ScanCase{"blanks_around_a_row_number",
+                 "<worksheet " + kMain +
+                     "><sheetData><row r=\" 7\t\"><c/></row></sheetData></worksheet>",
+                 7, "</row>", "</sheetData></worksheet>", ""},
         // New rows go in front of rows that only carry formatting, so that numbers keep rising.
         ScanCase{"formatted_rows_without_cells_stay_behind_new_rows",
                  "<worksheet " + kMain +
