@@ -2,6 +2,7 @@
 
 #include <expat.h>
 #include <limits>
+#include <optional>
 
 namespace {
 // The tail closes elements it never opened, so it is parsed inside a wrapper and only up to the
@@ -17,7 +18,7 @@ struct Parse {
     int depth = 0;
     bool isRow = false;
     QByteArray name;
-    QByteArray number;
+    std::optional<QByteArray> number;
     QByteArray style;
     bool customFormat = false;
     qint64 start = -1;
@@ -73,11 +74,12 @@ std::optional<FormattedRow> FormattedRow::first(const QByteArray& text) {
         return std::nullopt;
     }
     FormattedRow row;
-    if (!parse.number.isEmpty()) {
+    if (parse.number) {
         bool readable = false;
-        const quint32 number = parse.number.toUInt(&readable);
+        const quint32 number = parse.number->toUInt(&readable);
         row.number_ = readable ? number : std::numeric_limits<quint32>::max();
     }
+    row.nameEnd_ = parse.start + 1 + parse.name.size();
     bool styleIsIndex = false;
     parse.style.toUInt(&styleIsIndex);
     row.cellStyle_ = parse.customFormat && styleIsIndex ? parse.style : QByteArray();
@@ -95,6 +97,10 @@ std::optional<FormattedRow> FormattedRow::first(const QByteArray& text) {
     return row;
 }
 
-QByteArray FormattedRow::filledWith(const QByteArray& cellsXml) const {
-    return before_ + cellsXml + after_;
+QByteArray FormattedRow::filledAs(quint32 number, const QByteArray& cellsXml) const {
+    QByteArray start = before_;
+    if (!number_) {
+        start.insert(nameEnd_, " r=\"" + QByteArray::number(number) + "\"");
+    }
+    return start + cellsXml + after_;
 }

@@ -90,7 +90,7 @@ NewRow newRow(const QByteArray& tailText, quint32 number, const std::vector<QStr
     if (formatted && formatted->number().value_or(number) == number) {
         const QByteArray cellsXml =
             SheetRow::cellsXml(number, cells, prefix, formatted->cellStyle());
-        return {formatted->filledWith(cellsXml), tailText.mid(formatted->end()), true};
+        return {formatted->filledAs(number, cellsXml), tailText.mid(formatted->end()), true};
     }
     return {SheetRow::xml(number, cells, prefix), tailText, false};
 }

@@ -136,7 +136,7 @@ TEST_P(FormattedRowCases, FillsTheRowAtTheFrontOfATailInPlace) {
     const FillCase& c = GetParam();
     const std::optional<FormattedRow> row = FormattedRow::first(c.tail);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->filledWith("<c/>"), c.filled);
+    EXPECT_EQ(row->filledAs(7, "<c/>"), c.filled);
     EXPECT_EQ(c.tail.mid(row->end()), c.rest);
     EXPECT_EQ(row->number(), c.number);
     EXPECT_EQ(row->cellStyle(), c.cellStyle);
@@ -159,8 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "<row r=\"9223372036854775807\"/><row/></sheetData>",
                  "<row r=\"9223372036854775807\"><c/></row>", "<row/></sheetData>",
                  std::numeric_limits<quint32>::max(), ""},
+        FillCase{"empty_number_is_one_no_append_reaches", "<row r=\"\"/></sheetData>",
+                 "<row r=\"\"><c/></row>", "</sheetData>", std::numeric_limits<quint32>::max(), ""},
+        // A row without a number is filled as the row the append gives it: the row it follows
+        // may have a larger number than the last one, so its own count is not that row's.
         FillCase{"prefix_blanks_and_no_number", "\n  <x:row ht=\"30\" />\n</x:sheetData>",
-                 "\n  <x:row ht=\"30\" ><c/></x:row>", "\n</x:sheetData>", std::nullopt, ""}),
+                 "\n  <x:row r=\"7\" ht=\"30\" ><c/></x:row>", "\n</x:sheetData>", std::nullopt,
+                 ""}),
     [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 TEST(FormattedRow, ATailThatDoesNotStartWithARowHasNone) {
