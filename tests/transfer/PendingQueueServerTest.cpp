@@ -217,6 +217,21 @@ void leaveInterruptedUpload(const InterruptedUpload& stop, const QString& folder
     }
 }
 
+// A manual send of the next run leaves the queue empty and the batch's three tests on `server`
+// once: one file, nothing half-sent beside it.
+void sendAndExpectTheBatchOnce(ServerRig& next, const FtpServerProcess& server) {
+    next.queue.CmdSend();
+    ASSERT_TRUE(next.sendEnded());
+    ASSERT_TRUE(next.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
+    EXPECT_EQ(next.rows(), 0);
+    const QStringList names = server.fileNames();
+    ASSERT_EQ(names.size(), 1) << names.join(' ').toStdString();
+    EXPECT_TRUE(names[0].endsWith(QStringLiteral(".dat"))) << names[0].toStdString();
+    const QString text = CodePage936::decode(TransferFiles::ScrambleTransferFile(
+        server.fileContent(names[0]), TransferKey::defaultKey()));
+    EXPECT_EQ(text.count(QStringLiteral("产品编号:")), 3);
+}
+
 } // namespace
 
 // Whatever step a stop interrupted, the next run leaves the three tests on the server once and
@@ -228,16 +243,7 @@ TEST_P(UploadStoppedAt, TheNextRunSendsTheBatchOnce) {
     leaveInterruptedUpload(GetParam(), folder.path(), server);
 
     ServerRig next(serverAt(server.port(), server.password()), folder.path());
-    next.queue.CmdSend();
-    ASSERT_TRUE(next.sendEnded());
-    ASSERT_TRUE(next.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
-    EXPECT_EQ(next.rows(), 0);
-    const QStringList names = server.fileNames();
-    ASSERT_EQ(names.size(), 1) << names.join(' ').toStdString();
-    EXPECT_TRUE(names[0].endsWith(QStringLiteral(".dat"))) << names[0].toStdString();
-    const QString text = CodePage936::decode(TransferFiles::ScrambleTransferFile(
-        server.fileContent(names[0]), TransferKey::defaultKey()));
-    EXPECT_EQ(text.count(QStringLiteral("产品编号:")), 3);
+    sendAndExpectTheBatchOnce(next, server);
     for (const RecordingPrompter::Shown& shown : next.prompter.shown) {
         EXPECT_EQ(shown.icon, PromptIcon::Information) << shown.text.toStdString();
     }
@@ -262,13 +268,5 @@ TEST(PendingQueueWithServer, AnUploadCutShortOnAServerNoLongerSetGoesToTheServer
     leaveInterruptedUpload({"AfterTheRename", true, false, true}, folder.path(), before);
 
     ServerRig next(serverAt(now.port(), now.password()), folder.path());
-    next.queue.CmdSend();
-    ASSERT_TRUE(next.sendEnded());
-    ASSERT_TRUE(next.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
-    EXPECT_EQ(next.rows(), 0);
-    const QStringList names = now.fileNames();
-    ASSERT_EQ(names.size(), 1) << names.join(' ').toStdString();
-    const QString text = CodePage936::decode(
-        TransferFiles::ScrambleTransferFile(now.fileContent(names[0]), TransferKey::defaultKey()));
-    EXPECT_EQ(text.count(QStringLiteral("产品编号:")), 3);
+    sendAndExpectTheBatchOnce(next, now);
 }
