@@ -1,6 +1,9 @@
 #include "FakeFtpClient.h"
 
 #include "common/AppError.h"
+#include "common/CodePage936.h"
+#include "records/TransferFiles.h"
+#include "records/TransferKey.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -86,4 +89,16 @@ bool FakeFtpClient::finishOldest(FtpOutcome outcome) {
 void FakeFtpClient::endAtOnce(FtpOutcome outcome) {
     const QMutexLocker lock(&mutex_);
     atOnce_ = outcome;
+}
+
+QStringList FakeFtpClient::Call::productNos() const {
+    const QString text = CodePage936::decode(
+        TransferFiles::ScrambleTransferFile(content, TransferKey::defaultKey()));
+    QStringList numbers;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QStringLiteral("产品编号:"))) {
+            numbers.append(line.mid(5));
+        }
+    }
+    return numbers;
 }

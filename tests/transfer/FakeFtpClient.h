@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // An FTP client that sends nothing: it keeps every request, with the file's content as it was at
@@ -22,6 +23,9 @@ public:
         QString remoteName;
         QString temporaryName;
         bool renameAllowed = false;
+
+        // The product numbers of the records an upload carried, read from its text.
+        QStringList productNos() const;
     };
 
     quint64 testConnection(const FtpServer& server) override;

@@ -92,19 +92,6 @@ struct QueueRig {
     }
     qsizetype rowsLeft() const { return productNos().size(); }
 
-    // The records an upload carried, by the product numbers in its text.
-    static QStringList productNosSent(const FakeFtpClient::Call& call) {
-        const QString text = CodePage936::decode(
-            TransferFiles::ScrambleTransferFile(call.content, TransferKey::defaultKey()));
-        QStringList numbers;
-        for (const QString& line : text.split(QStringLiteral("\r\n"))) {
-            if (line.startsWith(QStringLiteral("产品编号:"))) {
-                numbers.append(line.mid(5));
-            }
-        }
-        return numbers;
-    }
-
     ShippedAppDir appDir;
     AppState app;
     // Jobs of the worker hand files to the client, so it outlives the worker.
@@ -251,14 +238,14 @@ TEST(PendingQueue, AManualSendGoesInBatchesOfTwentyAndSendsEveryRecordOnce) {
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.client.open().size(), 1);
     EXPECT_TRUE(rig.queue.MoreToSend());
-    EXPECT_EQ(QueueRig::productNosSent(rig.client.open()[0]), numbers(1, 20));
+    EXPECT_EQ(rig.client.open()[0].productNos(), numbers(1, 20));
     EXPECT_EQ(rig.client.open()[0].remoteName, QStringLiteral("A0120120315P0001.dat"));
 
     ASSERT_TRUE(rig.client.finishOldest(FtpOutcome::Completed));
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.productNos(), numbers(21, 45));
     ASSERT_EQ(rig.client.open().size(), 1) << "the next batch follows by itself";
-    EXPECT_EQ(QueueRig::productNosSent(rig.client.open()[0]), numbers(21, 40));
+    EXPECT_EQ(rig.client.open()[0].productNos(), numbers(21, 40));
     EXPECT_EQ(rig.client.open()[0].remoteName, QStringLiteral("A0120120315P0021.dat"));
     EXPECT_TRUE(rig.queue.sendEnabled());
 
@@ -266,7 +253,7 @@ TEST(PendingQueue, AManualSendGoesInBatchesOfTwentyAndSendsEveryRecordOnce) {
     rig.queue.CmdSend();
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.client.open().size(), 2);
-    EXPECT_EQ(QueueRig::productNosSent(rig.client.open()[1]), numbers(41, 45));
+    EXPECT_EQ(rig.client.open()[1].productNos(), numbers(41, 45));
 
     while (rig.client.finishOldest(FtpOutcome::Completed)) {
         ASSERT_TRUE(rig.settle());
@@ -277,7 +264,7 @@ TEST(PendingQueue, AManualSendGoesInBatchesOfTwentyAndSendsEveryRecordOnce) {
     EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.prompter.texts().join('\n').toStdString();
     QStringList sent;
     for (const FakeFtpClient::Call& call : rig.client.calls()) {
-        sent += QueueRig::productNosSent(call);
+        sent += call.productNos();
     }
     EXPECT_EQ(sent, numbers(1, 45));
 }
@@ -291,13 +278,13 @@ TEST(PendingQueue, ATestEndingDuringABatchKeepsItsRowUntilItsOwnUploadEnds) {
     rig.queue.testEnded(numberedTest(100));
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.client.open().size(), 2);
-    EXPECT_EQ(QueueRig::productNosSent(rig.client.open()[1]), numbers(100, 100));
+    EXPECT_EQ(rig.client.open()[1].productNos(), numbers(100, 100));
 
     ASSERT_TRUE(rig.client.finishOldest(FtpOutcome::Completed));
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.productNos(), numbers(21, 25) + numbers(100, 100));
     ASSERT_EQ(rig.client.open().size(), 2);
-    EXPECT_EQ(QueueRig::productNosSent(rig.client.open()[1]), numbers(21, 25))
+    EXPECT_EQ(rig.client.open()[1].productNos(), numbers(21, 25))
         << "the test's row is held by its own upload";
 
     ASSERT_TRUE(rig.client.finishOldest(FtpOutcome::Failed));
@@ -401,7 +388,7 @@ TEST(PendingQueue, ARecordCodePage936CannotHoldIsToldAndHoldsNothingBack) {
     rig.queue.CmdSend();
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.client.open().size(), 1);
-    EXPECT_EQ(QueueRig::productNosSent(rig.client.open()[0]), (QStringList{"P0001", "P0003"}));
+    EXPECT_EQ(rig.client.open()[0].productNos(), (QStringList{"P0001", "P0003"}));
     ASSERT_EQ(rig.prompter.shown.size(), 1);
     EXPECT_TRUE(rig.prompter.shown[0].text.contains(QStringLiteral("P0002")));
     ASSERT_TRUE(rig.client.finishOldest(FtpOutcome::Completed));

@@ -42,19 +42,6 @@ QStringList products(std::initializer_list<int> numbers) {
     return list;
 }
 
-// The records an upload carried, by the product numbers in its text.
-QStringList productsSent(const FakeFtpClient::Call& call) {
-    const QString text = CodePage936::decode(
-        TransferFiles::ScrambleTransferFile(call.content, TransferKey::defaultKey()));
-    QStringList numbers;
-    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
-        if (line.startsWith(QStringLiteral("产品编号:"))) {
-            numbers.append(line.mid(5));
-        }
-    }
-    return numbers;
-}
-
 enum class Output { RecordFile, Workbook, PendingQueue, TransferFiles };
 enum class Fault { Full, ReadOnly };
 
@@ -150,7 +137,7 @@ protected:
         QStringList found;
         for (const FakeFtpClient::Call& call : client.calls()) {
             if (call.isUpload) {
-                found << productsSent(call);
+                found << call.productNos();
             }
         }
         return found;
