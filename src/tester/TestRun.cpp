@@ -120,9 +120,20 @@ void TestRun::onResultFrame() {
 
 // A test whose frames were partly lost with the line would be stored with readings missing as if
 // those items had not been tested: it is not stored at all, and the operator tests again.
+//
+// An "E" with nothing of its test seen in this run (no start from the program, no "S", no result
+// since the last end) would store the board as it stands, empty after a restart or still holding
+// the last product's readings under the number on display, which the next product is given again.
 void TestRun::onTestEnded() {
     testing_ = false;
+    const bool seen = underway_;
     underway_ = false;
+    if (!seen) {
+        interrupted_ = false;
+        emit lineFailed(QStringLiteral("测试仪报告了一次测试结束，但程序没有收到这次测试的开始和"
+                                       "结果，测试结果没有保存。请重新测试。"));
+        return;
+    }
     if (interrupted_) {
         interrupted_ = false;
         emit lineFailed(QStringLiteral(

@@ -299,6 +299,9 @@ TEST_F(MainControllerTest, ExitWaitsForTheRecordStillBeingWritten) {
     MainController controller(appDir.path(), window, prompter, store);
     controller.startUp();
     ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    QSignalSpy started(&controller.testRun(), &TestRun::resultLinesCleared);
+    tester.send(TesterFrames::event('S'));
+    ASSERT_TRUE(pumpEventsUntil([&] { return started.size() == 1; }, 5s));
     tester.send(TesterFrames::event('E'));
     ASSERT_TRUE(pumpEventsUntil([&] { return store->gate.arrivals() == 1; }, 5s));
     bool workDoneAtExit = false;

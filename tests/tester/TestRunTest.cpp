@@ -285,8 +285,9 @@ class TestRunInterruption : public TestRunTest,
 
 } // namespace
 
-// A test whose frames may have gone with the line is never stored as if it were whole; the
-// operator is told at its end instead. The next test that starts at the tester is whole again.
+// A test whose frames may have gone with the line, or of which nothing at all was seen, is never
+// stored as if it were whole; the operator is told at its end instead. The next test that starts
+// at the tester is whole again.
 TEST_P(TestRunInterruption, AnEndAfterALostLineStoresOnlyAWholeTest) {
     QSignalSpy ended(&run, &TestRun::testEnded);
     QSignalSpy failures(&run, &TestRun::lineFailed);
@@ -308,7 +309,11 @@ INSTANTIATE_TEST_SUITE_P(
                     InterruptionCase{"LostWhileIdleThenAWholeTest", "LSRE", false, 1, 0},
                     InterruptionCase{"StoppedAtTheTesterThenAWholeTest", "SLPSRE", true, 1, 0},
                     InterruptionCase{"StartedAgainBeforeTheOldTestEnded", "SLGRE", true, 0, 1},
-                    InterruptionCase{"TheTestAfterAnInterruptedOne", "SLRESRE", true, 1, 1}),
+                    InterruptionCase{"TheTestAfterAnInterruptedOne", "SLRESRE", true, 1, 1},
+                    InterruptionCase{"OnlyItsEndAfterTheProgramWasUp", "E", false, 0, 1},
+                    InterruptionCase{"AnEndTwice", "SREE", false, 1, 1},
+                    InterruptionCase{"AnEndAfterAStopAtTheTester", "SRPE", false, 0, 1},
+                    InterruptionCase{"AnEndAfterAStartFromTheProgram", "GE", false, 1, 0}),
     [](const testing::TestParamInfo<InterruptionCase>& info) { return info.param.name; });
 
 // A tick with both buffers empty changes nothing, so the poll may skip it.
