@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <sys/types.h>
 
-// A filesystem of its own for one test: a small tmpfs mounted on a temporary folder, which the
-// test fills up or turns read-only to see what the program does when its storage fails. It is
-// unmounted when this goes. Mounting needs the right to mount; without it the disk is absent and
-// says why.
+// A filesystem of its own for one test, which the test fills up or turns read-only to see what
+// the program does when its storage fails: a small tmpfs, seen through a pass-through FUSE
+// filesystem (fusepy) that refuses every change with EROFS while it is read-only. The switch is
+// the FUSE layer's because no mount turns read-only while a file on it is open for writing, as
+// the program's databases always are. Both are unmounted when this goes. Mounting needs the
+// right to mount and /dev/fuse; without them the disk is absent and says why. Any thread may
+// switch it.
 class SmallDisk {
 public:
     explicit SmallDisk(qint64 bytes = 1 << 20);
@@ -23,15 +28,25 @@ public:
     void fill();
     // Gives back what fill took.
     void makeRoom();
-    // Remounts the disk read-only, or writable again. False when the system refuses, as it does
-    // while a file on the disk is open for writing.
+    // From the next operation on, every change is refused as on a read-only disk, or allowed
+    // again; open files stay open. False when the switch was not confirmed.
     bool setReadOnly(bool readOnly);
 
 private:
-    QString options() const;
+    bool mountStore();
+    bool mountView();
+    QByteArray nextAnswer();
+    void endView();
+    QString storePath() const;
+    QString viewPath() const;
 
     QTemporaryDir dir_;
     qint64 bytes_;
     QString absence_;
-    bool mounted_ = false;
+    bool storeMounted_ = false;
+    // The view's process, its standard input, its standard output and what was read of it.
+    pid_t viewPid_ = -1;
+    int toView_ = -1;
+    int fromView_ = -1;
+    QByteArray heard_;
 };

@@ -217,13 +217,17 @@ void leaveInterruptedUpload(const InterruptedUpload& stop, const QString& folder
     }
 }
 
-// A manual send of the next run leaves the queue empty and the batch's three tests on `server`
-// once: one file, nothing half-sent beside it.
-void sendAndExpectTheBatchOnce(ServerRig& next, const FtpServerProcess& server) {
+// A manual send of the next run leaves the queue and its upload notes empty and the batch's three
+// tests on `server` once: one file, nothing half-sent beside it.
+void sendAndExpectTheBatchOnce(ServerRig& next, const FtpServerProcess& server,
+                               const QString& folder) {
     next.queue.CmdSend();
     ASSERT_TRUE(next.sendEnded());
     ASSERT_TRUE(next.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
     EXPECT_EQ(next.rows(), 0);
+    EXPECT_EQ(SqliteReadBack::lines(folder + QStringLiteral("sendtmp.mdb"),
+                                    QStringLiteral("SELECT count(*) FROM uploading")),
+              QStringList{QStringLiteral("0")});
     const QStringList names = server.fileNames();
     ASSERT_EQ(names.size(), 1) << names.join(' ').toStdString();
     EXPECT_TRUE(names[0].endsWith(QStringLiteral(".dat"))) << names[0].toStdString();
@@ -243,7 +247,7 @@ TEST_P(UploadStoppedAt, TheNextRunSendsTheBatchOnce) {
     leaveInterruptedUpload(GetParam(), folder.path(), server);
 
     ServerRig next(serverAt(server.port(), server.password()), folder.path());
-    sendAndExpectTheBatchOnce(next, server);
+    sendAndExpectTheBatchOnce(next, server, folder.path());
     for (const RecordingPrompter::Shown& shown : next.prompter.shown) {
         EXPECT_EQ(shown.icon, PromptIcon::Information) << shown.text.toStdString();
     }
@@ -268,5 +272,5 @@ TEST(PendingQueueWithServer, AnUploadCutShortOnAServerNoLongerSetGoesToTheServer
     leaveInterruptedUpload({"AfterTheRename", true, false, true}, folder.path(), before);
 
     ServerRig next(serverAt(now.port(), now.password()), folder.path());
-    sendAndExpectTheBatchOnce(next, now);
+    sendAndExpectTheBatchOnce(next, now, folder.path());
 }

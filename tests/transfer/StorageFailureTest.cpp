@@ -189,7 +189,7 @@ TEST_P(StorageFailure, TheOperatorIsToldAndTheOutputsCatchUpOnceTheStorageIsBack
         if (c.fault == Fault::Full) {
             disk.fill();
         } else {
-            ASSERT_TRUE(disk.setReadOnly(true)) << "the disk still has a file open for writing";
+            ASSERT_TRUE(disk.setReadOnly(true));
         }
     };
     if (c.output == Output::Workbook) {
@@ -243,6 +243,14 @@ INSTANTIATE_TEST_SUITE_P(
                     StorageCase{"WorkbookFull", Output::Workbook, Fault::Full, "Excel导出失败",
                                 true, true, "Excel文件“line.xlsx”补写了 1 条它缺少的测试纪录。"},
                     StorageCase{"PendingQueueFull", Output::PendingQueue, Fault::Full,
+                                "测试纪录没有存入待发送队列", true, false,
+                                "1 条已保存但没有放入待发送队列的测试纪录已补入队列。"},
+                    StorageCase{"RecordFileReadOnly", Output::RecordFile, Fault::ReadOnly,
+                                "测试纪录保存失败", false, true, ""},
+                    StorageCase{"WorkbookReadOnly", Output::Workbook, Fault::ReadOnly,
+                                "Excel导出失败", true, true,
+                                "Excel文件“line.xlsx”补写了 1 条它缺少的测试纪录。"},
+                    StorageCase{"PendingQueueReadOnly", Output::PendingQueue, Fault::ReadOnly,
                                 "测试纪录没有存入待发送队列", true, false,
                                 "1 条已保存但没有放入待发送队列的测试纪录已补入队列。"},
                     StorageCase{"TransferFilesFull", Output::TransferFiles, Fault::Full,
