@@ -131,9 +131,25 @@ TEST_F(MainControllerTest, TransferOffDisablesManualSendingAndMarksTheFtpButton)
 
 namespace {
 
+// An operator whose answers are those of `record`; the kinds below add what happens while a
+// message is open.
+class RecordedOperator : public Prompter {
+public:
+    std::optional<QString> openFileName(const QString& title, const QString& folder,
+                                        const QString& filter) override {
+        return record.openFileName(title, folder, filter);
+    }
+    std::optional<QString> saveFileName(const QString& title, const QString& folder,
+                                        const QString& filter) override {
+        return record.saveFileName(title, folder, filter);
+    }
+
+    RecordingPrompter record;
+};
+
 // Some desktops activate the main window again whenever a message box closes; this operator
 // answers every message and the window is activated again at once.
-class ReactivatingPrompter final : public Prompter {
+class ReactivatingPrompter final : public RecordedOperator {
 public:
     PromptAnswer message(const QString& title, const QString& text, PromptIcon icon,
                          PromptButtons buttons) override {
@@ -145,17 +161,8 @@ public:
         }
         return answer;
     }
-    std::optional<QString> openFileName(const QString& title, const QString& folder,
-                                        const QString& filter) override {
-        return record.openFileName(title, folder, filter);
-    }
-    std::optional<QString> saveFileName(const QString& title, const QString& folder,
-                                        const QString& filter) override {
-        return record.saveFileName(title, folder, filter);
-    }
 
     static constexpr int kGiveUpDepth = 20;
-    RecordingPrompter record;
     std::function<void()> activate;
     int depth = 0;
 };
@@ -190,7 +197,7 @@ TEST_F(MainControllerTest, AScannerThatWillNotOpenIsToldOnceNotAtEveryActivation
 namespace {
 
 // An operator who leaves a message open while `whileOpen` happens on the line.
-class SlowOperator final : public Prompter {
+class SlowOperator final : public RecordedOperator {
 public:
     PromptAnswer message(const QString& title, const QString& text, PromptIcon icon,
                          PromptButtons buttons) override {
@@ -200,16 +207,7 @@ public:
         }
         return answer;
     }
-    std::optional<QString> openFileName(const QString& title, const QString& folder,
-                                        const QString& filter) override {
-        return record.openFileName(title, folder, filter);
-    }
-    std::optional<QString> saveFileName(const QString& title, const QString& folder,
-                                        const QString& filter) override {
-        return record.saveFileName(title, folder, filter);
-    }
 
-    RecordingPrompter record;
     std::function<void()> whileOpen;
 };
 
