@@ -164,8 +164,14 @@ bool SmallDisk::mountStore() {
 bool SmallDisk::mountView() {
     int input[2];
     int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+    if (::pipe2(input, O_CLOEXEC) != 0) {
         absence_ = QStringLiteral("no pipe to the FUSE view");
+        return false;
+    }
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        absence_ = QStringLiteral("no pipe from the FUSE view");
         return false;
     }
     const QByteArray errors = QFile::encodeName(dir_.filePath(QStringLiteral("view.log")));
@@ -194,6 +200,7 @@ bool SmallDisk::mountView() {
     } else if (nextAnswer() == "mounted") {
         return true;
     }
+    ::umount2(view.constData(), MNT_DETACH);
     endView();
     QFile log(QString::fromLocal8Bit(errors));
     log.open(QIODevice::ReadOnly);
