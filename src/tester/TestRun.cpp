@@ -6,6 +6,7 @@
 #include "platform/SerialPort.h"
 
 #include <QTimer>
+#include <utility>
 
 TestRun::TestRun(AppState& app, ResultBoard& board, SerialPort& comTest, SerialPort& comSNo,
                  QObject* parent)
@@ -126,16 +127,14 @@ void TestRun::onResultFrame() {
 // the last product's readings under the number on display, which the next product is given again.
 void TestRun::onTestEnded() {
     testing_ = false;
-    const bool seen = underway_;
-    underway_ = false;
+    const bool seen = std::exchange(underway_, false);
+    const bool interrupted = std::exchange(interrupted_, false);
     if (!seen) {
-        interrupted_ = false;
         emit lineFailed(QStringLiteral("测试仪报告了一次测试结束，但程序没有收到这次测试的开始和"
                                        "结果，测试结果没有保存。请重新测试。"));
         return;
     }
-    if (interrupted_) {
-        interrupted_ = false;
+    if (interrupted) {
         emit lineFailed(QStringLiteral(
             "本次测试进行中与测试仪的连接断开过，测试结果不完整，没有保存。请重新测试。"));
         return;
