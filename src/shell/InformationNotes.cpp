@@ -43,7 +43,24 @@ void InformationNotes::showClock(const QTime& time) {
 }
 
 void InformationNotes::showBarcode(const QString& code) {
-    setNote(kBarcode, code);
+    if (!barcodeHeld_) {
+        setNote(kBarcode, code);
+        return;
+    }
+    if (nextBarcode_ == code) {
+        return;
+    }
+    nextBarcode_ = code;
+    emit noteChanged(kBarcode, code);
+}
+
+void InformationNotes::holdBarcode(bool hold) {
+    barcodeHeld_ = hold;
+    if (!hold) {
+        if (const std::optional<QString> next = std::exchange(nextBarcode_, std::nullopt)) {
+            setNote(kBarcode, *next);
+        }
+    }
 }
 
 TestSnapshot InformationNotes::snapshot(const std::array<TestSlot, kSlotCount>& testSlots) const {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <optional>
 
 class QDate;
 class QTime;
@@ -34,6 +35,10 @@ public:
     void showClock(const QTime& time);
     // Typed into the box, or scanned.
     void showBarcode(const QString& code);
+    // While a test started by a barcode is under way, a code typed or scanned is the next
+    // product's: the box shows it, the test keeps the code it started with, and the new one
+    // becomes the note when the hold ends.
+    void holdBarcode(bool hold);
 
     // The finished test as it stands now: these texts and the given slots.
     TestSnapshot snapshot(const std::array<TestSlot, kSlotCount>& testSlots) const;
@@ -43,4 +48,6 @@ signals:
 
 private:
     decltype(TestSnapshot::notes) notes_;
+    bool barcodeHeld_ = false;
+    std::optional<QString> nextBarcode_;
 };

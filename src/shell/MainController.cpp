@@ -165,18 +165,28 @@ void MainController::showLineStates() {
                           scanner == LineState::Lost);
 }
 
+// The run hears of every change of the tester line: frames sent while it was closed or gone
+// are missing from the test under way.
 void MainController::testerLineChanged(LineState state) {
     showLineStates();
-    if (state != LineState::Lost) {
+    switch (state) {
+    case LineState::Open:
+        run_.lineBack();
         return;
+    case LineState::Closed:
+        run_.portsClosed();
+        return;
+    case LineState::Lost:
+        break;
     }
     QString text =
         QStringLiteral("与测试仪的串口连接（Com%1）断开了。线路恢复后程序会自动重新连接，"
                        "不用重新启动。")
             .arg(lines_.comTest().CommPort());
-    if (run_.testerLineLost()) {
+    if (run_.underway()) {
         text += QStringLiteral("正在进行的测试不会保存，请在连接恢复后重新测试。");
     }
+    run_.lineLost();
     tellLineLoss(testerLossShown_, text);
 }
 
@@ -281,6 +291,13 @@ void MainController::connectTestRun() {
             Qt::QueuedConnection);
     // Messages open a nested event loop; showing them after the tick keeps ticks from nesting.
     connect(&run_, &TestRun::lineFailed, this, &MainController::warn, Qt::QueuedConnection);
+    connect(&run_, &TestRun::startRefused, this, &MainController::warn, Qt::QueuedConnection);
+    connect(&run_, &TestRun::testerSilent, &lines_, &SerialLines::reopenTesterLine,
+            Qt::QueuedConnection);
+    // A test started by a barcode keeps its code; one scanned meanwhile is the next product's.
+    connect(&run_, &TestRun::stateChanged, &notes_, [this] {
+        notes_.holdBarcode(run_.underway() && (app_.STARTway == 2 || app_.STARTway == 3));
+    });
     connect(&productNumbers_, &ProductNumberStore::failed, this, &MainController::warn,
             Qt::QueuedConnection);
 }
@@ -417,9 +434,7 @@ void MainController::openParameterWindow() {
 
 void MainController::parameterWindowClosed() {
     frmparaset_ = nullptr;
-    window_.setEnabled(true);
-    window_.activateWindow();
-    window_.focusBarcode();
+    childWindowClosed();
 }
 
 // Not modal, and the main window stays usable: a test may run while records are looked up. A
@@ -505,12 +520,16 @@ void MainController::openTestInformation() {
         warn(QStringLiteral("设置数据库没有打开，不能设定测试信息！"));
         return;
     }
+    if (run_.underway()) {
+        warn(QStringLiteral("测试还没有结束。测试信息设定窗口打开期间收不到测试仪的结果，这次测试"
+                            "不会保存，请在设定完成后重新测试。"));
+    }
     frmSystem_ = new frmSystem(*databases_.softSet, app_, numbering_, lines_, prompter_);
     frmSystem_->setAttribute(Qt::WA_DeleteOnClose);
     connect(frmSystem_, &frmSystem::startWayChanged, this, &MainController::showStartWay);
     connect(frmSystem_, &frmSystem::informationStored, &notes_,
             [this] { notes_.showStored(*databases_.softSet); });
-    connect(frmSystem_, &frmSystem::closing, &window_, [this] { window_.setEnabled(true); });
+    connect(frmSystem_, &frmSystem::closing, this, &MainController::childWindowClosed);
     frmSystem_->show();
     window_.setEnabled(false);
 }
@@ -522,13 +541,22 @@ void MainController::openSelfCheck() {
     frmCheck_->setAttribute(Qt::WA_DeleteOnClose);
     connect(frmCheck_, &frmCheck::closed, this, &MainController::selfCheckClosed);
     frmCheck_->show();
+    run_.selfCheckOpened();
     sendToTester(QStringLiteral("#A"));
     window_.setEnabled(false);
 }
 
 void MainController::selfCheckClosed() {
+    run_.selfCheckClosed();
+    childWindowClosed();
+}
+
+// A child window that disabled the main window gives it back active, the barcode box ready for
+// the next scan.
+void MainController::childWindowClosed() {
     window_.setEnabled(true);
     window_.activateWindow();
+    window_.focusBarcode();
 }
 
 // A second press brings the open window to the front.

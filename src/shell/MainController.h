@@ -130,6 +130,7 @@ private:
     void warn(const QString& text);
     void openSelfCheck();
     void selfCheckClosed();
+    void childWindowClosed();
     void openHelp();
     void sendToTester(const QString& command);
     void startCentral();

@@ -140,6 +140,19 @@ SerialPort& SerialLines::probePort() {
     return comTest_;
 }
 
+void SerialLines::reopenTesterLine() {
+    comTest_.PortOpen(false);
+    try {
+        openTesterPort();
+        setTesterState(LineState::Open);
+        emit testerLineReady();
+    } catch (const AppError&) {
+        setTesterState(LineState::Lost);
+    }
+}
+
+// A line that will not open again is watched as a lost one, so that it opens by itself once its
+// device is back; its failure is told by the window that reopened it.
 QStringList SerialLines::reopenPorts(int scannersType) {
     QStringList failures;
     try {
@@ -149,6 +162,7 @@ QStringList SerialLines::reopenPorts(int scannersType) {
         }
         emit testerLineReady();
     } catch (const AppError& error) {
+        setTesterState(LineState::Lost);
         failures.append(error.description());
     }
     try {
@@ -157,6 +171,7 @@ QStringList SerialLines::reopenPorts(int scannersType) {
             openScannerLine(scannersType);
         }
     } catch (const AppError& error) {
+        setScannerState(LineState::Lost);
         failures.append(error.description());
     }
     return failures;

@@ -44,6 +44,11 @@ public:
     LineState testerState() const { return tester_.state(); }
     LineState scannerState() const { return scanner_.state(); }
 
+    // The tester did not answer: its line is closed and opened again, as a device that was
+    // replaced behind the same name (a tester restarted, an adapter plugged back) needs. A line
+    // that will not open is left to the watch, as a lost one.
+    void reopenTesterLine();
+
     void closePorts() override;
     SerialPort& probePort() override;
     QStringList reopenPorts(int scannersType) override;

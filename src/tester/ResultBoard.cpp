@@ -13,6 +13,12 @@ bool showsSpaceBeforeTime(ItemKind kind) {
 
 } // namespace
 
+bool ResultBoard::hasLine(const QByteArray& frame) {
+    const auto decoded = ItemResult::decode(frame);
+    return decoded && decoded->Slot >= 0 && decoded->Slot < kSlotCount &&
+           itemKindFromCode(decoded->Kind).has_value();
+}
+
 bool ResultBoard::DecodeResult(const QByteArray& lastFrame) {
     const auto decoded = ItemResult::decode(lastFrame);
     if (!decoded) {

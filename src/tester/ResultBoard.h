@@ -20,6 +20,9 @@ struct ResultBoard {
     QString ResultText;
     std::array<TestSlot, kSlotCount> TestSlots;
 
+    // The frame decodes to an item that has a result line (slot 0 to 5, kind 0 to 6).
+    static bool hasLine(const QByteArray& frame);
+
     // Fills CurrentResult from a result frame; false, with nothing changed, for a frame too short
     // to decode.
     bool DecodeResult(const QByteArray& lastFrame);

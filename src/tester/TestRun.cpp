@@ -5,12 +5,43 @@
 #include "common/CodePage936.h"
 #include "platform/SerialPort.h"
 
-#include <QTimer>
-#include <utility>
+namespace {
+
+QString noticeText(RunNotice notice) {
+    switch (notice) {
+    case RunNotice::Busy:
+        return QStringLiteral("测试仪上的测试还没有结束，这次启动没有执行；扫描的条形码留给下一次"
+                              "测试。如果测试仪已经停下，请先按“停止”，再启动。");
+    case RunNotice::NoAnswer:
+        return QStringLiteral("测试仪没有响应：启动命令发出后没有收到测试开始。程序已重新打开与"
+                              "测试仪的串口，请检查测试仪和连接线后重新启动。");
+    case RunNotice::EndUnseen:
+        return QStringLiteral("测试仪报告了一次测试结束，但程序没有收到这次测试的开始和结果，"
+                              "测试结果没有保存。请重新测试。");
+    case RunNotice::EndIncomplete:
+        return QStringLiteral("本次测试进行中与测试仪的连接断开过，或程序没有收到测试的开始，"
+                              "测试结果不完整，没有保存。请重新测试。");
+    case RunNotice::EndMissed:
+        return QStringLiteral("测试仪开始了新的测试，但程序没有收到上一次测试的结束，上一次测试"
+                              "的结果没有保存。请重新测试上一个产品。");
+    case RunNotice::TestAbandoned:
+        return QStringLiteral("开始自检时测试还没有结束，这次测试的结果不会保存。请重新测试。");
+    case RunNotice::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
 
 TestRun::TestRun(AppState& app, ResultBoard& board, SerialPort& comTest, SerialPort& comSNo,
-                 QObject* parent)
-    : QObject(parent), app_(app), board_(board), comTest_(comTest), comSNo_(comSNo) {}
+                 Clock today, QObject* parent)
+    : QObject(parent), app_(app), board_(board), comTest_(comTest), comSNo_(comSNo),
+      today_(std::move(today)) {
+    answer_.setSingleShot(true);
+    answer_.setInterval(kAnswerTimeMs);
+    connect(&answer_, &QTimer::timeout, this, [this] { on(RunEvent::NoAnswer); });
+}
 
 bool TestRun::send(const char* command) {
     try {
@@ -23,22 +54,114 @@ bool TestRun::send(const char* command) {
 }
 
 void TestRun::Start() {
-    board_.beginTest();
-    // A start that never reached the tester is no running test: exit must not be refused for it.
-    if (!send("#G")) {
-        return;
-    }
-    emit testDateChanged(QDate::currentDate());
-    testing_ = true;
-    underway_ = true;
+    on(RunEvent::Start);
     emit barcodeFocusWanted();
 }
 
 void TestRun::Stop() {
-    send("#U");
-    testing_ = false;
-    underway_ = false;
+    on(RunEvent::Stop);
     emit barcodeFocusWanted();
+}
+
+void TestRun::lineLost() {
+    on(RunEvent::LineLost);
+}
+
+void TestRun::lineBack() {
+    on(RunEvent::LineBack);
+}
+
+void TestRun::portsClosed() {
+    on(RunEvent::PortsClosed);
+}
+
+void TestRun::portsReopened() {
+    on(RunEvent::PortsReopened);
+}
+
+void TestRun::selfCheckOpened() {
+    on(RunEvent::SelfCheckOpened);
+}
+
+void TestRun::selfCheckClosed() {
+    on(RunEvent::SelfCheckClosed);
+}
+
+void TestRun::on(RunEvent event) {
+    const RunState before = table_.state();
+    carryOut(table_.on(event));
+    if (table_.state() != RunState::Requested) {
+        answer_.stop();
+    }
+    if (table_.state() != before) {
+        emit stateChanged(table_.state());
+    }
+}
+
+// In the order a test needs: the command first (a start that never reached the tester changes
+// nothing else), then the board, then the number, the reading, the record, and what is told.
+void TestRun::carryOut(const RunStep& step) {
+    if (step.has(RunStep::SendGo) && !send("#G")) {
+        carryOut(table_.on(RunEvent::StartNotSent));
+        return;
+    }
+    if (step.has(RunStep::SendStop)) {
+        send("#U");
+    }
+    beginTest(step);
+    takeResult(step);
+    if (step.has(RunStep::Store)) {
+        emit testEnded();
+    }
+    tell(step.notice);
+    if (step.has(RunStep::CheckLine)) {
+        emit testerSilent();
+    }
+    if (step.has(RunStep::AwaitAnswer)) {
+        answer_.start();
+    }
+}
+
+void TestRun::beginTest(const RunStep& step) {
+    if (step.has(RunStep::ClearReadings)) {
+        board_.beginTest();
+    }
+    if (step.has(RunStep::ClearLines)) {
+        emit resultLinesCleared();
+    }
+    if (step.has(RunStep::DateTest)) {
+        emit testDateChanged(today_());
+    }
+    if (step.has(RunStep::Number)) {
+        emit newProductStarted();
+    }
+}
+
+// A result shown only (the self-check's, or one of a test that will not be stored) leaves the
+// board as the last test left it, so that nothing of it can be saved or printed as a product's.
+void TestRun::takeResult(const RunStep& step) {
+    if (!step.has(RunStep::Record) && !step.has(RunStep::ShowOnly)) {
+        return;
+    }
+    const auto kept = board_.TestSlots;
+    board_.DecodeResult(framer_.lastFrame());
+    if (const auto line = board_.BuildResultText()) {
+        emit resultLineChanged(*line);
+    }
+    if (step.has(RunStep::ShowOnly)) {
+        board_.TestSlots = kept;
+    }
+}
+
+void TestRun::tell(RunNotice notice) {
+    if (notice == RunNotice::None) {
+        return;
+    }
+    if (notice == RunNotice::Busy) {
+        emit startRefused(noticeText(notice));
+        return;
+    }
+    emit lineFailed(noticeText(notice));
 }
 
 void TestRun::tick() {
@@ -52,13 +175,8 @@ bool TestRun::quiet() const {
     return comTest_.InBufferCount() == 0 && comSNo_.InBufferCount() == 0;
 }
 
-// A test may also start at the tester while the line is down, its "S" lost with the line: so
-// the mark is set whether or not a test is known to be under way.
-bool TestRun::testerLineLost() {
-    interrupted_ = true;
-    return underway_;
-}
-
+// A result frame that has no line (a slot above 5, an unknown kind) is ignored whole: it neither
+// begins a test nor numbers a product.
 void TestRun::testerStep() {
     const auto read = framer_.poll(comTest_);
     if (!read) {
@@ -66,86 +184,24 @@ void TestRun::testerStep() {
     }
     switch (*read) {
     case TesterReadKind::TestStarted:
-        onTestStarted();
+        on(RunEvent::TesterStarted);
         break;
     case TesterReadKind::ResultFrame:
-        onResultFrame();
+        if (ResultBoard::hasLine(framer_.lastFrame())) {
+            on(RunEvent::Result);
+        }
         break;
     case TesterReadKind::TestEnded:
-        onTestEnded();
+        on(RunEvent::TesterEnded);
         break;
     case TesterReadKind::TestStopped:
-        onTestStopped();
+        on(RunEvent::TesterStopped);
         break;
     case TesterReadKind::Dropped:
     case TesterReadKind::ShortFrame:
     case TesterReadKind::OtherEvent:
         break;
     }
-}
-
-// A test started at the tester's front panel is a new test too: it must neither inherit the
-// readings of the last product nor the date of the last start from the program.
-void TestRun::onTestStarted() {
-    underway_ = true;
-    interrupted_ = false;
-    board_.beginTest();
-    emit resultLinesCleared();
-    emit testDateChanged(QDate::currentDate());
-    numberNewProduct();
-}
-
-void TestRun::numberNewProduct() {
-    if (newProductPending_) {
-        emit newProductStarted();
-        newProductPending_ = false;
-    }
-}
-
-// A test whose start came before the program or its line was up is a product of its own all the
-// same: without the number its "S" would have given, it would carry the number on display, which
-// the next product is given again.
-void TestRun::onResultFrame() {
-    if (!underway_) {
-        underway_ = true;
-        numberNewProduct();
-    }
-    newProductPending_ = true;
-    if (!board_.DecodeResult(framer_.lastFrame())) {
-        return;
-    }
-    if (const auto line = board_.BuildResultText()) {
-        emit resultLineChanged(*line);
-    }
-}
-
-// A test whose frames were partly lost with the line would be stored with readings missing as if
-// those items had not been tested: it is not stored at all, and the operator tests again.
-//
-// An "E" with nothing of its test seen in this run (no start from the program, no "S", no result
-// since the last end) would store the board as it stands, empty after a restart or still holding
-// the last product's readings under the number on display, which the next product is given again.
-void TestRun::onTestEnded() {
-    testing_ = false;
-    const bool seen = std::exchange(underway_, false);
-    const bool interrupted = std::exchange(interrupted_, false);
-    if (!seen) {
-        emit lineFailed(QStringLiteral("测试仪报告了一次测试结束，但程序没有收到这次测试的开始和"
-                                       "结果，测试结果没有保存。请重新测试。"));
-        return;
-    }
-    if (interrupted) {
-        emit lineFailed(QStringLiteral(
-            "本次测试进行中与测试仪的连接断开过，测试结果不完整，没有保存。请重新测试。"));
-        return;
-    }
-    emit testEnded();
-}
-
-void TestRun::onTestStopped() {
-    testing_ = false;
-    underway_ = false;
-    interrupted_ = false;
 }
 
 void TestRun::scannerStep() {

@@ -2,26 +2,37 @@
 
 #include "tester/ResultBoard.h"
 #include "tester/ResultLine.h"
+#include "tester/TestRunTable.h"
 #include "tester/TesterFramer.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <functional>
 
 struct AppState;
 class SerialPort;
 
 // Starts and stops tests and follows the tester's events and the serial scanner, polled from the
-// main window's 20 ms tick. It holds no widget: what the window must show is announced by signals,
-// and the numbering and end-of-test work of other subsystems hang on its events.
+// main window's 20 ms tick. It holds no widget and no rule of its own: every event goes through
+// the run's table (TestRunTable), and this class carries out the step the table decides, sending
+// commands and announcing by signals what the window must show and the other subsystems must do.
 class TestRun : public QObject {
     Q_OBJECT
 public:
     // The wait before a start by a USB scanner lets the scanner finish typing.
     static constexpr int kUsbStartDelayMs = 100;
+    // A tester that has not answered a start with "S" by then is taken as not listening.
+    static constexpr int kAnswerTimeMs = 5000;
+
+    using Clock = std::function<QDate()>;
 
     TestRun(AppState& app, ResultBoard& board, SerialPort& comTest, SerialPort& comSNo,
-            QObject* parent = nullptr);
+            Clock today = &QDate::currentDate, QObject* parent = nullptr);
+
+    // How long a start waits for the tester's "S" (kAnswerTimeMs unless set).
+    void setAnswerTime(int milliseconds) { answer_.setInterval(milliseconds); }
 
     void Start();
     void Stop();
@@ -29,16 +40,23 @@ public:
     void tick();
     // Enter pressed in the barcode box.
     void usbScannerEnter();
-    // The tester line went. Frames of the test under way, or of one begun before the line came
-    // back, are lost, so that test's "E" stores nothing; the next "S" or "P" starts afresh. True
-    // when a test was under way.
-    bool testerLineLost();
+    // The tester line's device went, and came back.
+    void lineLost();
+    void lineBack();
+    // The test-information window closed the ports, and opened them again.
+    void portsClosed();
+    void portsReopened();
+    // The self-check window opened (its "#A" is sent by the caller) and closed.
+    void selfCheckOpened();
+    void selfCheckClosed();
     // Nothing is buffered on either line: ticks have nothing to do until the next byte arrives.
     bool quiet() const;
 
-    bool Testing() const { return testing_; }
-    bool NewProductPending() const { return newProductPending_; }
-    void setNewProductPending(bool pending) { newProductPending_ = pending; }
+    RunState state() const { return table_.state(); }
+    bool Testing() const { return table_.busy(); }
+    bool underway() const { return table_.underway(); }
+    bool NewProductPending() const { return table_.numberDue(); }
+    void setNewProductPending(bool pending) { table_.setNumberDue(pending); }
     const TesterFramer& framer() const { return framer_; }
 
 signals:
@@ -53,7 +71,7 @@ signals:
     // The query or product history window is open: the code goes to a lookup there instead of
     // starting a test.
     void barcodeForQuery(const QString& code);
-    // The "S" event of a new product: the product number is due to advance.
+    // A new product begins: the product number is due to advance.
     void newProductStarted();
     // The "E" event: the finished test is to be stored and sent. Handlers take what they need of
     // the current test before returning, since the next test may begin right after.
@@ -61,15 +79,21 @@ signals:
     // A command could not be sent, or a test cannot be stored; the description is for the
     // operator.
     void lineFailed(const QString& description);
+    // A start was refused because a test is under way; told once per test.
+    void startRefused(const QString& description);
+    // The tester did not answer a start: its line is to be checked and opened again.
+    void testerSilent();
+    // After every event that moved the run to another state, once its work is done.
+    void stateChanged(RunState state);
 
 private:
+    void on(RunEvent event);
+    void carryOut(const RunStep& step);
+    void beginTest(const RunStep& step);
+    void takeResult(const RunStep& step);
+    void tell(RunNotice notice);
     void testerStep();
     void scannerStep();
-    void onResultFrame();
-    void onTestStarted();
-    void numberNewProduct();
-    void onTestEnded();
-    void onTestStopped();
     void onScannedCode(const QString& code);
     static QString withoutLineEnd(const QString& text);
     bool send(const char* command);
@@ -79,11 +103,9 @@ private:
     ResultBoard& board_;
     SerialPort& comTest_;
     SerialPort& comSNo_;
+    Clock today_;
     TesterFramer framer_;
-    bool testing_ = false;
-    bool newProductPending_ = false;
+    TestRunTable table_;
+    QTimer answer_;
     qint64 lastScanCount_ = 0;
-    // From a start (the program's or the tester's "S") to its "E" or "P".
-    bool underway_ = false;
-    bool interrupted_ = false;
 };

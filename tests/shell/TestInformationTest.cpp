@@ -207,6 +207,7 @@ TEST_F(TestInformationTest, EveryAdvanceStoresTheNextNumberAtOnce) {
         EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A002"));
         ASSERT_TRUE(
             deliverToTester(TesterFrames::result(0), [&] { return run.NewProductPending(); }));
+        ASSERT_TRUE(deliverToTester(TesterFrames::event('E'), [&] { return !run.Testing(); }));
         ASSERT_TRUE(
             deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
         EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A002"));
@@ -230,6 +231,8 @@ TEST_F(TestInformationTest, TheExitStoresTheNextNumberToo) {
     auto controller = startedController();
     ASSERT_TRUE(deliverToTester(TesterFrames::event('S'),
                                 [&] { return !controller->testRun().NewProductPending(); }));
+    ASSERT_TRUE(deliverToTester(TesterFrames::event('P'),
+                                [&] { return !controller->testRun().Testing(); }));
     appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("A001"));
     controller->ExitProcedure();
     EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A002"));
@@ -245,9 +248,12 @@ TEST_F(TestInformationTest, ReconfirmingTheWindowMidShiftGoesOnFromTheNextNumber
     ASSERT_TRUE(
         deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
     ASSERT_TRUE(deliverToTester(TesterFrames::result(0), [&] { return run.NewProductPending(); }));
+    ASSERT_TRUE(deliverToTester(TesterFrames::event('E'), [&] { return !run.Testing(); }));
     ASSERT_TRUE(
         deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
     ASSERT_EQ(window.lblNote(4)->text(), QStringLiteral("A002"));
+    ASSERT_TRUE(deliverToTester(TesterFrames::result(0), [&] { return run.NewProductPending(); }));
+    ASSERT_TRUE(deliverToTester(TesterFrames::event('E'), [&] { return !run.Testing(); }));
 
     QPointer<frmSystem> info = openInformation();
     ASSERT_TRUE(info);
@@ -256,7 +262,6 @@ TEST_F(TestInformationTest, ReconfirmingTheWindowMidShiftGoesOnFromTheNextNumber
     EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
     EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A003"));
 
-    ASSERT_TRUE(deliverToTester(TesterFrames::result(0), [&] { return run.NewProductPending(); }));
     ASSERT_TRUE(
         deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
     EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A003"));

@@ -87,7 +87,8 @@ TEST_F(TestWithSimulator, StopEndsTheRunningTestAtTheTester) {
     ASSERT_TRUE(sim->waitForLine(kStarted, 5s));
     window.cmdStop()->click();
     ASSERT_TRUE(sim->waitForLine(kStopped, 5s));
-    EXPECT_FALSE(controller->testRun().Testing());
+    // An "S" sent before the stop arrived may still begin the test; its "P" ends it.
+    EXPECT_TRUE(pumpEventsUntil([&] { return !controller->testRun().Testing(); }, 5s));
     EXPECT_FALSE(sim->transcript().contains(kEnded));
 }
 

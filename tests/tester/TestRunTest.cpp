@@ -57,8 +57,10 @@ protected:
             break;
         case 'L': {
             comTest.loseLine();
-            const bool underway = run.testerLineLost();
+            const bool underway = run.underway();
+            run.lineLost();
             comTest.PortOpen(true);
+            run.lineBack();
             return underway;
         }
         default:
@@ -101,6 +103,7 @@ TEST_F(TestRunTest, EveryNewTestStartsWithoutTheLastProductsReadings) {
         board.TestSlots[4].Passed = false;
         deliver(resultFrame(2, 3));
         ASSERT_TRUE(board.TestSlots[2].Passed) << name;
+        deliver(eventFrame('E'));
         start();
         const TestSlot& item = board.TestSlots[2];
         EXPECT_TRUE(item.untested()) << name;
@@ -366,3 +369,120 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberingCase{"StoppedBeforeAnyResultThenStartedAgain", "SPSRE", 1},
                     NumberingCase{"StoppedAfterAResultThenTheNext", "SRPSRE", 2}),
     [](const testing::TestParamInfo<NumberingCase>& info) { return info.param.name; });
+
+// A test started before midnight and begun at the tester after it carries the day of its "S".
+TEST_F(TestRunTest, TheTestDateIsTheDayOfTheStartThatBeganIt) {
+    QDate today(2026, 12, 14);
+    TestRun clocked(app, board, comTest, comSNo, [&] { return today; });
+    QSignalSpy dates(&clocked, &TestRun::testDateChanged);
+    clocked.Start();
+    today = today.addDays(1);
+    comTest.receive(eventFrame('S'));
+    clocked.tick();
+    clocked.tick();
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates.at(0).at(0).toDate(), QDate(2026, 12, 14));
+    EXPECT_EQ(dates.at(1).at(0).toDate(), QDate(2026, 12, 15));
+}
+
+// A second start while a test runs (a product scanned early, a double press) is refused and told
+// once; the readings the test has so far stay on the board, and the test is stored whole.
+TEST_F(TestRunTest, AStartDuringATestKeepsItsReadingsAndIsToldOnce) {
+    board.TestSlots[0].GroupKind = 1;
+    board.TestSlots[2].GroupKind = 3;
+    QSignalSpy refused(&run, &TestRun::startRefused);
+    QSignalSpy ended(&run, &TestRun::testEnded);
+    run.Start();
+    deliver(eventFrame('S'));
+    QByteArray failedGround = resultFrame(0, 1);
+    failedGround[3] = 1;
+    deliver(failedGround);
+    comTest.clearSent();
+    run.Start();
+    run.Start();
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_TRUE(comTest.sent().isEmpty()) << "no second #G reaches the tester";
+    EXPECT_TRUE(board.TestSlots[0].Tested);
+    EXPECT_FALSE(board.TestSlots[0].Passed);
+    EXPECT_EQ(board.TestSlots[0].MeasuredSet.trimmed(), QStringLiteral("1500A"));
+    deliver(resultFrame(2, 3));
+    deliver(eventFrame('E'));
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(board.TestSlots[0].Passed) << "the failed ground result is stored as failed";
+    run.Start();
+    EXPECT_EQ(comTest.sent(), QByteArray("#G")) << "after the end the next start goes out";
+}
+
+// A test whose "S" never arrived, right after a complete one: its first result begins it, so the
+// slots it does not reach are untested, never the last product's passed readings.
+TEST_F(TestRunTest, AResultWithNoStartSeenBeginsATestOfItsOwn) {
+    board.TestSlots[0].GroupKind = 1;
+    board.TestSlots[2].GroupKind = 3;
+    QSignalSpy numbering(&run, &TestRun::newProductStarted);
+    QSignalSpy cleared(&run, &TestRun::resultLinesCleared);
+    deliver(eventFrame('S'));
+    deliver(resultFrame(0, 1));
+    deliver(resultFrame(2, 3));
+    deliver(eventFrame('E'));
+    ASSERT_TRUE(board.TestSlots[0].Passed);
+    deliver(resultFrame(2, 3));
+    EXPECT_EQ(numbering.size(), 2);
+    EXPECT_EQ(cleared.size(), 2);
+    EXPECT_TRUE(board.TestSlots[0].untested());
+    EXPECT_FALSE(board.TestSlots[0].Passed);
+}
+
+// After a stop, a result still on its way belongs to the stopped test: it takes no number, and
+// an "E" that crossed the stop stores that test without a word about unseen tests.
+TEST_F(TestRunTest, AnEndThatCrossesAStopStoresTheStoppedTest) {
+    QSignalSpy numbering(&run, &TestRun::newProductStarted);
+    QSignalSpy ended(&run, &TestRun::testEnded);
+    QSignalSpy failures(&run, &TestRun::lineFailed);
+    run.Start();
+    deliver(eventFrame('S'));
+    deliver(resultFrame(2, 3));
+    run.Stop();
+    deliver(resultFrame(2, 3));
+    EXPECT_EQ(numbering.size(), 1);
+    deliver(eventFrame('E'));
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_EQ(failures.size(), 0);
+}
+
+// The self-check's frames are the test box's: they number nothing, store nothing and leave the
+// last product's readings on the board.
+TEST_F(TestRunTest, SelfCheckFramesNeitherNumberNorStore) {
+    board.TestSlots[2].GroupKind = 3;
+    deliver(eventFrame('S'));
+    deliver(resultFrame(2, 3));
+    deliver(eventFrame('E'));
+    const auto lastProduct = board.TestSlots;
+    QSignalSpy numbering(&run, &TestRun::newProductStarted);
+    QSignalSpy ended(&run, &TestRun::testEnded);
+    QSignalSpy lines(&run, &TestRun::resultLineChanged);
+    run.selfCheckOpened();
+    for (const char step : {'S', 'R', 'R', 'E'}) {
+        deliver(step == 'R' ? resultFrame(0, 1) : eventFrame(step));
+    }
+    run.selfCheckClosed();
+    deliver(resultFrame(1, 2));
+    EXPECT_EQ(lines.size(), 3) << "the self-check's results and a late one are shown";
+    EXPECT_EQ(numbering.size(), 0);
+    EXPECT_EQ(ended.size(), 0);
+    EXPECT_EQ(board.TestSlots[2], lastProduct[2]);
+}
+
+// A start the tester never answers is told, the line is to be opened again, and the run is idle.
+TEST_F(TestRunTest, AStartTheTesterDoesNotAnswerIsTold) {
+    run.setAnswerTime(10);
+    QSignalSpy silent(&run, &TestRun::testerSilent);
+    QSignalSpy failures(&run, &TestRun::lineFailed);
+    run.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.size() == 1; }, 5000));
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.at(0).at(0).toString().contains(QStringLiteral("测试仪没有响应")));
+    EXPECT_EQ(run.state(), RunState::Idle);
+    comTest.clearSent();
+    run.Start();
+    EXPECT_EQ(comTest.sent(), QByteArray("#G"));
+}
