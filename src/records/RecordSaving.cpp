@@ -208,7 +208,11 @@ void RecordSaving::autosaveOpened(const QString& path, const Opening& opened) {
     emit focusBarcodeWanted();
 }
 
-// Start-up has nothing else for the worker yet, and its report needs the answer now.
+// Start-up: autosave is on from here, whatever becomes of the opening. A file that cannot be
+// reached yet (a share not mounted, a drive asleep) keeps autosave=1 and savepath, every test's
+// save tries it again, and saving resumes once it opens, without a restart. The start-up waits
+// for the opening a bounded time: a failure seen by then goes into its report, a later one is
+// told when it comes.
 void RecordSaving::loadsave() {
     CIniFile ini;
     ini.SpecifyIni(app_.configIniPath());
@@ -222,17 +226,47 @@ void RecordSaving::loadsave() {
     if (path.isEmpty()) {
         throw AppError(ErrorNumber::FileNotFound, QStringLiteral("自动保存的文件路径为空。"));
     }
-    const auto answer = std::make_shared<std::optional<Opening>>();
-    postOpen(path, [answer](const Opening& opened) { *answer = opened; });
-    worker_.waitForIdle(QDeadlineTimer(QDeadlineTimer::Forever));
-    const Opening& opened = answer->value();
+    autosaveOn_ = true;
+    savePath_ = path;
+    emit autosaveChanged(true);
+    const auto startUpWaiting = std::make_shared<bool>(true);
+    const auto report = std::make_shared<std::optional<AppError>>();
+    postOpen(path, [this, path, startUpWaiting, report](const Opening& opened) {
+        std::optional<AppError> failure = startUpOpened(path, opened);
+        if (!failure) {
+            return;
+        }
+        if (*startUpWaiting) {
+            *report = std::move(failure);
+        } else {
+            emit failed(failure->description());
+        }
+    });
+    worker_.waitForIdle(QDeadlineTimer(kStartUpOpenWaitMs));
+    *startUpWaiting = false;
+    if (*report) {
+        throw **report;
+    }
+}
+
+// A read-only file is refused as a file chosen by hand is; one that cannot be opened now stays
+// the autosave file.
+std::optional<AppError> RecordSaving::startUpOpened(const QString& path, const Opening& opened) {
     if (opened.error) {
-        throw *opened.error;
+        return AppError(opened.error->number(),
+                        QStringLiteral("自动保存的记录文件“%1”现在打不开：%2 自动保存仍然开着，"
+                                       "每次测试结束时都会再试，文件能打开后测试纪录照常保存；"
+                                       "在此之前的测试纪录保存不了，会逐次提示。")
+                            .arg(path, opened.error->description()));
     }
     if (!opened.writable) {
-        throw AppError(ErrorNumber::FileAccess, readOnlyText(path));
+        if (autosaveOn_ && savePath_ == path) {
+            setAutosave(false, {});
+        }
+        return AppError(ErrorNumber::FileAccess, readOnlyText(path));
     }
-    setAutosave(true, path);
+    worker_.post(QStringLiteral("补写Excel文件 %1").arg(path), exporter_.catchUp(path));
+    return std::nullopt;
 }
 
 void RecordSaving::testEnded(const TestSnapshot& test) {

@@ -32,6 +32,8 @@ class RecordSaving : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSavePathBytes = 32767;
+    // How long the start-up waits for the autosave file to open before it goes on.
+    static constexpr int kStartUpOpenWaitMs = 5000;
 
     RecordSaving(const AppState& app, Prompter& prompter, WorkbookExporter& exporter,
                  OrderedJobRunner& worker, std::shared_ptr<RecordStore> store,
@@ -43,8 +45,10 @@ public:
     // cmdSaveSet click; refused while the worker has work. Autosave turns on once the worker has
     // opened the chosen file; a read-only file is refused with a notice and autosave stays off.
     void toggleAutosave();
-    // Start-up: autosave from config.ini, once the worker has opened its file. Raises AppError for
-    // the start-up to report, also for a file that cannot be written, which leaves autosave off.
+    // Start-up: autosave from config.ini. Autosave stays on for a file that cannot be opened now
+    // (each test tries it again); a read-only file leaves it off. Waits for the opening at most
+    // kStartUpOpenWaitMs and raises AppError for a failure seen by then, for the start-up to
+    // report; a later failure is told by `failed`.
     void loadsave();
     // The "E" event: with autosave on, hands the test to the worker to store and export.
     void testEnded(const TestSnapshot& test);
@@ -94,6 +98,7 @@ private:
                                const StoreStep& storeStep);
 
     void autosaveOpened(const QString& path, const Opening& opened);
+    std::optional<AppError> startUpOpened(const QString& path, const Opening& opened);
     void manualSaved(const QString& path, const Saving& saved);
     void autosaveSaved(const Saving& saved);
     void setAutosave(bool on, const QString& path);

@@ -1,6 +1,9 @@
 #include "HeldRecordStore.h"
 
 bool HeldRecordStore::open(const QString& path, const QString& templatePath) {
+    if (holdOpenings) {
+        openings.pass();
+    }
     return real_.open(path, templatePath);
 }
 

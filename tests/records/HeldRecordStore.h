@@ -4,7 +4,8 @@
 #include "support/Gate.h"
 
 // The real record store, except that every record write first waits at a gate until the test
-// opens it: the storage under the end-of-test worker, held.
+// opens it: the storage under the end-of-test worker, held. Openings of files wait at a gate of
+// their own when the test asks for it (a share slow to answer).
 class HeldRecordStore final : public RecordStore {
 public:
     bool open(const QString& path, const QString& templatePath) override;
@@ -14,6 +15,8 @@ public:
     void WriteRecord(const TestSnapshot& test) override;
 
     Gate gate;
+    bool holdOpenings = false;
+    Gate openings;
 
 private:
     RecordFileStore real_;

@@ -18,9 +18,11 @@
 #include "support/BuiltFiles.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "support/SqliteReadBack.h"
 #include "support/TesterSimProcess.h"
 #include "support/WithoutPermissionOverride.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
@@ -70,7 +72,10 @@ protected:
 class HeldWrites : public RecordSavingTest {
 protected:
     HeldWrites() : HeldWrites(std::make_shared<HeldRecordStore>()) {}
-    ~HeldWrites() override { held->gate.open(); }
+    ~HeldWrites() override {
+        held->gate.open();
+        held->openings.open();
+    }
 
     // The worker has started writing the `count`th record and is held there.
     bool writing(int count) { return held->gate.waitForArrivals(count, 10s); }
@@ -163,6 +168,46 @@ TEST_F(RecordSavingTest, LoadsaveWithAutosaveOffOrWithoutAPath) {
     EXPECT_FALSE(saving.autosaveOn());
     appDir.writeConfig("[system]\r\nautosave=1\r\nsavepath=\r\n");
     EXPECT_THROW(saving.loadsave(), AppError);
+}
+
+// An autosave file out of reach at start-up (a share not mounted yet) is told, and autosave stays
+// on with its file: the test that ends meanwhile is told as not saved, and once the file can be
+// reached the next test is saved into it, without a restart.
+TEST_F(RecordSavingTest, AnAutosaveFileOutOfReachAtStartUpIsUsedOnceItCanBeReached) {
+    const QString share = chosen("share");
+    const QString path = share + QStringLiteral("/line.mdb");
+    appDir.writeConfig(
+        QStringLiteral("[system]\r\nautosave=1\r\nsavepath=%1\r\n").arg(path).toLocal8Bit());
+    EXPECT_THROW(saving.loadsave(), AppError);
+    EXPECT_TRUE(saving.autosaveOn());
+    EXPECT_EQ(saving.SavePath(), path);
+    saving.testEnded(finishedTest());
+    settle();
+    EXPECT_EQ(failures.size(), 1);
+    ASSERT_TRUE(QDir().mkpath(share));
+    saving.testEnded(finishedTest());
+    settle();
+    EXPECT_EQ(SqliteReadBack::records(path), 1);
+    EXPECT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
+}
+
+// A start-up does not wait without limit for an autosave file that is slow to open: it goes on,
+// the opening finishes on the worker, and a test that ended meanwhile is saved into the file.
+TEST_F(HeldWrites, AStartUpGoesOnWhileTheAutosaveFileIsSlowToOpen) {
+    held->holdOpenings = true;
+    const QString path = chosen("slow.mdb");
+    appDir.writeConfig(
+        QStringLiteral("[system]\r\nautosave=1\r\nsavepath=%1\r\n").arg(path).toLocal8Bit());
+    saving.loadsave();
+    EXPECT_EQ(held->openings.arrivals(), 1);
+    EXPECT_EQ(held->openings.departures(), 0) << "the start-up went on before the file opened";
+    EXPECT_TRUE(saving.autosaveOn());
+    saving.testEnded(finishedTest());
+    held->openings.open();
+    held->gate.open();
+    settle();
+    EXPECT_EQ(SqliteReadBack::records(path), 1);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
 
 // While the storage holds a record, the toggle must not switch files under it: it is refused as
