@@ -26,12 +26,36 @@ void InformationNotes::showStored(const SoftSet& softSet) {
         {12, SoftSetField::CheckNo},    {13, SoftSetField::BlockNo},
     };
     for (const auto& [index, field] : fields) {
-        setNote(index, softSet.text(QLatin1String(field)));
+        const QString text = softSet.text(QLatin1String(field));
+        if (index == kProductNo && testOnBoard_) {
+            setNextProductNo(text);
+        } else {
+            setNote(index, text);
+        }
     }
 }
 
 void InformationNotes::showProductNo(const QString& number) {
+    setNextProductNo(std::nullopt);
     setNote(kProductNo, number);
+}
+
+void InformationNotes::testBegun() {
+    testOnBoard_ = true;
+    if (const std::optional<QString> next = nextProductNo_) {
+        setNextProductNo(std::nullopt);
+        setNote(kProductNo, *next);
+    }
+}
+
+void InformationNotes::setNextProductNo(const std::optional<QString>& number) {
+    const std::optional<QString> apart =
+        number && *number != note(kProductNo) ? number : std::nullopt;
+    if (apart == nextProductNo_) {
+        return;
+    }
+    nextProductNo_ = apart;
+    emit nextProductNoChanged(apart.value_or(QString()));
 }
 
 void InformationNotes::showTestDate(const QDate& date) {

@@ -28,9 +28,14 @@ public:
     const QString& note(int index) const { return notes_.at(static_cast<size_t>(index)); }
     void setNote(int index, const QString& text);
 
-    // The product, order and operator fields of the SoftSet row, each into its note.
+    // The product, order and operator fields of the SoftSet row, each into its note. Once a test
+    // is on the board, the stored product number belongs to the next product: the board's test
+    // keeps its own, and the stored one is announced apart until the next test begins.
     void showStored(const SoftSet& softSet);
+    // The number the numbering gave the test that begins.
     void showProductNo(const QString& number);
+    // A test begins on the board: a number waiting for the next product becomes its number.
+    void testBegun();
     void showTestDate(const QDate& date);
     void showClock(const QTime& time);
     // Typed into the box, or scanned.
@@ -45,9 +50,16 @@ public:
 
 signals:
     void noteChanged(int index, const QString& text);
+    // The number the next product gets, when it differs from the test's on the board; empty when
+    // there is none apart.
+    void nextProductNoChanged(const QString& number);
 
 private:
+    void setNextProductNo(const std::optional<QString>& number);
+
     decltype(TestSnapshot::notes) notes_;
+    bool testOnBoard_ = false;
+    std::optional<QString> nextProductNo_;
     bool barcodeHeld_ = false;
     std::optional<QString> nextBarcode_;
 };

@@ -282,6 +282,9 @@ void MainController::connectTestRun() {
     connect(&run_, &TestRun::newProductStarted, &productNumbers_, &ProductNumberStore::advance);
     connect(&productNumbers_, &ProductNumberStore::numberGiven, &notes_,
             &InformationNotes::showProductNo);
+    connect(&run_, &TestRun::testBegun, &notes_, &InformationNotes::testBegun);
+    connect(&notes_, &InformationNotes::nextProductNoChanged, &window_,
+            &frmMain::showNextProductNo);
     connect(&run_, &TestRun::testDateChanged, &notes_, &InformationNotes::showTestDate);
     connect(&run_, &TestRun::barcodeFocusWanted, &window_, &frmMain::focusBarcode);
     connect(&run_, &TestRun::barcodeSelectWanted, window_.txtNote10(), &QLineEdit::selectAll);
@@ -527,8 +530,11 @@ void MainController::openTestInformation() {
     frmSystem_ = new frmSystem(*databases_.softSet, app_, numbering_, lines_, prompter_);
     frmSystem_->setAttribute(Qt::WA_DeleteOnClose);
     connect(frmSystem_, &frmSystem::startWayChanged, this, &MainController::showStartWay);
-    connect(frmSystem_, &frmSystem::informationStored, &notes_,
-            [this] { notes_.showStored(*databases_.softSet); });
+    // A confirmed number is the next product's: the next test takes it, however the last ended.
+    connect(frmSystem_, &frmSystem::informationStored, &notes_, [this] {
+        notes_.showStored(*databases_.softSet);
+        run_.setNewProductPending(true);
+    });
     connect(frmSystem_, &frmSystem::closing, this, &MainController::childWindowClosed);
     frmSystem_->show();
     window_.setEnabled(false);

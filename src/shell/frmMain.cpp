@@ -151,6 +151,13 @@ void frmMain::buildInformationPanel() {
     WidgetStyle::place(txtNote10_, 6480, 960, 2895, 270);
     WidgetStyle::setEntryColours(txtNote10_);
     txtNote10_->installEventFilter(this);
+    // Below the last row: the product number field shows the test on the board, this the next.
+    lblNextNo_ = WidgetStyle::label(frame2, QStringLiteral("lblNextNo"), QString(), font,
+                                    QRect(5685, 1230, 3690, 225));
+}
+
+void frmMain::showNextProductNo(const QString& number) {
+    lblNextNo_->setText(number.isEmpty() ? QString() : QStringLiteral("下一个产品编号：") + number);
 }
 
 void frmMain::buildButtonPanel() {

@@ -47,6 +47,9 @@ public:
     // How the serial lines to the tester and to the scanner stand, one line each.
     QLabel* lblTesterLine() const { return lblTesterLine_; }
     QLabel* lblScannerLine() const { return lblScannerLine_; }
+    // The number the next product gets, while it is not yet the number on display.
+    QLabel* lblNextNo() const { return lblNextNo_; }
+    void showNextProductNo(const QString& number);
 
     // Value field `index` of the information panel; 10 is the barcode box.
     void showNote(int index, const QString& text);
@@ -107,6 +110,7 @@ private:
     QPushButton* cmdCentral_ = nullptr;
     QLabel* lblCentral_ = nullptr;
     QLabel* lblTesterLine_ = nullptr;
+    QLabel* lblNextNo_ = nullptr;
     QLabel* lblScannerLine_ = nullptr;
     bool closeApproved_ = false;
     FormScaler scaler_;

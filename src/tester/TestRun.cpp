@@ -135,6 +135,9 @@ void TestRun::beginTest(const RunStep& step) {
     if (step.has(RunStep::Number)) {
         emit newProductStarted();
     }
+    if (step.has(RunStep::ClearReadings) || step.has(RunStep::Number)) {
+        emit testBegun();
+    }
 }
 
 // A result shown only (the self-check's, or one of a test that will not be stored) leaves the

@@ -73,6 +73,8 @@ signals:
     void barcodeForQuery(const QString& code);
     // A new product begins: the product number is due to advance.
     void newProductStarted();
+    // A test begins on the board (its readings cleared), after its number, if any, was given.
+    void testBegun();
     // The "E" event: the finished test is to be stored and sent. Handlers take what they need of
     // the current test before returning, since the next test may begin right after.
     void testEnded();

@@ -260,10 +260,12 @@ TEST_F(TestInformationTest, ReconfirmingTheWindowMidShiftGoesOnFromTheNextNumber
     EXPECT_EQ(info->Txtsystem(5)->text(), QStringLiteral("A003"));
     info->cmdSave()->click();
     EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
-    EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A003"));
+    EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A002")) << "the test on the board";
+    EXPECT_TRUE(window.lblNextNo()->text().endsWith(QStringLiteral("A003")));
 
     ASSERT_TRUE(
         deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
+    EXPECT_TRUE(window.lblNextNo()->text().isEmpty());
     EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A003"));
     EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A004"));
 }
