@@ -47,7 +47,8 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
                                std::shared_ptr<RecordStore> recordStore, const QString& keyFilePath)
     : window_(window), prompter_(prompter), lines_(app_, databases_.softSet),
       run_(app_, board_, lines_.comTest(), lines_.comSNo()),
-      productNumbers_(numbering_, databases_.softSet),
+      productNumbers_(numbering_, databases_.softSet, endOfTest_,
+                      appDir + QStringLiteral("sysset.mdb")),
       central_(appDir, Defaults::databasePassword()), keyFilePath_(keyFilePath),
       ftpClient_(std::make_unique<CurlFtpClient>()),
       exporter_(appDir + QStringLiteral("record.xlsx"), endOfTest_),

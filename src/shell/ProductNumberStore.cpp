@@ -1,21 +1,50 @@
 #include "shell/ProductNumberStore.h"
 
 #include "common/AppError.h"
+#include "platform/Database.h"
+#include "platform/OrderedJobRunner.h"
+#include "settings/Defaults.h"
 #include "testinfo/ProductNumbering.h"
 
-ProductNumberStore::ProductNumberStore(ProductNumbering& numbering, std::optional<SoftSet>& softSet,
-                                       QObject* parent)
-    : QObject(parent), numbering_(numbering), softSet_(softSet) {}
+#include <QPointer>
 
+ProductNumberStore::ProductNumberStore(ProductNumbering& numbering, std::optional<SoftSet>& softSet,
+                                       OrderedJobRunner& worker, QString settingsPath,
+                                       QObject* parent)
+    : QObject(parent), numbering_(numbering), softSet_(softSet), worker_(worker),
+      settingsPath_(std::move(settingsPath)) {}
+
+// The row the window thread reads takes the number at once, so that the test-information window
+// opened meanwhile shows it; the disk gets it on the worker, through a connection of its own.
 void ProductNumberStore::advance() {
     const std::optional<QString> number = numbering_.advance();
     if (!number) {
         return;
     }
     emit numberGiven(*number);
-    if (const std::optional<QString> failure = storeNext()) {
-        emit failed(*failure);
+    const std::optional<QString> next = numbering_.numberToStore();
+    if (!next || !softSet_) {
+        return;
     }
+    softSet_->assign(QLatin1String(SoftSetField::ProductNo), *next);
+    worker_.post(
+        QStringLiteral("保存下一个产品编号 %1").arg(*next),
+        [self = QPointer(this), path = settingsPath_, next = *next]() -> OrderedJobRunner::Outcome {
+            try {
+                Database settings;
+                settings.open(path, Defaults::databasePassword());
+                SoftSet row(settings);
+                row.assign(QLatin1String(SoftSetField::ProductNo), next);
+                row.store();
+                return {};
+            } catch (const AppError& error) {
+                return [self, text = failureText(next, error.description())] {
+                    if (self) {
+                        emit self->failed(text);
+                    }
+                };
+            }
+        });
 }
 
 std::optional<QString> ProductNumberStore::storeNext() {
@@ -27,7 +56,11 @@ std::optional<QString> ProductNumberStore::storeNext() {
         softSet_->assign(QLatin1String(SoftSetField::ProductNo), *next);
         softSet_->store();
     } catch (const AppError& error) {
-        return QStringLiteral("下一个产品编号 %1 没有保存：%2").arg(*next, error.description());
+        return failureText(*next, error.description());
     }
     return std::nullopt;
+}
+
+QString ProductNumberStore::failureText(const QString& next, const QString& reason) {
+    return QStringLiteral("下一个产品编号 %1 没有保存：%2").arg(next, reason);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+class OrderedJobRunner;
 class ProductNumbering;
 
 // Keeps SoftSet ProductNo at the number that automatic numbering gives next, stored as soon as it
@@ -14,24 +15,29 @@ class ProductNumbering;
 class ProductNumberStore : public QObject {
     Q_OBJECT
 public:
-    // The row is used once the start-up has read it.
+    // The row is used once the start-up has read it. The next number of each advance is written
+    // to `settingsPath` by the end-of-test worker, so the tester's poll never waits for a disk,
+    // and it lands before the record of the test that took the number.
     ProductNumberStore(ProductNumbering& numbering, std::optional<SoftSet>& softSet,
-                       QObject* parent = nullptr);
+                       OrderedJobRunner& worker, QString settingsPath, QObject* parent = nullptr);
 
     // The "S" event of a new product: the number the test gets is announced and the next one
     // stored.
     void advance();
-    // Stores the next number while numbering gives one; the text for the operator when it could
-    // not be stored.
+    // Stores the next number at once while numbering gives one; the text for the operator when it
+    // could not be stored.
     std::optional<QString> storeNext();
 
 signals:
     void numberGiven(const QString& number);
-    // A next number that could not be stored at an advance; this runs inside the poll tick, so
-    // the text is for showing after it.
+    // A next number that could not be stored at an advance, told after the poll tick.
     void failed(const QString& text);
 
 private:
+    static QString failureText(const QString& next, const QString& reason);
+
     ProductNumbering& numbering_;
     std::optional<SoftSet>& softSet_;
+    OrderedJobRunner& worker_;
+    QString settingsPath_;
 };

@@ -52,7 +52,8 @@ protected:
     WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx")), endOfTest};
     RecordSaving saving{app, prompter, exporter, endOfTest, std::make_shared<RecordFileStore>()};
     ProductNumbering numbering;
-    ProductNumberStore productNumbers{numbering, softSet};
+    ProductNumberStore productNumbers{numbering, softSet, endOfTest,
+                                      appDir.file(QStringLiteral("sysset.mdb"))};
     ExitSequence exit{app, run, saving, productNumbers, endOfTest, prompter};
 };
 

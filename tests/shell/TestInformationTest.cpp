@@ -78,6 +78,12 @@ protected:
         return pumpEventsUntil([&] { return window.txtNote10()->text() == code; }, 2s);
     }
 
+    // The next number is written by the end-of-test worker, after the tick that gave one.
+    bool numberStored(const QString& number) const {
+        return pumpEventsUntil(
+            [&] { return appDir.storedSoftSet(SoftSetField::ProductNo) == number; }, 5s);
+    }
+
     bool deliverToTester(const QByteArray& frame, const std::function<bool()>& seen) {
         tester.send(frame);
         return pumpEventsUntil(seen, 2s);
@@ -204,14 +210,14 @@ TEST_F(TestInformationTest, EveryAdvanceStoresTheNextNumberAtOnce) {
         ASSERT_TRUE(
             deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
         EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A001"));
-        EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A002"));
+        EXPECT_TRUE(numberStored(QStringLiteral("A002")));
         ASSERT_TRUE(
             deliverToTester(TesterFrames::result(0), [&] { return run.NewProductPending(); }));
         ASSERT_TRUE(deliverToTester(TesterFrames::event('E'), [&] { return !run.Testing(); }));
         ASSERT_TRUE(
             deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
         EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A002"));
-        EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A003"));
+        EXPECT_TRUE(numberStored(QStringLiteral("A003")));
         ASSERT_TRUE(deliverToTester(TesterFrames::event('S'),
                                     [this] { return window.lblResult(0)->text().isEmpty(); }));
         EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A002")) << "no result since";
@@ -267,7 +273,7 @@ TEST_F(TestInformationTest, ReconfirmingTheWindowMidShiftGoesOnFromTheNextNumber
         deliverToTester(TesterFrames::event('S'), [&] { return !run.NewProductPending(); }));
     EXPECT_TRUE(window.lblNextNo()->text().isEmpty());
     EXPECT_EQ(window.lblNote(4)->text(), QStringLiteral("A003"));
-    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductNo), QStringLiteral("A004"));
+    EXPECT_TRUE(numberStored(QStringLiteral("A004")));
 }
 
 TEST_F(TestInformationTest, ANextNumberThatCannotBeStoredIsTold) {
