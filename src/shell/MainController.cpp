@@ -246,9 +246,9 @@ void MainController::connectWindow() {
     connect(window_.cmdDataBase(), &QPushButton::clicked, this, &MainController::openQueryWindow);
     connect(window_.cmdStatistics(), &QPushButton::clicked, this,
             [this] { openStatisticsWindow(saving_.SavePath()); });
-    // The clock note is the time of printing.
+    // Taken as each copy is drawn: the clock note is the time of printing.
     connect(window_.cmdPrint(), &QPushButton::clicked, this,
-            [this] { printing_.printCurrentTest(takeSnapshot()); });
+            [this] { printing_.printCurrentTest([this] { return takeSnapshot(); }); });
     connect(window_.cmdCentral(), &QPushButton::clicked, this,
             &MainController::openCentralSettings);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
@@ -443,7 +443,7 @@ void MainController::openQueryWindow() {
     connect(frmParaCheck_, &frmParaCheck::printCurrentRequested, this,
             [this](const std::optional<StoredRecord>& record) { printing_.printRecord(record); });
     connect(frmParaCheck_, &frmParaCheck::printAllRequested, this,
-            [this](FoundRecords* found) { printing_.printRecords(found); });
+            [this](const std::shared_ptr<FoundRecords>& found) { printing_.printRecords(found); });
     frmParaCheck_->show();
 }
 

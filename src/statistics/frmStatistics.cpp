@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/UiFont.h"
 #include "platform/Prompter.h"
+#include "query/ReplacingSaveDialog.h"
 #include "statistics/FiguresTable.h"
 #include "statistics/StatisticsRun.h"
 #include "statistics/YieldCalculator.h"
@@ -94,6 +95,12 @@ frmStatistics::frmStatistics(const QString& password, Prompter& prompter, QWidge
     connect(run_, &StatisticsRun::finished, this, &frmStatistics::showFigures);
     connect(run_, &StatisticsRun::failed, this, &frmStatistics::showFailure);
     connect(run_, &StatisticsRun::cancelled, this, [this] { showRunning(false); });
+    for (QDateEdit* date : {dtpFirst_, dtpLast_}) {
+        connect(date, &QDateEdit::dateChanged, this, &frmStatistics::forgetFigures);
+    }
+    for (QLineEdit* filter : {txtProductName_, txtProductType_, txtLineNo_}) {
+        connect(filter, &QLineEdit::textChanged, this, &frmStatistics::forgetFigures);
+    }
     showRunning(false);
     resize(1100, 680);
 }
@@ -107,6 +114,7 @@ QWidget* frmStatistics::buildFileRow() {
     layout->addWidget(new QLabel(QStringLiteral("统计文件："), row));
     txtFile_ = makeEntry(row, "txtFile");
     txtFile_->setReadOnly(true);
+    txtFile_->setPlaceholderText(QStringLiteral("请先打开记录文件"));
     layout->addWidget(txtFile_, 1);
     cmdOpen_ = makeButton(row, "cmdOpen", QStringLiteral("打开"));
     layout->addWidget(cmdOpen_);
@@ -204,9 +212,21 @@ QWidget* frmStatistics::buildCharts() {
 }
 
 void frmStatistics::setPath(const QString& path) {
+    if (path == path_) {
+        return;
+    }
     path_ = path;
     txtFile_->setText(path);
-    cmdRun_->setEnabled(!run_->running() && !path_.isEmpty());
+    forgetFigures();
+}
+
+void frmStatistics::forgetFigures() {
+    run_->cancel();
+    figures_.reset();
+    tblFigures_->setRowCount(0);
+    showPassRate(YieldFigures{});
+    showFailures(YieldFigures{});
+    showRunning(false);
 }
 
 void frmStatistics::chooseFile() {
@@ -311,17 +331,17 @@ void frmStatistics::showFailure(const AppError& error) {
 
 void frmStatistics::exportPng() {
     const std::optional<QString> chosen =
-        prompter_.saveFileName(QStringLiteral("导出图表"), QFileInfo(path_).path(),
-                               QStringLiteral("PNG 图像 (*.png)|*.png"));
+        ReplacingSaveDialog::choose(prompter_, QStringLiteral("导出图表"), QFileInfo(path_).path(),
+                                    QStringLiteral("PNG 图像 (*.png)|*.png"));
     if (chosen && !charts_->grab().save(*chosen, "PNG")) {
         prompter_.systemError(AppError(ErrorNumber::FileAccess, *chosen));
     }
 }
 
 void frmStatistics::exportCsv() {
-    const std::optional<QString> chosen =
-        prompter_.saveFileName(QStringLiteral("导出CSV文件"), QFileInfo(path_).path(),
-                               QStringLiteral("CSV 文件 (*.csv)|*.csv"));
+    const std::optional<QString> chosen = ReplacingSaveDialog::choose(
+        prompter_, QStringLiteral("导出CSV文件"), QFileInfo(path_).path(),
+        QStringLiteral("CSV 文件 (*.csv)|*.csv"));
     if (!chosen || !figures_) {
         return;
     }

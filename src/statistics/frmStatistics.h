@@ -27,7 +27,8 @@ public:
     frmStatistics(const QString& password, Prompter& prompter, QWidget* parent = nullptr);
     ~frmStatistics() override;
 
-    // The record file counted by the next run; shown in txtFile.
+    // The record file counted by the next run; shown in txtFile. Figures of another file, or of
+    // other filters, are never shown: changing either takes them away, and stops a run.
     void setPath(const QString& path);
 
     QLineEdit* txtFile() const { return txtFile_; }
@@ -61,6 +62,7 @@ private:
     void showPassRate(const YieldFigures& figures);
     void showFailures(const YieldFigures& figures);
     void showFailure(const AppError& error);
+    void forgetFigures();
     void exportPng();
     void exportCsv();
 

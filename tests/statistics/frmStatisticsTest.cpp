@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +163,62 @@ TEST_F(StatisticsWindowTest, ExportsTheChartsAsPngAndTheFiguresAsCsv) {
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"
                                  "测试数,8\r\n合格数,6\r\n"));
     EXPECT_TRUE(bytes.contains("接地,2,66.7%,0,2,135.0%,120.0%,150.0%\r\n"));
+}
+
+// Figures always belong to the file and filters on screen: a change takes them away, and the
+// exports with them, until the next run.
+TEST_F(StatisticsWindowTest, FiguresGoAwayWhenTheFileOrAFilterChanges) {
+    const QString other = file.addFile(QStringLiteral("other.mdb"));
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"another file", [&] { window.setPath(other); }},
+        {"first date", [&] { window.dtpFirst()->setDate(QDate(2024, 3, 2)); }},
+        {"last date", [&] { window.dtpLast()->setDate(QDate(2024, 3, 2)); }},
+        {"product name", [&] { window.txtProductName()->setText(QStringLiteral("电")); }},
+        {"product type", [&] { window.txtProductType()->setText(QStringLiteral("T1")); }},
+        {"line", [&] { window.txtLineNo()->setText(QStringLiteral("L1")); }},
+    };
+    for (const Change& change : changes) {
+        window.setPath(file.path());
+        setRange(QDate(2024, 3, 1), QDate(2024, 3, 3));
+        runToEnd();
+        ASSERT_GT(window.tblFigures()->rowCount(), 0) << change.name;
+        ASSERT_TRUE(window.cmdExportCsv()->isEnabled()) << change.name;
+        change.make();
+        EXPECT_EQ(window.tblFigures()->rowCount(), 0) << change.name;
+        EXPECT_TRUE(window.passRateSeries()->points().isEmpty()) << change.name;
+        EXPECT_TRUE(categoriesOf(window.passRateSeries()->chart()).isEmpty()) << change.name;
+        EXPECT_EQ(window.failureBars()->count(), 0) << change.name;
+        EXPECT_FALSE(window.cmdExportCsv()->isEnabled()) << change.name;
+        EXPECT_FALSE(window.cmdExportPng()->isEnabled()) << change.name;
+        EXPECT_TRUE(window.cmdRun()->isEnabled()) << change.name;
+        window.txtProductName()->clear();
+        window.txtProductType()->clear();
+        window.txtLineNo()->clear();
+    }
+}
+
+TEST_F(StatisticsWindowTest, AFilterChangedDuringARunStopsIt) {
+    QSignalSpy finished(&window.run(), &StatisticsRun::finished);
+    QSignalSpy cancelled(&window.run(), &StatisticsRun::cancelled);
+    window.cmdRun()->click();
+    window.txtProductType()->setText(QStringLiteral("none"));
+    EXPECT_EQ(cancelled.count(), 1);
+    window.cmdRun()->click();
+    ASSERT_TRUE(pumpEventsUntil([&] { return finished.count() >= 1; }, 10s));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("0"));
+}
+
+TEST(StatisticsWindowWithoutFileTest, SaysThatARecordFileMustBeOpenedFirst) {
+    RecordingPrompter prompter;
+    frmStatistics window(Defaults::databasePassword(), prompter);
+    EXPECT_TRUE(window.txtFile()->text().isEmpty());
+    EXPECT_EQ(window.txtFile()->placeholderText(), QStringLiteral("请先打开记录文件"));
+    EXPECT_FALSE(window.cmdRun()->isEnabled());
 }
 
 TEST_F(StatisticsWindowTest, AFileThatIsNoRecordDatabaseIsReported) {
