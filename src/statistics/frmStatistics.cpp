@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -32,6 +33,9 @@
 namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int kTableColumns = 8;
+constexpr int kRowPadding = 6;
+// The bar chart's count axis steps by a round number: at most this many steps up the axis.
+constexpr int kMostCountSteps = 5;
 // Thirty days up to today, the range a quality review usually looks at.
 constexpr int kDefaultDays = 30;
 
@@ -83,8 +87,12 @@ frmStatistics::frmStatistics(const QString& password, Prompter& prompter, QWidge
     tblFigures_->horizontalHeader()->hide();
     tblFigures_->verticalHeader()->hide();
     tblFigures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows as high as their text, so that the failures below the totals and periods stay in
+    // sight.
+    tblFigures_->verticalHeader()->setDefaultSectionSize(tblFigures_->fontMetrics().height() +
+                                                         kRowPadding);
     auto* body = new QHBoxLayout;
-    body->addWidget(tblFigures_, 1);
+    body->addWidget(tblFigures_);
     body->addWidget(buildCharts(), 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildFileRow());
@@ -289,6 +297,18 @@ void frmStatistics::showTable(const YieldFigures& figures) {
         }
     }
     tblFigures_->resizeColumnsToContents();
+    fitTableWidth();
+}
+
+// The table takes the width its columns need, so that every column of the failures reads
+// without scrolling; the charts take what is left.
+void frmStatistics::fitTableWidth() {
+    int width =
+        2 * tblFigures_->frameWidth() + tblFigures_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < tblFigures_->columnCount(); ++column) {
+        width += tblFigures_->columnWidth(column);
+    }
+    tblFigures_->setMinimumWidth(width);
 }
 
 void frmStatistics::showPassRate(const YieldFigures& figures) {
@@ -319,7 +339,20 @@ void frmStatistics::showFailures(const YieldFigures& figures) {
         if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
             categories->setCategories(kinds);
         } else if (auto* counts = qobject_cast<QValueAxis*>(axis)) {
-            counts->setRange(0, double(std::max<qint64>(most, 1)));
+            const qint64 step = countStep(most);
+            const qint64 top = std::max<qint64>(1, (most + step - 1) / step) * step;
+            counts->setRange(0, double(top));
+            counts->setTickCount(int(top / step) + 1);
+        }
+    }
+}
+
+qint64 frmStatistics::countStep(qint64 most) {
+    for (qint64 scale = 1;; scale *= 10) {
+        for (const qint64 step : {scale, 2 * scale, 5 * scale}) {
+            if (most <= step * kMostCountSteps) {
+                return step;
+            }
         }
     }
 }

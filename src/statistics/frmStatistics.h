@@ -62,6 +62,9 @@ private:
     void showPassRate(const YieldFigures& figures);
     void showFailures(const YieldFigures& figures);
     void showFailure(const AppError& error);
+    void fitTableWidth();
+    // A round step (1, 2 or 5 times a power of ten) that counts up to `most` in a few ticks.
+    static qint64 countStep(qint64 most);
     void forgetFigures();
     void exportPng();
     void exportCsv();

@@ -16,8 +16,10 @@
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QValueAxis>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -211,6 +213,57 @@ TEST_F(StatisticsWindowTest, AFilterChangedDuringARunStopsIt) {
     ASSERT_TRUE(pumpEventsUntil([&] { return finished.count() >= 1; }, 10s));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(cell(0, 1), QStringLiteral("0"));
+}
+
+// Every kind failing, one of them seven times: the longest failure table, and a count axis that
+// has to choose its steps.
+TEST(StatisticsWindowLayoutTest, TheFiguresReadWithoutScrollingAndTheCountsStepRoundly) {
+    QList<YieldFile::Record> records;
+    for (int kind = 1; kind <= 6; ++kind) {
+        const int failures = kind == 3 ? 7 : 1;
+        for (int i = 0; i < failures; ++i) {
+            records.append({"20240301",
+                            QStringLiteral("08:%1:00").arg(kind * 10 + i),
+                            QStringLiteral("K%1-%2").arg(kind).arg(i),
+                            "P1",
+                            "电饭煲",
+                            "T1",
+                            "L1",
+                            false,
+                            {{0, kind, "25.00mA", false, "20.00mA", "30.00mA"}}});
+        }
+    }
+    YieldFile file;
+    file.add(records);
+    RecordingPrompter prompter;
+    frmStatistics window(Defaults::databasePassword(), prompter);
+    window.setPath(file.path());
+    window.dtpFirst()->setDate(QDate(2024, 3, 1));
+    window.dtpLast()->setDate(QDate(2024, 3, 2));
+    window.show();
+    QSignalSpy finished(&window.run(), &StatisticsRun::finished);
+    window.cmdRun()->click();
+    ASSERT_TRUE(pumpEventsUntil([&] { return finished.count() == 1; }, 10s));
+    QTableWidget* table = window.tblFigures();
+    ASSERT_TRUE(pumpEventsUntil([&] { return table->horizontalScrollBar()->maximum() == 0; }, 5s))
+        << "the table is " << table->width() << " wide";
+    const int last = table->rowCount() - 1;
+    ASSERT_EQ(table->item(last, 0)->text(), itemKindName(ItemKind::Startup));
+    const QRect lastCell = table->visualItemRect(table->item(last, 7));
+    EXPECT_TRUE(table->viewport()->rect().contains(lastCell))
+        << lastCell.x() << "," << lastCell.y() << " " << lastCell.width() << "x"
+        << lastCell.height();
+    EXPECT_TRUE(table->viewport()->rect().contains(table->visualItemRect(table->item(last, 0))));
+
+    QValueAxis* counts = nullptr;
+    auto* chart = window.findChild<QChartView*>(QStringLiteral("chvFailures"))->chart();
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+        counts = qobject_cast<QValueAxis*>(axis);
+    }
+    ASSERT_NE(counts, nullptr);
+    EXPECT_EQ(counts->min(), 0.0);
+    EXPECT_EQ(counts->max(), 8.0) << "seven failures count in steps of 2";
+    EXPECT_EQ(counts->tickCount(), 5);
 }
 
 TEST(StatisticsWindowWithoutFileTest, SaysThatARecordFileMustBeOpenedFirst) {
