@@ -5,8 +5,10 @@
 #include "platform/SqliteStatement.h"
 #include "statistics/FailureTally.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QVariantList>
+#include <map>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -17,6 +19,8 @@ namespace {
 // How many virtual-machine steps SQLite runs between two looks at the stop request: often
 // enough to stop within milliseconds, seldom enough to cost nothing measurable.
 constexpr int kStepsBetweenLooks = 10000;
+
+constexpr int kHoursADay = 24;
 
 // The columns read of each failed item group: kind, reading, second and third parameter.
 constexpr int kFailedItemColumns = 4;
@@ -58,6 +62,25 @@ qint64 integer(const SqliteStatement& statement, int column) {
     return statement.column(column).toLongLong();
 }
 
+// Every hour of a single day, or every day of a longer range, so that a period without tests
+// shows as one rather than vanishing.
+QStringList periodLabels(const StatisticsScope& scope) {
+    QStringList labels;
+    if (scope.singleDay()) {
+        for (int hour = 0; hour < kHoursADay; ++hour) {
+            labels.append(QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')));
+        }
+        return labels;
+    }
+    const QString format = QStringLiteral("yyyyMMdd");
+    const QDate last = QDate::fromString(scope.lastDate, format);
+    for (QDate day = QDate::fromString(scope.firstDate, format); day.isValid() && day <= last;
+         day = day.addDays(1)) {
+        labels.append(day.toString(format));
+    }
+    return labels;
+}
+
 void readPeriods(Database& database, const StatisticsScope& scope, YieldFigures& figures) {
     const Condition condition = scopeCondition(scope, true);
     const QString period =
@@ -69,11 +92,24 @@ void readPeriods(Database& database, const StatisticsScope& scope, YieldFigures&
                            ErrorNumber::DatabaseQuery);
     select.bindAll(condition.values);
     figures.perHour = scope.singleDay();
+    std::map<QString, YieldFigures::Period> counted;
     while (select.step()) {
         YieldFigures::Period entry{select.column(0).toString(), integer(select, 1),
                                    integer(select, 2)};
         figures.tests += entry.tests;
         figures.passed += entry.passed;
+        counted.emplace(entry.label, std::move(entry));
+    }
+    for (const QString& label : periodLabels(scope)) {
+        const auto found = counted.find(label);
+        figures.periods.push_back(found != counted.end() ? found->second
+                                                         : YieldFigures::Period{label, 0, 0});
+        if (found != counted.end()) {
+            counted.erase(found);
+        }
+    }
+    // A test time that names no hour of the day still counts, after the hours.
+    for (auto& [label, entry] : counted) {
         figures.periods.push_back(std::move(entry));
     }
 }

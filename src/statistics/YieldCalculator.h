@@ -35,7 +35,8 @@ class Database;
 //   from the second parameter to the third, so a reading above the range is divided by the
 //   upper bound and one below it by the lower. Above 1 is over an upper bound (ground
 //   resistance, currents, power); below 1 is under a lower one (insulation resistance, power).
-// - Tests and pass rate per day over the range; for a single day, per hour of the test time.
+// - Tests and pass rate for every day of the range; for a single day, for every hour of the
+//   test time. A period without tests has no pass rate.
 class YieldCalculator {
 public:
     static constexpr int kStages = 3;

@@ -11,6 +11,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScatterSeries>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -34,6 +36,11 @@ namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int kTableColumns = 8;
 constexpr int kRowPadding = 6;
+constexpr double kMarkerSize = 8;
+// Labels under the pass-rate chart: at most this many, so that none is cut short.
+constexpr qsizetype kMostPeriodLabels = 6;
+// "yyyy-MM-dd" from its month on.
+constexpr qsizetype kMonthInDate = 5;
 // The bar chart's count axis steps by a round number: at most this many steps up the axis.
 constexpr int kMostCountSteps = 5;
 // Thirty days up to today, the range a quality review usually looks at.
@@ -186,17 +193,18 @@ QWidget* frmStatistics::buildCharts() {
 
     auto* rateChart = new QChart;
     rateChart->setTitle(QStringLiteral("合格率"));
-    passRate_ = new QLineSeries(rateChart);
-    passRate_->setPointsVisible(true);
+    passRate_ = new QScatterSeries(rateChart);
+    passRate_->setMarkerSize(kMarkerSize);
     rateChart->addSeries(passRate_);
-    auto* periods = new QBarCategoryAxis(rateChart);
-    auto* rate = new QValueAxis(rateChart);
-    rate->setRange(0, 100);
-    rate->setLabelFormat(QStringLiteral("%d%%"));
-    rateChart->addAxis(periods, Qt::AlignBottom);
-    rateChart->addAxis(rate, Qt::AlignLeft);
-    passRate_->attachAxis(periods);
-    passRate_->attachAxis(rate);
+    periodAxis_ = new QCategoryAxis(rateChart);
+    periodAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    rateAxis_ = new QValueAxis(rateChart);
+    rateAxis_->setRange(0, 100);
+    rateAxis_->setLabelFormat(QStringLiteral("%d%%"));
+    rateChart->addAxis(periodAxis_, Qt::AlignBottom);
+    rateChart->addAxis(rateAxis_, Qt::AlignLeft);
+    passRate_->attachAxis(periodAxis_);
+    passRate_->attachAxis(rateAxis_);
     chvPassRate_ = makeChartView(charts_, "chvPassRate", rateChart);
 
     auto* failureChart = new QChart;
@@ -311,18 +319,55 @@ void frmStatistics::fitTableWidth() {
     tblFigures_->setMinimumWidth(width);
 }
 
+// Every period has its place on the axis; a period without tests has no point, and the line
+// breaks there rather than joining its neighbours.
 void frmStatistics::showPassRate(const YieldFigures& figures) {
-    QStringList labels;
+    QChart* chart = chvPassRate_->chart();
+    for (QLineSeries* line : rateLines_) {
+        chart->removeSeries(line);
+        delete line;
+    }
+    rateLines_.clear();
     QList<QPointF> points;
-    for (const YieldFigures::Period& period : figures.periods) {
-        labels.append(FiguresTable::periodLabel(figures, period));
-        points.append(QPointF(double(points.size()), period.passRate().value_or(0) * 100.0));
+    QLineSeries* line = nullptr;
+    for (size_t i = 0; i < figures.periods.size(); ++i) {
+        const std::optional<double> rate = figures.periods[i].passRate();
+        if (!rate) {
+            line = nullptr;
+            continue;
+        }
+        const QPointF point(double(i), *rate * 100.0);
+        points.append(point);
+        if (!line) {
+            line = new QLineSeries(chart);
+            chart->addSeries(line);
+            line->attachAxis(periodAxis_);
+            line->attachAxis(rateAxis_);
+            line->setColor(passRate_->color());
+            rateLines_.push_back(line);
+        }
+        line->append(point);
     }
     passRate_->replace(points);
-    auto* axis = qobject_cast<QBarCategoryAxis*>(passRate_->attachedAxes().value(0));
-    axis->setCategories(labels);
-    chvPassRate_->chart()->setTitle(figures.perHour ? QStringLiteral("每小时合格率")
-                                                    : QStringLiteral("每日合格率"));
+    showPeriodLabels(figures);
+    chart->setTitle(figures.perHour ? QStringLiteral("每小时合格率")
+                                    : QStringLiteral("每日合格率"));
+}
+
+// Short labels ("03-15", "09时") at round steps, at most a readable number of them, each at the
+// tick of its period.
+void frmStatistics::showPeriodLabels(const YieldFigures& figures) {
+    for (const QString& label : periodAxis_->categoriesLabels()) {
+        periodAxis_->remove(label);
+    }
+    const qsizetype count = qsizetype(figures.periods.size());
+    periodAxis_->setRange(-0.5, std::max<double>(double(count) - 0.5, 0.5));
+    const qsizetype step =
+        std::max<qsizetype>(1, (count + kMostPeriodLabels - 1) / kMostPeriodLabels);
+    for (qsizetype i = 0; i < count; i += step) {
+        const QString label = FiguresTable::periodLabel(figures, figures.periods[size_t(i)]);
+        periodAxis_->append(figures.perHour ? label : label.mid(kMonthInDate), double(i));
+    }
 }
 
 void frmStatistics::showFailures(const YieldFigures& figures) {
@@ -337,7 +382,9 @@ void frmStatistics::showFailures(const YieldFigures& figures) {
     const QList<QAbstractAxis*> axes = chvFailures_->chart()->axes();
     for (QAbstractAxis* axis : axes) {
         if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
-            categories->setCategories(kinds);
+            // Set to nothing, the axis would keep the kinds of the figures before.
+            categories->clear();
+            categories->append(kinds);
         } else if (auto* counts = qobject_cast<QValueAxis*>(axis)) {
             const qint64 step = countStep(most);
             const qint64 top = std::max<qint64>(1, (most + step - 1) / step) * step;

@@ -5,12 +5,16 @@
 
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 class QBarSet;
 class QChartView;
 class QDateEdit;
 class QLineEdit;
+class QCategoryAxis;
 class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -43,7 +47,10 @@ public:
     QPushButton* cmdExportCsv() const { return cmdExportCsv_; }
     QProgressBar* prgRun() const { return prgRun_; }
     QTableWidget* tblFigures() const { return tblFigures_; }
-    QLineSeries* passRateSeries() const { return passRate_; }
+    // The pass rate of each period with tests, at the period's place on the axis.
+    QScatterSeries* passRateSeries() const { return passRate_; }
+    // The lines through runs of periods with tests.
+    const std::vector<QLineSeries*>& passRateLines() const { return rateLines_; }
     QBarSet* failureBars() const { return failures_; }
     StatisticsRun& run() const { return *run_; }
 
@@ -60,6 +67,7 @@ private:
     void showFigures(const YieldFigures& figures);
     void showTable(const YieldFigures& figures);
     void showPassRate(const YieldFigures& figures);
+    void showPeriodLabels(const YieldFigures& figures);
     void showFailures(const YieldFigures& figures);
     void showFailure(const AppError& error);
     void fitTableWidth();
@@ -90,6 +98,9 @@ private:
     QWidget* charts_ = nullptr;
     QChartView* chvPassRate_ = nullptr;
     QChartView* chvFailures_ = nullptr;
-    QLineSeries* passRate_ = nullptr;
+    QScatterSeries* passRate_ = nullptr;
+    std::vector<QLineSeries*> rateLines_;
+    QCategoryAxis* periodAxis_ = nullptr;
+    QValueAxis* rateAxis_ = nullptr;
     QBarSet* failures_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "settings/Defaults.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,12 +228,29 @@ TEST_P(YieldFiguresTest, MatchesTheHandCount) {
     EXPECT_EQ(figures.products, c.products);
     EXPECT_EQ(figures.firstPassProducts, c.firstPassProducts);
     EXPECT_EQ(figures.perHour, c.scope.singleDay());
-    ASSERT_EQ(figures.periods.size(), c.periods.size());
-    for (size_t i = 0; i < c.periods.size(); ++i) {
-        EXPECT_EQ(figures.periods[i].label, QString::fromLatin1(c.periods[i].label));
-        EXPECT_EQ(figures.periods[i].tests, c.periods[i].tests);
-        EXPECT_EQ(figures.periods[i].passed, c.periods[i].passed);
+    // Every hour of a single day, every day of a longer range, in order; those not listed in
+    // the case hold no tests.
+    const QDate first = QDate::fromString(c.scope.firstDate, QStringLiteral("yyyyMMdd"));
+    const QDate last = QDate::fromString(c.scope.lastDate, QStringLiteral("yyyyMMdd"));
+    const qint64 periods = c.scope.singleDay() ? 24 : first.daysTo(last) + 1;
+    ASSERT_EQ(qint64(figures.periods.size()), periods);
+    size_t listed = 0;
+    for (qint64 i = 0; i < periods; ++i) {
+        const YieldFigures::Period& period = figures.periods[size_t(i)];
+        const QString label = c.scope.singleDay()
+                                  ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))
+                                  : first.addDays(i).toString(QStringLiteral("yyyyMMdd"));
+        EXPECT_EQ(period.label, label);
+        if (listed < c.periods.size() && label == QLatin1String(c.periods[listed].label)) {
+            EXPECT_EQ(period.tests, c.periods[listed].tests) << label.toStdString();
+            EXPECT_EQ(period.passed, c.periods[listed].passed) << label.toStdString();
+            ++listed;
+        } else {
+            EXPECT_EQ(period.tests, 0) << label.toStdString();
+            EXPECT_FALSE(period.passRate()) << label.toStdString();
+        }
     }
+    EXPECT_EQ(listed, c.periods.size());
     ASSERT_EQ(figures.failures.size(), c.failures.size());
     for (size_t i = 0; i < c.failures.size(); ++i) {
         SCOPED_TRACE(itemKindName(c.failures[i].kind).toStdString());

@@ -7,6 +7,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
@@ -16,6 +17,7 @@
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -56,6 +58,18 @@ const QList<YieldFile::Record> kRecords = {
     {"20240303", "13:30:00", "G1", "P7", "电饭煲", "T1", "L1", true, {}},
 };
 
+QStringList categoriesOf(QChart* chart) {
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
+            return categories->categories();
+        }
+        if (auto* labels = qobject_cast<QCategoryAxis*>(axis)) {
+            return labels->categoriesLabels();
+        }
+    }
+    return {};
+}
+
 class StatisticsWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -81,15 +95,6 @@ protected:
         return item ? item->text() : QString();
     }
 
-    QStringList categoriesOf(QChart* chart) const {
-        for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
-            if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
-                return categories->categories();
-            }
-        }
-        return {};
-    }
-
     YieldFile file;
     RecordingPrompter prompter;
     frmStatistics window{Defaults::databasePassword(), prompter};
@@ -105,11 +110,14 @@ TEST_F(StatisticsWindowTest, ShowsTheFiguresAndChartsOfTheRange) {
 
     const QList<QPointF> points = window.passRateSeries()->points();
     ASSERT_EQ(points.size(), 3);
+    EXPECT_EQ(points[2].x(), 2.0);
     EXPECT_NEAR(points[0].y(), 200.0 / 3, 1e-9);
     EXPECT_NEAR(points[1].y(), 50.0, 1e-9);
     EXPECT_NEAR(points[2].y(), 100.0, 1e-9);
+    ASSERT_EQ(window.passRateLines().size(), 1U);
+    EXPECT_EQ(window.passRateLines()[0]->points(), points);
     EXPECT_EQ(categoriesOf(window.passRateSeries()->chart()),
-              (QStringList{"2024-03-01", "2024-03-02", "2024-03-03"}));
+              (QStringList{"03-01", "03-02", "03-03"}));
 
     QBarSet* bars = window.failureBars();
     ASSERT_EQ(bars->count(), 2);
@@ -124,7 +132,13 @@ TEST_F(StatisticsWindowTest, ASingleDayIsShownHourByHour) {
     setRange(QDate(2024, 3, 3), QDate(2024, 3, 3));
     runToEnd();
     EXPECT_EQ(categoriesOf(window.passRateSeries()->chart()),
-              (QStringList{QStringLiteral("12时"), QStringLiteral("13时")}));
+              (QStringList{"00时", "04时", "08时", "12时", "16时", "20时"}));
+    const QList<QPointF> points = window.passRateSeries()->points();
+    ASSERT_EQ(points.size(), 2);
+    EXPECT_EQ(points[0], QPointF(12, 100));
+    EXPECT_EQ(points[1], QPointF(13, 100));
+    EXPECT_EQ(cell(9, 0), QStringLiteral("00时")) << "every hour has its row";
+    EXPECT_EQ(cell(9 + 23, 0), QStringLiteral("23时"));
     EXPECT_EQ(window.failureBars()->count(), 0);
 }
 
@@ -193,7 +207,12 @@ TEST_F(StatisticsWindowTest, FiguresGoAwayWhenTheFileOrAFilterChanges) {
         EXPECT_EQ(window.tblFigures()->rowCount(), 0) << change.name;
         EXPECT_TRUE(window.passRateSeries()->points().isEmpty()) << change.name;
         EXPECT_TRUE(categoriesOf(window.passRateSeries()->chart()).isEmpty()) << change.name;
+        EXPECT_TRUE(window.passRateLines().empty()) << change.name;
         EXPECT_EQ(window.failureBars()->count(), 0) << change.name;
+        EXPECT_TRUE(
+            categoriesOf(window.findChild<QChartView*>(QStringLiteral("chvFailures"))->chart())
+                .isEmpty())
+            << change.name;
         EXPECT_FALSE(window.cmdExportCsv()->isEnabled()) << change.name;
         EXPECT_FALSE(window.cmdExportPng()->isEnabled()) << change.name;
         EXPECT_TRUE(window.cmdRun()->isEnabled()) << change.name;
@@ -264,6 +283,31 @@ TEST(StatisticsWindowLayoutTest, TheFiguresReadWithoutScrollingAndTheCountsStepR
     EXPECT_EQ(counts->min(), 0.0);
     EXPECT_EQ(counts->max(), 8.0) << "seven failures count in steps of 2";
     EXPECT_EQ(counts->tickCount(), 5);
+}
+
+// Tests on 1 and 3 March of a sixty-day range: every day has its place, the line does not join
+// the two days across the day without tests, and the labels are few enough to read whole.
+TEST(StatisticsWindowChartTest, DaysWithoutTestsKeepTheirPlaceAndBreakTheLine) {
+    YieldFile file;
+    file.add({{"20240301", "08:00:00", "A1", "P1", "电饭煲", "T1", "L1", true, {}},
+              {"20240303", "08:00:00", "B1", "P2", "电饭煲", "T1", "L1", false, {}}});
+    RecordingPrompter prompter;
+    frmStatistics window(Defaults::databasePassword(), prompter);
+    window.setPath(file.path());
+    window.dtpFirst()->setDate(QDate(2024, 3, 1));
+    window.dtpLast()->setDate(QDate(2024, 4, 29));
+    QSignalSpy finished(&window.run(), &StatisticsRun::finished);
+    window.cmdRun()->click();
+    ASSERT_TRUE(pumpEventsUntil([&] { return finished.count() == 1; }, 10s));
+    EXPECT_EQ(window.passRateSeries()->points(), (QList<QPointF>{{0, 100}, {2, 0}}));
+    ASSERT_EQ(window.passRateLines().size(), 2U);
+    EXPECT_EQ(window.passRateLines()[0]->points(), (QList<QPointF>{{0, 100}}));
+    EXPECT_EQ(window.passRateLines()[1]->points(), (QList<QPointF>{{2, 0}}));
+    const QStringList labels = categoriesOf(window.passRateSeries()->chart());
+    EXPECT_EQ(labels, (QStringList{"03-01", "03-11", "03-21", "03-31", "04-10", "04-20"}));
+    EXPECT_EQ(window.tblFigures()->item(9 + 1, 1)->text(), QStringLiteral("0"))
+        << "2 March has its row without tests";
+    EXPECT_EQ(window.tblFigures()->item(9 + 1, 3)->text(), QStringLiteral("—"));
 }
 
 TEST(StatisticsWindowWithoutFileTest, SaysThatARecordFileMustBeOpenedFirst) {
