@@ -36,6 +36,8 @@ namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int kTableColumns = 8;
 constexpr int kRowPadding = 6;
+// The failure table's heading and a row for each kind, codes 1 to 6.
+constexpr int kFailureRows = kItemKindCodes;
 constexpr double kMarkerSize = 8;
 // Labels under the pass-rate chart: at most this many, so that none is cut short.
 constexpr qsizetype kMostPeriodLabels = 6;
@@ -72,6 +74,28 @@ std::optional<QString> asked(const QLineEdit* entry) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+// A table of figures: rows as high as their text, no headers, read only.
+QTableWidget* makeTable(QWidget* parent, const char* name) {
+    auto* table = new QTableWidget(0, kTableColumns, parent);
+    table->setObjectName(QLatin1String(name));
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + kRowPadding);
+    return table;
+}
+
+void fill(QTableWidget* table, const QList<QStringList>& rows) {
+    table->clearContents();
+    table->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c) {
+            table->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        }
+    }
+    table->resizeColumnsToContents();
+}
+
 QChartView* makeChartView(QWidget* parent, const char* name, QChart* chart) {
     chart->legend()->hide();
     chart->setTitleFont(UiFont::song(11, true));
@@ -89,17 +113,19 @@ frmStatistics::frmStatistics(const QString& password, Prompter& prompter, QWidge
     setWindowTitle(QStringLiteral("统计分析"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(UiFont::song(10.5));
-    tblFigures_ = new QTableWidget(0, kTableColumns, this);
-    tblFigures_->setObjectName(QStringLiteral("tblFigures"));
-    tblFigures_->horizontalHeader()->hide();
-    tblFigures_->verticalHeader()->hide();
-    tblFigures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Rows as high as their text, so that the failures below the totals and periods stay in
-    // sight.
-    tblFigures_->verticalHeader()->setDefaultSectionSize(tblFigures_->fontMetrics().height() +
-                                                         kRowPadding);
+    tblFigures_ = makeTable(this, "tblFigures");
+    tblFailures_ = makeTable(this, "tblFailures");
+    // Room for the heading and every kind, so that the failures never scroll, however many
+    // periods the table above holds.
+    tblFailures_->setFixedHeight(2 * tblFailures_->frameWidth() +
+                                 kFailureRows *
+                                     tblFailures_->verticalHeader()->defaultSectionSize());
+    tblFailures_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* tables = new QVBoxLayout;
+    tables->addWidget(tblFigures_, 1);
+    tables->addWidget(tblFailures_);
     auto* body = new QHBoxLayout;
-    body->addWidget(tblFigures_);
+    body->addLayout(tables);
     body->addWidget(buildCharts(), 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildFileRow());
@@ -240,6 +266,7 @@ void frmStatistics::forgetFigures() {
     run_->cancel();
     figures_.reset();
     tblFigures_->setRowCount(0);
+    tblFailures_->setRowCount(0);
     showPassRate(YieldFigures{});
     showFailures(YieldFigures{});
     showRunning(false);
@@ -296,27 +323,24 @@ void frmStatistics::showFigures(const YieldFigures& figures) {
 }
 
 void frmStatistics::showTable(const YieldFigures& figures) {
-    const QList<QStringList> rows = FiguresTable::rows(figures);
-    tblFigures_->clearContents();
-    tblFigures_->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows[r].size(); ++c) {
-            tblFigures_->setItem(r, c, new QTableWidgetItem(rows[r][c]));
-        }
-    }
-    tblFigures_->resizeColumnsToContents();
+    fill(tblFigures_, FiguresTable::summaryRows(figures));
+    fill(tblFailures_, FiguresTable::failureRows(figures));
     fitTableWidth();
 }
 
-// The table takes the width its columns need, so that every column of the failures reads
+// The tables take the width their columns need, so that every column of the failures reads
 // without scrolling; the charts take what is left.
 void frmStatistics::fitTableWidth() {
-    int width =
-        2 * tblFigures_->frameWidth() + tblFigures_->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < tblFigures_->columnCount(); ++column) {
-        width += tblFigures_->columnWidth(column);
+    int width = 0;
+    for (const QTableWidget* table : {tblFigures_, tblFailures_}) {
+        int needed = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+        for (int column = 0; column < table->columnCount(); ++column) {
+            needed += table->columnWidth(column);
+        }
+        width = std::max(width, needed);
     }
     tblFigures_->setMinimumWidth(width);
+    tblFailures_->setMinimumWidth(width);
 }
 
 // Every period has its place on the axis; a period without tests has no point, and the line

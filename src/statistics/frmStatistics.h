@@ -46,7 +46,10 @@ public:
     QPushButton* cmdExportPng() const { return cmdExportPng_; }
     QPushButton* cmdExportCsv() const { return cmdExportCsv_; }
     QProgressBar* prgRun() const { return prgRun_; }
+    // The totals and the periods.
     QTableWidget* tblFigures() const { return tblFigures_; }
+    // The failures by item kind, below them.
+    QTableWidget* tblFailures() const { return tblFailures_; }
     // The pass rate of each period with tests, at the period's place on the axis.
     QScatterSeries* passRateSeries() const { return passRate_; }
     // The lines through runs of periods with tests.
@@ -95,6 +98,7 @@ private:
     QPushButton* cmdClose_ = nullptr;
     QProgressBar* prgRun_ = nullptr;
     QTableWidget* tblFigures_ = nullptr;
+    QTableWidget* tblFailures_ = nullptr;
     QWidget* charts_ = nullptr;
     QChartView* chvPassRate_ = nullptr;
     QChartView* chvFailures_ = nullptr;

@@ -257,13 +257,14 @@ TEST(StatisticsWindowLayoutTest, TheFiguresReadWithoutScrollingAndTheCountsStepR
     RecordingPrompter prompter;
     frmStatistics window(Defaults::databasePassword(), prompter);
     window.setPath(file.path());
+    // Sixty days: the periods fill far more than the window's height.
     window.dtpFirst()->setDate(QDate(2024, 3, 1));
-    window.dtpLast()->setDate(QDate(2024, 3, 2));
+    window.dtpLast()->setDate(QDate(2024, 4, 29));
     window.show();
     QSignalSpy finished(&window.run(), &StatisticsRun::finished);
     window.cmdRun()->click();
     ASSERT_TRUE(pumpEventsUntil([&] { return finished.count() == 1; }, 10s));
-    QTableWidget* table = window.tblFigures();
+    QTableWidget* table = window.tblFailures();
     ASSERT_TRUE(pumpEventsUntil([&] { return table->horizontalScrollBar()->maximum() == 0; }, 5s))
         << "the table is " << table->width() << " wide";
     const int last = table->rowCount() - 1;
