@@ -4,10 +4,12 @@
 #include "central/CentralSettingsStore.h"
 #include "central/frmCentral.h"
 #include "common/AppError.h"
+#include "common/ShippedFiles.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
 #include "query/RecordFileSource.h"
 #include "settings/Defaults.h"
+#include "shell/HelpDocument.h"
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
@@ -15,6 +17,7 @@
 #include "transfer/InstallationKey.h"
 #include "transfer/SecretBox.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QGuiApplication>
@@ -534,7 +537,8 @@ void MainController::selfCheckClosed() {
 // A second press brings the open window to the front.
 void MainController::openHelp() {
     if (!frmhelp_) {
-        frmhelp_ = new frmhelp(app_.AppDir + QStringLiteral("help.rtf"));
+        frmhelp_ = new frmhelp(HelpDocument::guidePath(
+            app_.AppDir, ShippedFiles::folderFor(QCoreApplication::applicationDirPath())));
         frmhelp_->setAttribute(Qt::WA_DeleteOnClose);
     }
     frmhelp_->show();
