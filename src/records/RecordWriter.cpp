@@ -90,7 +90,7 @@ TestSnapshot RecordWriter::testOf(const TableColumns& columns, const QVector<QVa
 }
 
 bool RecordWriter::testedAsStored(bool passed, const QString& output, const QString& measured) {
-    return passed || !output.isEmpty() || !measured.isEmpty();
+    return passed || !output.trimmed().isEmpty() || !measured.trimmed().isEmpty();
 }
 
 void RecordWriter::write(RecordSet& table, const TestSnapshot& test, bool withBarcode) {

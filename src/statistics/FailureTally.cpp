@@ -35,11 +35,11 @@ std::optional<double> leadingNumber(std::string_view text) {
 
 } // namespace
 
-void FailureTally::add(int kind, std::string_view measured, std::string_view second,
+void FailureTally::add(int kind, bool tested, std::string_view measured, std::string_view second,
                        std::string_view third) {
     Kind& tally = kinds_[size_t(kind)];
     ++tally.failed;
-    if (trimmed(measured).empty()) {
+    if (!tested) {
         ++tally.untested;
     }
     const std::optional<double> missed = howFar(kind, measured, second, third);

@@ -11,9 +11,10 @@
 // them: how many, how many were never measured, and how far the measured ones missed their limit.
 class FailureTally {
 public:
-    // One failed item: its kind (1 to 6), its reading and its second and third parameters as
-    // stored.
-    void add(int kind, std::string_view measured, std::string_view second, std::string_view third);
+    // One failed item: its kind (1 to 6), whether it got a result in its test, its reading and
+    // its second and third parameters as stored.
+    void add(int kind, bool tested, std::string_view measured, std::string_view second,
+             std::string_view third);
     // Most failures first, then by kind; only kinds that failed.
     std::vector<YieldFigures::KindFailures> figures() const;
 

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "platform/Database.h"
 #include "platform/SqliteStatement.h"
+#include "records/RecordWriter.h"
 #include "statistics/FailureTally.h"
 
 #include <QDate>
@@ -22,8 +23,9 @@ constexpr int kStepsBetweenLooks = 10000;
 
 constexpr int kHoursADay = 24;
 
-// The columns read of each failed item group: kind, reading, second and third parameter.
-constexpr int kFailedItemColumns = 4;
+// The columns read of each failed item group: kind, applied value, reading, second and third
+// parameter.
+constexpr int kFailedItemColumns = 5;
 
 // A WHERE condition with ? placeholders and the values bound to them, in order.
 struct Condition {
@@ -115,14 +117,14 @@ void readPeriods(Database& database, const StatisticsScope& scope, YieldFigures&
 }
 
 // Each item group of the failed tests as its failed kind (NULL unless the slot holds a kind and
-// its pass flag is not true), its reading and its second and third parameters (the limit, or the
-// bounds of a range). The verdict is written as two equalities
+// its pass flag is not true), its readings and its second and third parameters (the limit, or
+// the bounds of a range). The verdict is written as two equalities
 // so that both lead through the (allpass, testdate) index and only failed tests are read.
 QString failedItemsSql(const QString& condition) {
     QStringList groups;
     for (int n = 1; n <= kSlotCount; ++n) {
         groups << QStringLiteral("CASE WHEN kind%1 BETWEEN 1 AND 6 AND ifnull(pass%1, 0) = 0 THEN "
-                                 "kind%1 END, measured%1, second%1, third%1")
+                                 "kind%1 END, output%1, measured%1, second%1, third%1")
                       .arg(n);
     }
     return QStringLiteral("SELECT %1 FROM record WHERE %2 AND (allpass = 0 OR allpass IS NULL)")
@@ -139,8 +141,11 @@ void readFailures(Database& database, const StatisticsScope& scope, YieldFigures
         for (int column = 0; column < kFailedItemColumns * kSlotCount;
              column += kFailedItemColumns) {
             if (const qint64 kind = select.columnInt64(column); kind != 0) {
-                tally.add(int(kind), select.columnText(column + 1), select.columnText(column + 2),
-                          select.columnText(column + 3));
+                const bool tested =
+                    RecordWriter::testedAsStored(false, select.column(column + 1).toString(),
+                                                 select.column(column + 2).toString());
+                tally.add(int(kind), tested, select.columnText(column + 2),
+                          select.columnText(column + 3), select.columnText(column + 4));
             }
         }
     }

@@ -69,11 +69,11 @@ TEST(FailureTallyTest, AReadingIsMeasuredAgainstTheBoundItBroke) {
     }
 }
 
-TEST(FailureTallyTest, AReadingOfSpacesWasNeverMeasured) {
+TEST(FailureTallyTest, AnItemWithoutAResultIsCountedAsUntested) {
     FailureTally tally;
-    tally.add(2, "  ", "2MΩ", "");
-    tally.add(2, "0.5MΩ", "2MΩ", "");
-    tally.add(1, "150mΩ", "100mΩ", "");
+    tally.add(2, false, "", "2MΩ", "");
+    tally.add(2, true, "0.5MΩ", "2MΩ", "");
+    tally.add(1, true, "150mΩ", "100mΩ", "");
     const std::vector<YieldFigures::KindFailures> figures = tally.figures();
     ASSERT_EQ(figures.size(), 2U);
     EXPECT_EQ(figures[0].kind, ItemKind::Insulation);

@@ -339,6 +339,28 @@ TEST(YieldFirstTestTest, AProductFirstTestedOnAnotherLineIsARetestThere) {
     }
 }
 
+// Files of other programs may hold blanks where this one stores no reading.
+TEST(YieldFailuresTest, AnItemStoredWithBlankReadingsWasNeverTested) {
+    YieldFile file;
+    file.add({{"20240301",
+               "08:00:00",
+               "R1",
+               "P1",
+               "电饭煲",
+               "T1",
+               "L1",
+               false,
+               {{0, 2, "   ", false, "2MΩ"}, {1, 2, "0.5MΩ", false, "2MΩ"}}}});
+    Database database;
+    database.open(file.path(), Defaults::databasePassword(), Database::Access::ReadOnly);
+    const auto figures = YieldCalculator::compute(database, range("20240301", "20240301"), {});
+    ASSERT_TRUE(figures);
+    ASSERT_EQ(figures->failures.size(), 1U);
+    EXPECT_EQ(figures->failures[0].failed, 2);
+    EXPECT_EQ(figures->failures[0].untested, 1);
+    EXPECT_EQ(figures->failures[0].compared, 1);
+}
+
 TEST(YieldRatesTest, NothingCountedHasNoRate) {
     const YieldFigures empty;
     EXPECT_FALSE(empty.passRate());
