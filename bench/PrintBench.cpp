@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
 
     RecordFileSource source(kPassword);
     source.open(database);
-    const std::unique_ptr<FoundRecords> found = source.find(QueryConditions{});
-    FoundRecordPages pages(*found);
+    const std::shared_ptr<FoundRecords> found = source.find(QueryConditions{});
+    FoundRecordPages pages(found);
     QtReportPrinter printer;
     printer.printer().setOutputFormat(QPrinter::PdfFormat);
     printer.printer().setOutputFileName(pdf);

@@ -15,6 +15,7 @@
 #include "platform/Database.h"
 #include "platform/Prompter.h"
 #include "query/RecordCsvExport.h"
+#include "query/RecordFileSource.h"
 #include "statistics/ProductHistory.h"
 #include "statistics/StatisticsRun.h"
 #include "statistics/YieldCalculator.h"
@@ -241,13 +242,13 @@ template <typename Work> std::pair<double, long> inChild(Work work) {
 
 std::pair<double, long> exportOurs(const QString& path, const QString& out) {
     return inChild([&] {
-        Database database;
-        database.open(path, kPassword, Database::Access::ReadOnly);
+        RecordFileSource source(kPassword);
+        source.open(path);
         QFile file(out);
         if (!file.open(QIODevice::WriteOnly)) {
             _exit(1);
         }
-        RecordCsvExport::write(database, QString(), {}, file);
+        RecordCsvExport::write(*source.find(QueryConditions{}), file);
     });
 }
 

@@ -29,15 +29,6 @@ QString verdictOf(const TestSlot& slot) {
     return slot.Passed ? kPassed : kFailed;
 }
 
-// A stored item the tester never reached keeps its kind and parameters but no reading; every
-// result frame leaves a reading, so an empty one with no pass tells the two apart.
-QString verdictOf(const StoredRecord::Item& item) {
-    if (item.passed) {
-        return kPassed;
-    }
-    return item.measured.isEmpty() && item.output.isEmpty() ? kNotTested : kFailed;
-}
-
 } // namespace
 
 ReportBlock ReportBlock::ofCurrentTest(const TestSnapshot& test) {
@@ -85,7 +76,7 @@ ReportBlock ReportBlock::ofRecord(const StoredRecord& record) {
         item.time = stored.time;
         item.applied = stored.output;
         item.measured = stored.measured;
-        item.verdict = verdictOf(stored);
+        item.verdict = RecordDisplay::verdictOf(stored);
     }
     return block;
 }

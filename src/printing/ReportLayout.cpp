@@ -91,11 +91,13 @@ void ReportLayout::addHeader(std::vector<ReportOp>& ops, const ReportBlock& bloc
          block.productType},
         {QStringLiteral("产品编号"), block.productNo, QStringLiteral("测试日期"), block.testDate},
     };
+    // Each text runs up to the ruled line after it.
     const double columns[4] = {18, 48, 118, 148};
+    const double rights[4] = {45, 115, 145, kRight};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 4; ++column) {
             ops.push_back(ReportOp::textAt(columns[column], 17 + 10 * row + offset, kHeaderPoints,
-                                           rows[row][column]));
+                                           rows[row][column], rights[column]));
         }
     }
 }
@@ -106,13 +108,19 @@ void ReportLayout::addItems(std::vector<ReportOp>& ops, const ReportBlock& block
         if (!takesRow(item.kind)) {
             continue;
         }
-        ops.push_back(ReportOp::textAt(18, top, kHeaderPoints, nameOf(item.kind)));
-        const std::pair<double, const QString*> columns[] = {
-            {38, &item.first},    {58, &item.second},    {98, &item.time},
-            {118, &item.applied}, {138, &item.measured}, {165, &item.verdict},
+        ops.push_back(ReportOp::textAt(18, top, kHeaderPoints, nameOf(item.kind), 38));
+        // Each text runs up to the next one, or to the middle divider where that comes first.
+        struct Column {
+            double x;
+            const QString* text;
+            double right;
         };
-        for (const auto& [x, text] : columns) {
-            ops.push_back(ReportOp::textAt(x, top, kItemPoints, *text));
+        const Column columns[] = {
+            {38, &item.first, 58},     {58, &item.second, 98},     {98, &item.time, 115},
+            {118, &item.applied, 138}, {138, &item.measured, 165}, {165, &item.verdict, kRight},
+        };
+        for (const Column& column : columns) {
+            ops.push_back(ReportOp::textAt(column.x, top, kItemPoints, *column.text, column.right));
         }
         top += kItemStep;
     }
@@ -121,9 +129,9 @@ void ReportLayout::addItems(std::vector<ReportOp>& ops, const ReportBlock& block
 void ReportLayout::addFooter(std::vector<ReportOp>& ops, const ReportBlock& block, double offset) {
     const double top = kFooterTop + offset;
     ops.push_back(
-        ReportOp::textAt(18, top, kFooterPoints, QStringLiteral("操作员：") + block.testName));
+        ReportOp::textAt(18, top, kFooterPoints, QStringLiteral("操作员：") + block.testName, 68));
     ops.push_back(
-        ReportOp::textAt(68, top, kFooterPoints, QStringLiteral("测试时间：") + block.time));
-    ops.push_back(
-        ReportOp::textAt(138, top, kFooterPoints, QStringLiteral("流水线号：") + block.lineNo));
+        ReportOp::textAt(68, top, kFooterPoints, QStringLiteral("测试时间：") + block.time, 138));
+    ops.push_back(ReportOp::textAt(138, top, kFooterPoints,
+                                   QStringLiteral("流水线号：") + block.lineNo, kRight));
 }

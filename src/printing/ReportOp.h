@@ -16,14 +16,17 @@ struct ReportOp {
     double y2 = 0;
     int points = 0;
     QString text;
+    // The right edge of a text's cell: a text that would pass it is drawn smaller until it fits,
+    // never cut. 0 for a text with no edge.
+    double right = 0;
 
-    static ReportOp textAt(double x, double y, int points, const QString& text) {
-        return {Kind::Text, x, y, 0, 0, points, text};
+    static ReportOp textAt(double x, double y, int points, const QString& text, double right = 0) {
+        return {Kind::Text, x, y, 0, 0, points, text, right};
     }
     static ReportOp line(double x, double y, double x2, double y2) {
-        return {Kind::Line, x, y, x2, y2, 0, QString()};
+        return {Kind::Line, x, y, x2, y2, 0, QString(), 0};
     }
-    static ReportOp newPage() { return {Kind::NewPage, 0, 0, 0, 0, 0, QString()}; }
+    static ReportOp newPage() { return {Kind::NewPage, 0, 0, 0, 0, 0, QString(), 0}; }
 
     friend bool operator==(const ReportOp&, const ReportOp&) = default;
 };

@@ -3,21 +3,21 @@
 #include "common/AppError.h"
 #include "platform/Prompter.h"
 #include "printing/BlockPages.h"
+#include "printing/CurrentTestPages.h"
 #include "printing/FoundRecordPages.h"
 #include "printing/PrintProgress.h"
 #include "printing/ReportPrinter.h"
 #include "printing/ReportRenderer.h"
 #include "query/FoundRecords.h"
 #include "query/StoredRecord.h"
-#include "records/TestSnapshot.h"
 
 #include <QPrinter>
 
 ReportPrinting::ReportPrinting(ReportPrinter& printer, Prompter& prompter, PrintProgress& progress)
     : printer_(printer), prompter_(prompter), progress_(progress) {}
 
-void ReportPrinting::printCurrentTest(const TestSnapshot& test) {
-    BlockPages pages({ReportBlock::ofCurrentTest(test)});
+void ReportPrinting::printCurrentTest(const std::function<TestSnapshot()>& take) {
+    CurrentTestPages pages(take);
     print(pages, Copies::AsAsked);
 }
 
@@ -30,12 +30,12 @@ void ReportPrinting::printRecord(const std::optional<StoredRecord>& record) {
     print(pages, Copies::One);
 }
 
-void ReportPrinting::printRecords(FoundRecords* found) {
+void ReportPrinting::printRecords(std::shared_ptr<FoundRecords> found) {
     if (!found || found->count() == 0) {
         nothingToPrint();
         return;
     }
-    FoundRecordPages pages(*found);
+    FoundRecordPages pages(std::move(found));
     print(pages, Copies::One);
 }
 
@@ -53,7 +53,7 @@ void ReportPrinting::print(ReportPages& pages, Copies copies) {
             printer_.print(pages, &progress_);
             break;
         case PrintTarget::Preview:
-            preview(pages);
+            preview(pages, copies);
             break;
         }
     } catch (const AppError& error) {
@@ -72,12 +72,20 @@ void ReportPrinting::printOnPaper(ReportPages& pages, int copies) {
 }
 
 // The preview draws from inside its own dialog, where an error must not escape; the first one is
-// told once the dialog has closed.
-void ReportPrinting::preview(ReportPages& pages) {
+// told once the dialog has closed. Printing from the preview keeps the rules of printing on
+// paper: the copies asked for in its printer dialog are documents of their own for the current
+// test, and records print once. The preview itself asks for one copy.
+void ReportPrinting::preview(ReportPages& pages, Copies copies) {
     std::optional<AppError> failure;
     prompter_.printPreview(printer_.printer(), [&](QPrinter& shown) {
+        const int documents = copies == Copies::AsAsked ? shown.copyCount() : 1;
+        shown.setCopyCount(1);
         try {
-            ReportRenderer::render(shown, pages, &progress_);
+            for (int copy = 0; copy < documents; ++copy) {
+                if (!ReportRenderer::render(shown, pages, &progress_)) {
+                    return;
+                }
+            }
         } catch (const AppError& error) {
             if (!failure) {
                 failure = error;

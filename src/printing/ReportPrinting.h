@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class FoundRecords;
@@ -17,20 +19,21 @@ class ReportPrinting {
 public:
     ReportPrinting(ReportPrinter& printer, Prompter& prompter, PrintProgress& progress);
 
-    // "打印当前信息": the test as the main window holds it, as many copies as asked for.
-    void printCurrentTest(const TestSnapshot& test);
+    // "打印当前信息": the test as the main window holds it when each copy is drawn (after the
+    // dialogs), as many copies as asked for.
+    void printCurrentTest(const std::function<TestSnapshot()>& take);
     // "打印当前": the record the browser shows, one copy.
     void printRecord(const std::optional<StoredRecord>& record);
     // "打  印": every record found, two to a page, one copy. The records are read by position,
-    // so the browser keeps the record it shows.
-    void printRecords(FoundRecords* found);
+    // so the browser keeps the record it shows, and kept alive until the document has ended.
+    void printRecords(std::shared_ptr<FoundRecords> found);
 
 private:
     enum class Copies { AsAsked, One };
 
     void print(ReportPages& pages, Copies copies);
     void printOnPaper(ReportPages& pages, int copies);
-    void preview(ReportPages& pages);
+    void preview(ReportPages& pages, Copies copies);
     void nothingToPrint();
 
     ReportPrinter& printer_;

@@ -5,6 +5,7 @@
 #include "printing/ReportPages.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -13,18 +14,49 @@
 namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
+// Room kept between a text and the edge of its cell, so that it never touches a ruled line.
+constexpr double kCellGapMillimetres = 1;
+// Each try at a smaller size takes this much off.
+constexpr double kShrinkStepPoints = 0.25;
 
 // Latin letters and digits from DejaVu Sans (with a CJK font alone some digits after letters
 // fall out of a PDF's text layer), Chinese from WenQuanYi Micro Hei, Noto Sans CJK SC for
 // whatever that lacks. Noto draws 一, 人, 日, 水 and some two hundred more with the glyphs of
 // their radicals, and a PDF's text layer names each glyph by its lowest character: those words
 // would read back as radicals. Left to itself Qt may also pick Japanese shapes.
-QFont reportFont(int points, QPaintDevice* device) {
+QFont reportFont(double points, QPaintDevice* device) {
     QFont font;
     font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("Noto Sans CJK SC")});
-    font.setPointSize(points);
+    font.setPointSizeF(points);
     return QFont(font, device);
+}
+
+// Fixed-width texts end in blanks that show nothing.
+QString withoutTrailingBlanks(QString text) {
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+    }
+    return text;
+}
+
+// The text's own size, or the largest below it at which its visible part fits `room` device
+// pixels: first in proportion, then a little smaller while glyph shapes still overflow.
+QFont fittedFont(const QString& text, double points, double room, QPaintDevice* device) {
+    QFont font = reportFont(points, device);
+    const QString shown = withoutTrailingBlanks(text);
+    const double width = QFontMetricsF(font, device).horizontalAdvance(shown);
+    if (room <= 0 || width <= room) {
+        return font;
+    }
+    double size = points * room / width;
+    font = reportFont(size, device);
+    while (size > kShrinkStepPoints &&
+           QFontMetricsF(font, device).horizontalAdvance(shown) > room) {
+        size -= kShrinkStepPoints;
+        font = reportFont(size, device);
+    }
+    return font;
 }
 
 AppError printerError(const QString& description) {
@@ -119,7 +151,9 @@ void ReportRenderer::draw(QPainter& painter, QPagedPaintDevice& device,
     for (const ReportOp& op : ops) {
         switch (op.kind) {
         case ReportOp::Kind::Text: {
-            painter.setFont(reportFont(op.points, &device));
+            const double cellWidth =
+                op.right > 0 ? (op.right - op.x - kCellGapMillimetres) * pixelsPerMillimetre : 0;
+            painter.setFont(fittedFont(op.text, op.points, cellWidth, &device));
             const QRectF room(at(op.x, op.y), QSizeF(device.width(), device.height()));
             painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, op.text);
             break;

@@ -8,6 +8,8 @@ namespace {
 // Large enough that a write call costs nothing per row, small enough to stay flat.
 constexpr size_t kFlushAt = 256 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// What a spreadsheet takes for the start of a formula (a tab or CR may hide one behind it).
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 } // namespace
 
 CsvWriter::CsvWriter(QIODevice& out) : out_(out) {
@@ -20,18 +22,22 @@ void CsvWriter::field(std::string_view utf8) {
         buffer_.push_back(',');
     }
     rowStarted_ = true;
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
-        buffer_.append(utf8);
-        return;
+    const bool quoted = utf8.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quoted) {
+        buffer_.push_back('"');
     }
-    buffer_.push_back('"');
+    if (!utf8.empty() && kFormulaStarts.find(utf8.front()) != std::string_view::npos) {
+        buffer_.push_back('\'');
+    }
     for (const char c : utf8) {
         if (c == '"') {
             buffer_.push_back('"');
         }
         buffer_.push_back(c);
     }
-    buffer_.push_back('"');
+    if (quoted) {
+        buffer_.push_back('"');
+    }
 }
 
 void CsvWriter::field(const QString& text) {

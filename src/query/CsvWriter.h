@@ -9,7 +9,10 @@ class QIODevice;
 // Writes comma-separated values as RFC 4180 has them, for spreadsheet programs: UTF-8 after a
 // byte-order mark (without it they read the Chinese texts in the local code page), rows ended by
 // CRLF, and a field quoted, its quotes doubled, only when it holds a comma, a quote or a line
-// break. Rows stream through a small buffer, so the size of an export never shows in memory.
+// break. A field that a spreadsheet would run as a formula (one beginning with "=", "+", "-",
+// "@", a tab or a carriage return: a barcode such as "=HYPERLINK(...)") gets a leading
+// apostrophe, which shows it as the text it is. Rows stream through a small buffer, so the size
+// of an export never shows in memory.
 class CsvWriter {
 public:
     // Writes the byte-order mark.

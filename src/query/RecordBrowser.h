@@ -18,8 +18,9 @@ public:
 
     qint64 count() const { return found_ ? found_->count() : 0; }
     // The records of the last lookup, read by position without moving the browser; none before
-    // any lookup.
-    FoundRecords* found() const { return found_.get(); }
+    // any lookup. Shared, so that whoever reads them past the next lookup (a printout) keeps
+    // them alive.
+    const std::shared_ptr<FoundRecords>& found() const { return found_; }
     qint64 RecordIndex() const { return RecordIndex_; }
     // The record shown, if any.
     const std::optional<StoredRecord>& current() const { return current_; }
@@ -36,7 +37,7 @@ public:
 private:
     void moveTo(qint64 index);
 
-    std::unique_ptr<FoundRecords> found_;
+    std::shared_ptr<FoundRecords> found_;
     std::optional<StoredRecord> current_;
     qint64 RecordIndex_ = 0;
 };

@@ -1,28 +1,31 @@
 #include "query/RecordCsvExport.h"
 
-#include "common/AppError.h"
-#include "platform/Database.h"
-#include "platform/SqliteStatement.h"
-#include "platform/TableColumns.h"
 #include "query/CsvWriter.h"
+#include "query/FoundRecords.h"
 
-void RecordCsvExport::write(Database& database, const QString& condition,
-                            const QVariantList& values, QIODevice& out) {
-    const TableColumns columns(database.handle(), QStringLiteral("record"));
-    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
-    SqliteStatement select(
-        database.handle(),
-        QStringLiteral("SELECT * FROM %1%2 ORDER BY rowid").arg(columns.quotedTable(), where),
-        ErrorNumber::DatabaseQuery);
-    select.bindAll(values);
+namespace {
+// As the file stores it: a verdict is 1 or 0, as in every other tool that reads the file.
+QString text(const QVariant& value) {
+    if (value.isNull()) {
+        return {};
+    }
+    if (value.typeId() == QMetaType::Bool) {
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    return value.toString();
+}
+} // namespace
+
+void RecordCsvExport::write(FoundRecords& found, QIODevice& out) {
+    const QStringList names = found.columnNames();
     CsvWriter csv(out);
-    for (int i = 0; i < columns.count(); ++i) {
-        csv.field(columns.name(i));
+    for (const QString& name : names) {
+        csv.field(name);
     }
     csv.endRow();
-    while (select.step()) {
-        for (int i = 0; i < columns.count(); ++i) {
-            csv.field(select.columnText(i));
+    for (qint64 position = 0; position < found.count(); ++position) {
+        for (const QVariant& value : found.values(position)) {
+            csv.field(text(value));
         }
         csv.endRow();
     }

@@ -9,6 +9,13 @@ bool hasThirdParameter(ItemKind kind) {
 }
 } // namespace
 
+QString RecordDisplay::verdictOf(const StoredRecord::Item& item) {
+    if (!item.tested()) {
+        return QStringLiteral("未测");
+    }
+    return item.passed ? QStringLiteral("合格") : QStringLiteral("不合格");
+}
+
 RecordDisplay RecordDisplay::of(const StoredRecord& record) {
     RecordDisplay display;
     display.productName = record.productName;
@@ -31,7 +38,7 @@ RecordDisplay RecordDisplay::of(const StoredRecord& record) {
         row[Time] = item.time;
         row[Output] = item.output;
         row[Measured] = item.measured;
-        row[Verdict] = item.passed ? QStringLiteral("合格") : QStringLiteral("不合格");
+        row[Verdict] = verdictOf(item);
     }
     return display;
 }

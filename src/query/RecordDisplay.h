@@ -1,11 +1,10 @@
 #pragma once
 
 #include "common/ItemKind.h"
+#include "query/StoredRecord.h"
 
 #include <QString>
 #include <array>
-
-struct StoredRecord;
 
 // What the record browser shows of one record: the four header values and, for each slot, the
 // eight labels of its row (item name, first, second and third parameter, time, applied value,
@@ -21,6 +20,9 @@ struct RecordDisplay {
     std::array<std::array<QString, kRowLabels>, kSlotCount> rows{};
 
     static RecordDisplay of(const StoredRecord& record);
+    // "合格", "不合格", or "未测" for an item the test stopped before: the same words as on the
+    // printed report.
+    static QString verdictOf(const StoredRecord::Item& item);
     // "yyyymmdd" as "yyyy-mm-dd", taken apart by character positions as stored.
     static QString shownDate(const QString& stored);
 };

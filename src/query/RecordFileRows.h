@@ -20,17 +20,24 @@ public:
     template <typename... Args>
     explicit RecordFileRows(std::shared_ptr<Database> database, Args&&... args)
         : database_(std::move(database)), rows_(*database_, std::forward<Args>(args)...),
-          columns_(fieldNames(rows_)), count_(rows_.RecordCount()) {}
+          names_(fieldNames(rows_)), columns_(names_), count_(rows_.RecordCount()) {}
 
     qint64 count() const override { return count_; }
 
     StoredRecord read(qint64 position) override {
-        if (position < 0 || position >= count_) {
-            throw AppError(ErrorNumber::NoCurrentRecord,
-                           QStringLiteral("没有第 %1 条记录。").arg(position + 1));
-        }
         moveTo(position);
         return columns_.read([this](int column) { return rows_.Fields(column); });
+    }
+
+    QStringList columnNames() const override { return names_; }
+
+    QVariantList values(qint64 position) override {
+        moveTo(position);
+        QVariantList values;
+        for (int column = 0; column < names_.size(); ++column) {
+            values.append(rows_.Fields(column));
+        }
+        return values;
     }
 
 private:
@@ -43,8 +50,13 @@ private:
     }
 
     // A walker that fell off its rows (records deleted behind its back) starts again from the
-    // first row.
+    // first row. Only the positions found are ever reached, so a record stored since the lookup
+    // is never read as one of them.
     void moveTo(qint64 position) {
+        if (position < 0 || position >= count_) {
+            throw AppError(ErrorNumber::NoCurrentRecord,
+                           QStringLiteral("没有第 %1 条记录。").arg(position + 1));
+        }
         if (at_ < 0 || rows_.isBOF() || rows_.isEOF()) {
             at_ = -1;
             rows_.MoveFirst();
@@ -61,6 +73,7 @@ private:
 
     std::shared_ptr<Database> database_;
     Rows rows_;
+    QStringList names_;
     RecordColumns columns_;
     qint64 count_;
     // The position the walker stands on, or -1 when unknown.

@@ -6,7 +6,6 @@
 #include "platform/RecordSet.h"
 #include "platform/TableColumns.h"
 #include "query/RecordColumns.h"
-#include "query/RecordCsvExport.h"
 #include "query/RecordFileFilter.h"
 #include "query/RecordFileRows.h"
 
@@ -50,16 +49,4 @@ std::unique_ptr<FoundRecords> RecordFileSource::find(const QueryConditions& cond
     const RecordFileFilter filter = RecordFileFilter::of(conditions);
     return std::make_unique<RecordFileRows<QueryResult>>(database_, kTable, filter.condition,
                                                          filter.values);
-}
-
-void RecordFileSource::exportCsv(const QueryConditions& conditions, QIODevice& out) {
-    if (!database_) {
-        throw AppError(ErrorNumber::DatabaseQuery, QStringLiteral("没有打开纪录文件。"));
-    }
-    if (conditions.isEmpty()) {
-        RecordCsvExport::write(*database_, QString(), {}, out);
-        return;
-    }
-    const RecordFileFilter filter = RecordFileFilter::of(conditions);
-    RecordCsvExport::write(*database_, filter.condition, filter.values, out);
 }

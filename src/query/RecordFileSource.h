@@ -21,7 +21,6 @@ public:
     void open(const QString& path) override;
     bool isOpen() const override { return database_ != nullptr; }
     std::unique_ptr<FoundRecords> find(const QueryConditions& conditions) override;
-    void exportCsv(const QueryConditions& conditions, QIODevice& out) override;
 
 private:
     static void checkRecordTable(Database& database);

@@ -3,7 +3,9 @@
 #include "common/AppError.h"
 #include "platform/Prompter.h"
 #include "query/QueryForm.h"
+#include "query/RecordCsvExport.h"
 #include "query/RecordSource.h"
+#include "query/ReplacingSaveDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +49,6 @@ void RecordQuery::open(const QString& path) {
         const Busy busy(*this);
         source_->open(path);
         browser_.show(source_->find(QueryConditions{}));
-        shown_ = QueryConditions{};
     } catch (const AppError& error) {
         prompter_.systemError(error);
         return;
@@ -56,8 +57,10 @@ void RecordQuery::open(const QString& path) {
     fileOpened_ = true;
 }
 
+// A path names a place in one source (a file, or a station), so it goes with its source.
 std::unique_ptr<RecordSource> RecordQuery::swapSource(std::unique_ptr<RecordSource> source) {
     std::swap(source, source_);
+    std::swap(path_, otherPath_);
     return source;
 }
 
@@ -79,7 +82,6 @@ bool RecordQuery::lookUp(const QueryConditions& conditions) {
     try {
         const Busy busy(*this);
         browser_.show(source_->find(conditions));
-        shown_ = conditions;
     } catch (const AppError&) {
         return false;
     }
@@ -87,8 +89,8 @@ bool RecordQuery::lookUp(const QueryConditions& conditions) {
 }
 
 void RecordQuery::exportCsv() {
-    const std::optional<QString> chosen =
-        prompter_.saveFileName(kCsvTitle, QFileInfo(path_).absolutePath(), kCsvFilter);
+    const std::optional<QString> chosen = ReplacingSaveDialog::choose(
+        prompter_, kCsvTitle, QFileInfo(path_).absolutePath(), kCsvFilter);
     if (!chosen) {
         return;
     }
@@ -103,11 +105,15 @@ void RecordQuery::exportCsv() {
 // Written beside the target and renamed over it when complete, so that a failed export never
 // leaves a file that looks whole.
 void RecordQuery::writeCsv(const QString& path) {
+    const std::shared_ptr<FoundRecords>& found = browser_.found();
+    if (!found) {
+        throw AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("没有可导出的测试纪录。"));
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         throw AppError(ErrorNumber::FileAccess, file.errorString());
     }
-    source_->exportCsv(shown_, file);
+    RecordCsvExport::write(*found, file);
     if (!file.commit()) {
         throw AppError(ErrorNumber::FileAccess, file.errorString());
     }

@@ -28,14 +28,16 @@ public:
     // without the dialog; failures as cmdOpen's.
     void open(const QString& location);
     // Puts `source` in the place of the one in use and gives that one back; the records shown
-    // stay until the next open or query.
+    // stay until the next open or query. Each source keeps its own path: the file's is never
+    // taken for a station, and comes back with the file source.
     std::unique_ptr<RecordSource> swapSource(std::unique_ptr<RecordSource> source);
     // Runs the query of the form's ticked conditions on the open file. No condition, no file or a
     // failing lookup gives "查询条件有误，请重新输入！" and changes nothing.
     void paracheck(const QueryForm& form);
-    // The save dialog, then the records shown (those of the last open or query) with all their
-    // columns as a CSV file. A cancelled dialog changes nothing; a failure is reported as a
-    // system error and leaves no partial file behind.
+    // The save dialog, then exactly the records of the last open or query (those the count
+    // message states, whatever was stored or opened since) with all their columns as a CSV
+    // file. A cancelled dialog changes nothing; a failure is reported as a system error and
+    // leaves no partial file behind.
     void exportCsv();
     // Browser steps; a record that cannot be read is reported as a system error.
     void CmdNext();
@@ -63,8 +65,8 @@ private:
     Prompter& prompter_;
     RecordBrowser browser_;
     QString path_;
+    // The path of the source given back by swapSource.
+    QString otherPath_;
     QString countMessage_;
-    // What found the records shown, for the export to find them again.
-    QueryConditions shown_;
     bool fileOpened_ = false;
 };

@@ -6,8 +6,6 @@
 #include <QString>
 #include <memory>
 
-class QIODevice;
-
 // Where the query window finds test records: a record database file, or later another store.
 // The window knows nothing else of it.
 class RecordSource {
@@ -21,7 +19,4 @@ public:
     // Every record for empty conditions. Raises AppError when the source is closed or the lookup
     // fails.
     virtual std::unique_ptr<FoundRecords> find(const QueryConditions& conditions) = 0;
-    // The records `find` gives for these conditions, with all their columns, as CSV. Raises
-    // AppError; a source that cannot list its columns refuses.
-    virtual void exportCsv(const QueryConditions& conditions, QIODevice& out);
 };

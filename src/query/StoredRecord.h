@@ -17,6 +17,10 @@ struct StoredRecord {
         QString first;
         QString second;
         QString third;
+
+        // The item got a result in its test; one the test stopped before has no verdict. The
+        // rule is the record writer's, so every output reads a stored item alike.
+        bool tested() const;
     };
 
     // The record key.

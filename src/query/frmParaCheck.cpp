@@ -330,7 +330,7 @@ void frmParaCheck::chooseSource(int entry) {
     }
     otherSource_ = query_->swapSource(std::move(otherSource_));
     centralChosen_ = central;
-    txtRoad_->clear();
+    txtRoad_->setText(query_->path());
     txtRoad_->setReadOnly(!central);
     txtRoad_->setPlaceholderText(central ? QStringLiteral("工位名称（空为全部工位）") : QString());
 }

@@ -73,8 +73,8 @@ signals:
     // "打印当前": the record shown, none before a record is found.
     void printCurrentRequested(const std::optional<StoredRecord>& record);
     // "打  印": every record of the last lookup, none before one. The browser is shown afresh
-    // once the slots have returned.
-    void printAllRequested(FoundRecords* found);
+    // once the slots have returned; a query meanwhile replaces the browser's records, not these.
+    void printAllRequested(const std::shared_ptr<FoundRecords>& found);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -84,9 +84,13 @@ TestSnapshot RecordWriter::testOf(const TableColumns& columns, const QVector<QVa
         slot.ParamSecond = row.at(at + 6).toString();
         slot.ParamThird = row.at(at + 7).toString();
         slot.GroupKind = slot.Kind;
-        slot.Tested = slot.Passed || !slot.MeasuredSet.isEmpty() || !slot.MeasuredValue.isEmpty();
+        slot.Tested = testedAsStored(slot.Passed, slot.MeasuredSet, slot.MeasuredValue);
     }
     return test;
+}
+
+bool RecordWriter::testedAsStored(bool passed, const QString& output, const QString& measured) {
+    return passed || !output.trimmed().isEmpty() || !measured.trimmed().isEmpty();
 }
 
 void RecordWriter::write(RecordSet& table, const TestSnapshot& test, bool withBarcode) {

@@ -30,6 +30,10 @@ public:
     // note holds the stored "yyyymmdd", and an item counts as tested unless it was stored
     // without readings and verdict. `row` holds the row's columns in `columns`' order.
     static TestSnapshot testOf(const TableColumns& columns, const QVector<QVariant>& row);
+    // Whether a stored item group got a result: an item the test stopped before is stored with
+    // no readings (blanks at most, in files of other programs) and no pass, and every result
+    // leaves a reading.
+    static bool testedAsStored(bool passed, const QString& output, const QString& measured);
     // "2012-03-15" -> "20120315".
     static QString storedDate(const QString& shown);
 

@@ -19,13 +19,30 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// The mark the build's guide generator leaves in the guides it writes.
+const QByteArray kShippedGenerator = QByteArrayLiteral("{\\*\\generator generate-help;}");
+// The generator group stands in the header, well within this.
+constexpr qint64 kHeaderBytes = 4096;
+
+bool isShippedGuide(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(kHeaderBytes).contains(kShippedGenerator);
+}
+
 } // namespace
+
+QString HelpDocument::guidePath(const QString& appDir, const QString& shippedFolder) {
+    const QString own = QDir(appDir).filePath(QStringLiteral("help.rtf"));
+    if (QFileInfo(own).isFile() && !isShippedGuide(own)) {
+        return own;
+    }
+    return QDir(shippedFolder).filePath(QStringLiteral("help.rtf"));
+}
 
 RichDocument HelpDocument::load(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) {
-        return notice(QStringLiteral("找不到说明文件“%1”。请把随程序提供的 help.rtf "
-                                     "放回程序的数据目录，再打开本窗口。")
+        return notice(QStringLiteral("找不到说明文件“%1”。请重新安装本程序，再打开本窗口。")
                           .arg(shown(path)));
     }
     if (info.size() > kLargestFile) {

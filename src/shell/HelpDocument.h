@@ -13,4 +13,8 @@ public:
     static constexpr qint64 kLargestFile = 32 * 1024 * 1024;
 
     static RichDocument load(const QString& path);
+    // The guide to show: a help.rtf of the operator's own in the data folder, else the guide
+    // shipped with the installed program, so that an upgrade brings its guide. A copy of a
+    // shipped guide (one the data folder was seeded with) is no guide of the operator's.
+    static QString guidePath(const QString& appDir, const QString& shippedFolder);
 };

@@ -4,10 +4,12 @@
 #include "central/CentralSettingsStore.h"
 #include "central/frmCentral.h"
 #include "common/AppError.h"
+#include "common/ShippedFiles.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
 #include "query/RecordFileSource.h"
 #include "settings/Defaults.h"
+#include "shell/HelpDocument.h"
 #include "shell/frmMain.h"
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
@@ -15,6 +17,7 @@
 #include "transfer/InstallationKey.h"
 #include "transfer/SecretBox.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QGuiApplication>
@@ -257,9 +260,9 @@ void MainController::connectWindow() {
     connect(window_.cmdDataBase(), &QPushButton::clicked, this, &MainController::openQueryWindow);
     connect(window_.cmdStatistics(), &QPushButton::clicked, this,
             [this] { openStatisticsWindow(saving_.SavePath()); });
-    // The clock note is the time of printing.
+    // Taken as each copy is drawn: the clock note is the time of printing.
     connect(window_.cmdPrint(), &QPushButton::clicked, this,
-            [this] { printing_.printCurrentTest(takeSnapshot()); });
+            [this] { printing_.printCurrentTest([this] { return takeSnapshot(); }); });
     connect(window_.cmdCentral(), &QPushButton::clicked, this,
             &MainController::openCentralSettings);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
@@ -462,7 +465,7 @@ void MainController::openQueryWindow() {
     connect(frmParaCheck_, &frmParaCheck::printCurrentRequested, this,
             [this](const std::optional<StoredRecord>& record) { printing_.printRecord(record); });
     connect(frmParaCheck_, &frmParaCheck::printAllRequested, this,
-            [this](FoundRecords* found) { printing_.printRecords(found); });
+            [this](const std::shared_ptr<FoundRecords>& found) { printing_.printRecords(found); });
     frmParaCheck_->show();
 }
 
@@ -569,7 +572,8 @@ void MainController::childWindowClosed() {
 // A second press brings the open window to the front.
 void MainController::openHelp() {
     if (!frmhelp_) {
-        frmhelp_ = new frmhelp(app_.AppDir + QStringLiteral("help.rtf"));
+        frmhelp_ = new frmhelp(HelpDocument::guidePath(
+            app_.AppDir, ShippedFiles::folderFor(QCoreApplication::applicationDirPath())));
         frmhelp_->setAttribute(Qt::WA_DeleteOnClose);
     }
     frmhelp_->show();

@@ -35,19 +35,20 @@ std::optional<double> leadingNumber(std::string_view text) {
 
 } // namespace
 
-void FailureTally::add(int kind, std::string_view measured, std::string_view limit) {
+void FailureTally::add(int kind, bool tested, std::string_view measured, std::string_view second,
+                       std::string_view third) {
     Kind& tally = kinds_[size_t(kind)];
     ++tally.failed;
-    if (trimmed(measured).empty()) {
+    if (!tested) {
         ++tally.untested;
     }
-    const std::optional<double> howFar = ratio(measured, limit);
-    if (!howFar) {
+    const std::optional<double> missed = howFar(kind, measured, second, third);
+    if (!missed) {
         return;
     }
-    tally.lowest = tally.compared == 0 ? *howFar : std::min(tally.lowest, *howFar);
-    tally.highest = tally.compared == 0 ? *howFar : std::max(tally.highest, *howFar);
-    tally.ratioSum += *howFar;
+    tally.lowest = tally.compared == 0 ? *missed : std::min(tally.lowest, *missed);
+    tally.highest = tally.compared == 0 ? *missed : std::max(tally.highest, *missed);
+    tally.ratioSum += *missed;
     ++tally.compared;
 }
 
@@ -87,4 +88,18 @@ std::optional<double> FailureTally::ratio(std::string_view measured, std::string
         return std::nullopt;
     }
     return *value / *boundValue;
+}
+
+std::optional<double> FailureTally::howFar(int kind, std::string_view measured,
+                                           std::string_view second, std::string_view third) {
+    if (kind != itemKindCode(ItemKind::Power) && kind != itemKindCode(ItemKind::Startup)) {
+        return ratio(measured, second);
+    }
+    if (const std::optional<double> over = ratio(measured, third); over && *over > 1) {
+        return over;
+    }
+    if (const std::optional<double> under = ratio(measured, second); under && *under < 1) {
+        return under;
+    }
+    return std::nullopt;
 }

@@ -3,11 +3,19 @@
 #include "query/CsvWriter.h"
 
 QList<QStringList> FiguresTable::rows(const YieldFigures& figures) {
+    return summaryRows(figures) + QList<QStringList>{QStringList()} + failureRows(figures);
+}
+
+QList<QStringList> FiguresTable::summaryRows(const YieldFigures& figures) {
     QList<QStringList> rows;
     addTotals(figures, rows);
     rows.append(QStringList());
     addPeriods(figures, rows);
-    rows.append(QStringList());
+    return rows;
+}
+
+QList<QStringList> FiguresTable::failureRows(const YieldFigures& figures) {
+    QList<QStringList> rows;
     addFailures(figures, rows);
     return rows;
 }

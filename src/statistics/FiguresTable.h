@@ -15,6 +15,9 @@ class QIODevice;
 class FiguresTable {
 public:
     static QList<QStringList> rows(const YieldFigures& figures);
+    // The totals, a blank row and the periods; and the failures, which the window shows apart.
+    static QList<QStringList> summaryRows(const YieldFigures& figures);
+    static QList<QStringList> failureRows(const YieldFigures& figures);
     // The rows as a CSV file. Raises AppError when the device refuses the writing.
     static void writeCsv(const YieldFigures& figures, QIODevice& out);
 

@@ -4,6 +4,7 @@
 #include "common/ItemKind.h"
 #include "platform/Database.h"
 #include "platform/SqliteStatement.h"
+#include "records/RecordWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,25 +14,31 @@
 
 namespace {
 
+// The columns of a row before its item groups (test date, time and verdict), and those read of
+// each group: kind, pass, applied value, reading.
+constexpr int kFirstItemColumn = 3;
+constexpr int kItemColumns = 4;
+
 QString selectSql(const QString& column) {
     QStringList items;
     for (int n = 1; n <= kSlotCount; ++n) {
-        items << QStringLiteral("kind%1, pass%1, measured%1").arg(n);
+        items << QStringLiteral("kind%1, pass%1, output%1, measured%1").arg(n);
     }
     return QStringLiteral("SELECT testdate, testtime, allpass, %1 FROM record WHERE %2 = ?")
         .arg(items.join(QStringLiteral(", ")), column);
 }
 
-// An item with a kind whose pass flag is not true; one without a reading was never tested.
+// An item with a kind whose pass flag is not true; one without readings was never tested.
 QStringList failingItems(const SqliteStatement& row) {
     QStringList failing;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const int first = 3 + 3 * slot;
+        const int first = kFirstItemColumn + kItemColumns * slot;
         const std::optional<ItemKind> kind = itemKindFromCode(row.column(first).toInt());
         if (!kind || *kind == ItemKind::None || row.column(first + 1).toLongLong() != 0) {
             continue;
         }
-        const bool untested = row.column(first + 2).toString().trimmed().isEmpty();
+        const bool untested = !RecordWriter::testedAsStored(false, row.column(first + 2).toString(),
+                                                            row.column(first + 3).toString());
         failing << itemKindName(*kind) + (untested ? QStringLiteral("(未测)") : QString());
     }
     return failing;

@@ -38,7 +38,7 @@ struct YieldFigures {
     qint64 products = 0;
     qint64 firstPassProducts = 0;
     bool perHour = false;
-    // Oldest first; only periods that hold tests.
+    // Oldest first: every day of the range, or every hour of a single day.
     std::vector<Period> periods;
     // Most failures first; only kinds that failed.
     std::vector<KindFailures> failures;

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/UiFont.h"
 #include "platform/Prompter.h"
+#include "query/ReplacingSaveDialog.h"
 #include "statistics/FiguresTable.h"
 #include "statistics/StatisticsRun.h"
 #include "statistics/YieldCalculator.h"
@@ -10,6 +11,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
@@ -24,6 +26,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScatterSeries>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -31,6 +35,16 @@
 namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int kTableColumns = 8;
+constexpr int kRowPadding = 6;
+// The failure table's heading and a row for each kind, codes 1 to 6.
+constexpr int kFailureRows = kItemKindCodes;
+constexpr double kMarkerSize = 8;
+// Labels under the pass-rate chart: at most this many, so that none is cut short.
+constexpr qsizetype kMostPeriodLabels = 6;
+// "yyyy-MM-dd" from its month on.
+constexpr qsizetype kMonthInDate = 5;
+// The bar chart's count axis steps by a round number: at most this many steps up the axis.
+constexpr int kMostCountSteps = 5;
 // Thirty days up to today, the range a quality review usually looks at.
 constexpr int kDefaultDays = 30;
 
@@ -60,6 +74,28 @@ std::optional<QString> asked(const QLineEdit* entry) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+// A table of figures: rows as high as their text, no headers, read only.
+QTableWidget* makeTable(QWidget* parent, const char* name) {
+    auto* table = new QTableWidget(0, kTableColumns, parent);
+    table->setObjectName(QLatin1String(name));
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + kRowPadding);
+    return table;
+}
+
+void fill(QTableWidget* table, const QList<QStringList>& rows) {
+    table->clearContents();
+    table->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c) {
+            table->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        }
+    }
+    table->resizeColumnsToContents();
+}
+
 QChartView* makeChartView(QWidget* parent, const char* name, QChart* chart) {
     chart->legend()->hide();
     chart->setTitleFont(UiFont::song(11, true));
@@ -77,13 +113,19 @@ frmStatistics::frmStatistics(const QString& password, Prompter& prompter, QWidge
     setWindowTitle(QStringLiteral("统计分析"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(UiFont::song(10.5));
-    tblFigures_ = new QTableWidget(0, kTableColumns, this);
-    tblFigures_->setObjectName(QStringLiteral("tblFigures"));
-    tblFigures_->horizontalHeader()->hide();
-    tblFigures_->verticalHeader()->hide();
-    tblFigures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblFigures_ = makeTable(this, "tblFigures");
+    tblFailures_ = makeTable(this, "tblFailures");
+    // Room for the heading and every kind, so that the failures never scroll, however many
+    // periods the table above holds.
+    tblFailures_->setFixedHeight(2 * tblFailures_->frameWidth() +
+                                 kFailureRows *
+                                     tblFailures_->verticalHeader()->defaultSectionSize());
+    tblFailures_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* tables = new QVBoxLayout;
+    tables->addWidget(tblFigures_, 1);
+    tables->addWidget(tblFailures_);
     auto* body = new QHBoxLayout;
-    body->addWidget(tblFigures_, 1);
+    body->addLayout(tables);
     body->addWidget(buildCharts(), 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildFileRow());
@@ -94,6 +136,12 @@ frmStatistics::frmStatistics(const QString& password, Prompter& prompter, QWidge
     connect(run_, &StatisticsRun::finished, this, &frmStatistics::showFigures);
     connect(run_, &StatisticsRun::failed, this, &frmStatistics::showFailure);
     connect(run_, &StatisticsRun::cancelled, this, [this] { showRunning(false); });
+    for (QDateEdit* date : {dtpFirst_, dtpLast_}) {
+        connect(date, &QDateEdit::dateChanged, this, &frmStatistics::forgetFigures);
+    }
+    for (QLineEdit* filter : {txtProductName_, txtProductType_, txtLineNo_}) {
+        connect(filter, &QLineEdit::textChanged, this, &frmStatistics::forgetFigures);
+    }
     showRunning(false);
     resize(1100, 680);
 }
@@ -107,6 +155,7 @@ QWidget* frmStatistics::buildFileRow() {
     layout->addWidget(new QLabel(QStringLiteral("统计文件："), row));
     txtFile_ = makeEntry(row, "txtFile");
     txtFile_->setReadOnly(true);
+    txtFile_->setPlaceholderText(QStringLiteral("请先打开记录文件"));
     layout->addWidget(txtFile_, 1);
     cmdOpen_ = makeButton(row, "cmdOpen", QStringLiteral("打开"));
     layout->addWidget(cmdOpen_);
@@ -170,17 +219,18 @@ QWidget* frmStatistics::buildCharts() {
 
     auto* rateChart = new QChart;
     rateChart->setTitle(QStringLiteral("合格率"));
-    passRate_ = new QLineSeries(rateChart);
-    passRate_->setPointsVisible(true);
+    passRate_ = new QScatterSeries(rateChart);
+    passRate_->setMarkerSize(kMarkerSize);
     rateChart->addSeries(passRate_);
-    auto* periods = new QBarCategoryAxis(rateChart);
-    auto* rate = new QValueAxis(rateChart);
-    rate->setRange(0, 100);
-    rate->setLabelFormat(QStringLiteral("%d%%"));
-    rateChart->addAxis(periods, Qt::AlignBottom);
-    rateChart->addAxis(rate, Qt::AlignLeft);
-    passRate_->attachAxis(periods);
-    passRate_->attachAxis(rate);
+    periodAxis_ = new QCategoryAxis(rateChart);
+    periodAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    rateAxis_ = new QValueAxis(rateChart);
+    rateAxis_->setRange(0, 100);
+    rateAxis_->setLabelFormat(QStringLiteral("%d%%"));
+    rateChart->addAxis(periodAxis_, Qt::AlignBottom);
+    rateChart->addAxis(rateAxis_, Qt::AlignLeft);
+    passRate_->attachAxis(periodAxis_);
+    passRate_->attachAxis(rateAxis_);
     chvPassRate_ = makeChartView(charts_, "chvPassRate", rateChart);
 
     auto* failureChart = new QChart;
@@ -204,9 +254,22 @@ QWidget* frmStatistics::buildCharts() {
 }
 
 void frmStatistics::setPath(const QString& path) {
+    if (path == path_) {
+        return;
+    }
     path_ = path;
     txtFile_->setText(path);
-    cmdRun_->setEnabled(!run_->running() && !path_.isEmpty());
+    forgetFigures();
+}
+
+void frmStatistics::forgetFigures() {
+    run_->cancel();
+    figures_.reset();
+    tblFigures_->setRowCount(0);
+    tblFailures_->setRowCount(0);
+    showPassRate(YieldFigures{});
+    showFailures(YieldFigures{});
+    showRunning(false);
 }
 
 void frmStatistics::chooseFile() {
@@ -260,29 +323,75 @@ void frmStatistics::showFigures(const YieldFigures& figures) {
 }
 
 void frmStatistics::showTable(const YieldFigures& figures) {
-    const QList<QStringList> rows = FiguresTable::rows(figures);
-    tblFigures_->clearContents();
-    tblFigures_->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows[r].size(); ++c) {
-            tblFigures_->setItem(r, c, new QTableWidgetItem(rows[r][c]));
-        }
-    }
-    tblFigures_->resizeColumnsToContents();
+    fill(tblFigures_, FiguresTable::summaryRows(figures));
+    fill(tblFailures_, FiguresTable::failureRows(figures));
+    fitTableWidth();
 }
 
+// The tables take the width their columns need, so that every column of the failures reads
+// without scrolling; the charts take what is left.
+void frmStatistics::fitTableWidth() {
+    int width = 0;
+    for (const QTableWidget* table : {tblFigures_, tblFailures_}) {
+        int needed = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+        for (int column = 0; column < table->columnCount(); ++column) {
+            needed += table->columnWidth(column);
+        }
+        width = std::max(width, needed);
+    }
+    tblFigures_->setMinimumWidth(width);
+    tblFailures_->setMinimumWidth(width);
+}
+
+// Every period has its place on the axis; a period without tests has no point, and the line
+// breaks there rather than joining its neighbours.
 void frmStatistics::showPassRate(const YieldFigures& figures) {
-    QStringList labels;
+    QChart* chart = chvPassRate_->chart();
+    for (QLineSeries* line : rateLines_) {
+        chart->removeSeries(line);
+        delete line;
+    }
+    rateLines_.clear();
     QList<QPointF> points;
-    for (const YieldFigures::Period& period : figures.periods) {
-        labels.append(FiguresTable::periodLabel(figures, period));
-        points.append(QPointF(double(points.size()), period.passRate().value_or(0) * 100.0));
+    QLineSeries* line = nullptr;
+    for (size_t i = 0; i < figures.periods.size(); ++i) {
+        const std::optional<double> rate = figures.periods[i].passRate();
+        if (!rate) {
+            line = nullptr;
+            continue;
+        }
+        const QPointF point(double(i), *rate * 100.0);
+        points.append(point);
+        if (!line) {
+            line = new QLineSeries(chart);
+            chart->addSeries(line);
+            line->attachAxis(periodAxis_);
+            line->attachAxis(rateAxis_);
+            line->setColor(passRate_->color());
+            rateLines_.push_back(line);
+        }
+        line->append(point);
     }
     passRate_->replace(points);
-    auto* axis = qobject_cast<QBarCategoryAxis*>(passRate_->attachedAxes().value(0));
-    axis->setCategories(labels);
-    chvPassRate_->chart()->setTitle(figures.perHour ? QStringLiteral("每小时合格率")
-                                                    : QStringLiteral("每日合格率"));
+    showPeriodLabels(figures);
+    chart->setTitle(figures.perHour ? QStringLiteral("每小时合格率")
+                                    : QStringLiteral("每日合格率"));
+}
+
+// Short labels ("03-15", "09时") at round steps, at most a readable number of them, each at the
+// tick of its period.
+void frmStatistics::showPeriodLabels(const YieldFigures& figures) {
+    for (const QString& label : periodAxis_->categoriesLabels()) {
+        periodAxis_->remove(label);
+    }
+    const qsizetype count = qsizetype(figures.periods.size());
+    periodAxis_->setRange(-0.5, std::max<double>(double(count) - 0.5, 0.5));
+    const qsizetype step =
+        std::max<qsizetype>(1, (count + kMostPeriodLabels - 1) / kMostPeriodLabels);
+    for (qsizetype i = 0; i < count; i += step) {
+        const QString label = FiguresTable::periodLabel(figures, figures.periods[size_t(i)]);
+        periodAxis_->append(figures.perHour ? label : label.mid(kMonthInDate), double(i));
+    }
 }
 
 void frmStatistics::showFailures(const YieldFigures& figures) {
@@ -297,9 +406,24 @@ void frmStatistics::showFailures(const YieldFigures& figures) {
     const QList<QAbstractAxis*> axes = chvFailures_->chart()->axes();
     for (QAbstractAxis* axis : axes) {
         if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis)) {
-            categories->setCategories(kinds);
+            // Set to nothing, the axis would keep the kinds of the figures before.
+            categories->clear();
+            categories->append(kinds);
         } else if (auto* counts = qobject_cast<QValueAxis*>(axis)) {
-            counts->setRange(0, double(std::max<qint64>(most, 1)));
+            const qint64 step = countStep(most);
+            const qint64 top = std::max<qint64>(1, (most + step - 1) / step) * step;
+            counts->setRange(0, double(top));
+            counts->setTickCount(int(top / step) + 1);
+        }
+    }
+}
+
+qint64 frmStatistics::countStep(qint64 most) {
+    for (qint64 scale = 1;; scale *= 10) {
+        for (const qint64 step : {scale, 2 * scale, 5 * scale}) {
+            if (most <= step * kMostCountSteps) {
+                return step;
+            }
         }
     }
 }
@@ -311,17 +435,17 @@ void frmStatistics::showFailure(const AppError& error) {
 
 void frmStatistics::exportPng() {
     const std::optional<QString> chosen =
-        prompter_.saveFileName(QStringLiteral("导出图表"), QFileInfo(path_).path(),
-                               QStringLiteral("PNG 图像 (*.png)|*.png"));
+        ReplacingSaveDialog::choose(prompter_, QStringLiteral("导出图表"), QFileInfo(path_).path(),
+                                    QStringLiteral("PNG 图像 (*.png)|*.png"));
     if (chosen && !charts_->grab().save(*chosen, "PNG")) {
         prompter_.systemError(AppError(ErrorNumber::FileAccess, *chosen));
     }
 }
 
 void frmStatistics::exportCsv() {
-    const std::optional<QString> chosen =
-        prompter_.saveFileName(QStringLiteral("导出CSV文件"), QFileInfo(path_).path(),
-                               QStringLiteral("CSV 文件 (*.csv)|*.csv"));
+    const std::optional<QString> chosen = ReplacingSaveDialog::choose(
+        prompter_, QStringLiteral("导出CSV文件"), QFileInfo(path_).path(),
+        QStringLiteral("CSV 文件 (*.csv)|*.csv"));
     if (!chosen || !figures_) {
         return;
     }

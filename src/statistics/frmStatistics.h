@@ -5,12 +5,16 @@
 
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 class QBarSet;
 class QChartView;
 class QDateEdit;
 class QLineEdit;
+class QCategoryAxis;
 class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -27,7 +31,8 @@ public:
     frmStatistics(const QString& password, Prompter& prompter, QWidget* parent = nullptr);
     ~frmStatistics() override;
 
-    // The record file counted by the next run; shown in txtFile.
+    // The record file counted by the next run; shown in txtFile. Figures of another file, or of
+    // other filters, are never shown: changing either takes them away, and stops a run.
     void setPath(const QString& path);
 
     QLineEdit* txtFile() const { return txtFile_; }
@@ -41,8 +46,14 @@ public:
     QPushButton* cmdExportPng() const { return cmdExportPng_; }
     QPushButton* cmdExportCsv() const { return cmdExportCsv_; }
     QProgressBar* prgRun() const { return prgRun_; }
+    // The totals and the periods.
     QTableWidget* tblFigures() const { return tblFigures_; }
-    QLineSeries* passRateSeries() const { return passRate_; }
+    // The failures by item kind, below them.
+    QTableWidget* tblFailures() const { return tblFailures_; }
+    // The pass rate of each period with tests, at the period's place on the axis.
+    QScatterSeries* passRateSeries() const { return passRate_; }
+    // The lines through runs of periods with tests.
+    const std::vector<QLineSeries*>& passRateLines() const { return rateLines_; }
     QBarSet* failureBars() const { return failures_; }
     StatisticsRun& run() const { return *run_; }
 
@@ -59,8 +70,13 @@ private:
     void showFigures(const YieldFigures& figures);
     void showTable(const YieldFigures& figures);
     void showPassRate(const YieldFigures& figures);
+    void showPeriodLabels(const YieldFigures& figures);
     void showFailures(const YieldFigures& figures);
     void showFailure(const AppError& error);
+    void fitTableWidth();
+    // A round step (1, 2 or 5 times a power of ten) that counts up to `most` in a few ticks.
+    static qint64 countStep(qint64 most);
+    void forgetFigures();
     void exportPng();
     void exportCsv();
 
@@ -82,9 +98,13 @@ private:
     QPushButton* cmdClose_ = nullptr;
     QProgressBar* prgRun_ = nullptr;
     QTableWidget* tblFigures_ = nullptr;
+    QTableWidget* tblFailures_ = nullptr;
     QWidget* charts_ = nullptr;
     QChartView* chvPassRate_ = nullptr;
     QChartView* chvFailures_ = nullptr;
-    QLineSeries* passRate_ = nullptr;
+    QScatterSeries* passRate_ = nullptr;
+    std::vector<QLineSeries*> rateLines_;
+    QCategoryAxis* periodAxis_ = nullptr;
+    QValueAxis* rateAxis_ = nullptr;
     QBarSet* failures_ = nullptr;
 };

@@ -39,7 +39,7 @@ void print(QtReportPrinter& printer, const RecordingPrompter::PrintAnswer& answe
     NoProgress progress;
     ReportPrinting printing(printer, prompter, progress);
     prompter.printAnswers = {answer};
-    printing.printCurrentTest(currentTest());
+    printing.printCurrentTest(currentTest);
     ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
 }
 

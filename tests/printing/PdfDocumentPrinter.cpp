@@ -3,6 +3,7 @@
 #include "printing/ReportRenderer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPdfWriter>
 
 PdfDocumentPrinter::PdfDocumentPrinter(QString folder) : folder_(std::move(folder)) {}
@@ -10,8 +11,16 @@ PdfDocumentPrinter::PdfDocumentPrinter(QString folder) : folder_(std::move(folde
 bool PdfDocumentPrinter::print(ReportPages& pages, PrintProgress* progress) {
     const QString path =
         QDir(folder_).filePath(QStringLiteral("document-%1.pdf").arg(documents_.size() + 1));
-    QPdfWriter writer(path);
-    const bool completed = ReportRenderer::render(writer, pages, progress);
-    documents_.append(path);
+    bool completed = false;
+    {
+        QPdfWriter writer(path);
+        completed = ReportRenderer::render(writer, pages, progress);
+    }
+    if (completed) {
+        documents_.append(path);
+    } else {
+        QFile::remove(path);
+        ++stopped_;
+    }
     return completed;
 }

@@ -4,6 +4,7 @@
 #include "printing/ReportLayout.h"
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,4 +69,51 @@ TEST(PdfRoundTrip, EveryTextIsInTheTextLayerWithinHalfAMillimetreOfTheLayout) {
         ++checked;
     }
     EXPECT_EQ(checked, 3 * (12 + 6 * 7 + 3));
+}
+
+// Values as long as a station holds them (the shipped product type, a long company name, long
+// readings) end inside their cells, at least a millimetre before the edge: drawn smaller, and
+// whole.
+TEST(PdfRoundTrip, AValueTooLongForItsCellIsDrawnSmallerAndWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    ReportBlock block = fullBlock(QStringLiteral("一"));
+    block.corporation = QStringLiteral("示例电器有限公司第二分厂质检部");
+    block.corporationNo = QStringLiteral("A0123456789");
+    block.productName = QStringLiteral("电热水壶（不锈钢内胆）");
+    block.productType = QStringLiteral("DK-1500 220V~ 1500W");
+    block.productNo = QStringLiteral("P2024031500001");
+    block.testDate = QStringLiteral("2012-03-05");
+    block.testName = QStringLiteral("欧阳建国欧阳建国");
+    block.lineNo = QStringLiteral("L3-B-0007");
+    block.items[2].measured = QStringLiteral(">600.0MΩ");
+    block.items[2].applied = QStringLiteral("1500V  ");
+    block.items[2].first = QStringLiteral("1500.0V");
+    block.items[2].second = QStringLiteral("20.00mA ");
+    block.items[2].verdict = QStringLiteral("不合格");
+    QtReportPrinter printer;
+    printer.printer().setOutputFormat(QPrinter::PdfFormat);
+    printer.printer().setOutputFileName(path);
+    BlockPages pages({block});
+    ASSERT_TRUE(printer.print(pages, nullptr));
+
+    const PdfText pdf(path);
+    ASSERT_EQ(pdf.pages(), 1);
+    int checked = 0;
+    for (const ReportOp& op : ReportLayout::block(block, 0)) {
+        if (op.kind != ReportOp::Kind::Text || op.text.trimmed().isEmpty()) {
+            continue;
+        }
+        QStringList cell;
+        for (const PdfText::Word& word : pdf.words()) {
+            if (std::abs(word.top - op.y) < 3 && word.left >= op.x - 0.5 &&
+                word.left < op.right - 0.5) {
+                cell.append(word.text);
+                EXPECT_LE(word.right, op.right - 0.9) << op.text.toStdString();
+            }
+        }
+        EXPECT_EQ(cell.join(QLatin1Char(' ')), op.text.simplified()) << op.x << "," << op.y;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 12 + 6 * 7 + 3);
 }

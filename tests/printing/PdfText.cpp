@@ -25,8 +25,9 @@ PdfText::PdfText(const QString& pdfPath) {
         } else if (xml.name() == QLatin1String("word")) {
             const double left = xml.attributes().value(QLatin1String("xMin")).toDouble();
             const double top = xml.attributes().value(QLatin1String("yMin")).toDouble();
+            const double right = xml.attributes().value(QLatin1String("xMax")).toDouble();
             words_.append({pages_, left * kMillimetresPerPoint, top * kMillimetresPerPoint,
-                           xml.readElementText()});
+                           right * kMillimetresPerPoint, xml.readElementText()});
         }
     }
 }

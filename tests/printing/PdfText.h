@@ -11,6 +11,7 @@ public:
         int page;
         double left;
         double top;
+        double right;
         QString text;
     };
 

@@ -50,8 +50,12 @@ QStringList itemTexts(const std::vector<Op>& ops) {
     for (const Op& op : ops) {
         const double y = std::fmod(op.y, 150);
         if (op.kind == Op::Kind::Text && y >= 47 && y <= 97) {
-            texts.append(
-                QStringLiteral("%1 %2 %3 %4").arg(op.y).arg(op.x).arg(op.points).arg(op.text));
+            texts.append(QStringLiteral("%1 %2 %3 %4 %5")
+                             .arg(op.y)
+                             .arg(op.x)
+                             .arg(op.points)
+                             .arg(op.text)
+                             .arg(op.right));
         }
     }
     return texts;
@@ -60,28 +64,29 @@ QStringList itemTexts(const std::vector<Op>& ops) {
 QStringList rowOf(double y, const QString& name, const QString& tag,
                   const QString& verdict = "合格") {
     const QString at = QString::number(y);
-    return {at + " 18 18 " + name,         at + " 38 15 " + tag + "p1",
-            at + " 58 15 " + tag + "p2",   at + " 98 15 " + tag + "t",
-            at + " 118 15 " + tag + "set", at + " 138 15 " + tag + "val",
-            at + " 165 15 " + verdict};
+    // Each text runs up to the next, the time up to the middle divider.
+    return {at + " 18 18 " + name + " 38",     at + " 38 15 " + tag + "p1 58",
+            at + " 58 15 " + tag + "p2 98",    at + " 98 15 " + tag + "t 115",
+            at + " 118 15 " + tag + "set 138", at + " 138 15 " + tag + "val 165",
+            at + " 165 15 " + verdict + " 185"};
 }
 
 } // namespace
 
 TEST(ReportLayout, ABlockWithEverySlotEmptyHasTheHeaderTheGridAndTheFooterOnly) {
     std::vector<Op> expected = {
-        Op::textAt(18, 17, 18, "公司名称"),  Op::textAt(48, 17, 18, "华南电器"),
-        Op::textAt(118, 17, 18, "公司代码"), Op::textAt(148, 17, 18, "A01"),
-        Op::textAt(18, 27, 18, "产品名称"),  Op::textAt(48, 27, 18, "电饭煲"),
-        Op::textAt(118, 27, 18, "型号规格"), Op::textAt(148, 27, 18, "CFXB40"),
-        Op::textAt(18, 37, 18, "产品编号"),  Op::textAt(48, 37, 18, "P100"),
-        Op::textAt(118, 37, 18, "测试日期"), Op::textAt(148, 37, 18, "2012-03-05"),
+        Op::textAt(18, 17, 18, "公司名称", 45),   Op::textAt(48, 17, 18, "华南电器", 115),
+        Op::textAt(118, 17, 18, "公司代码", 145), Op::textAt(148, 17, 18, "A01", 185),
+        Op::textAt(18, 27, 18, "产品名称", 45),   Op::textAt(48, 27, 18, "电饭煲", 115),
+        Op::textAt(118, 27, 18, "型号规格", 145), Op::textAt(148, 27, 18, "CFXB40", 185),
+        Op::textAt(18, 37, 18, "产品编号", 45),   Op::textAt(48, 37, 18, "P100", 115),
+        Op::textAt(118, 37, 18, "测试日期", 145), Op::textAt(148, 37, 18, "2012-03-05", 185),
     };
     const std::vector<Op> grid = gridAt(0);
     expected.insert(expected.end(), grid.begin(), grid.end());
-    expected.push_back(Op::textAt(18, 107, 10, "操作员：张三"));
-    expected.push_back(Op::textAt(68, 107, 10, "测试时间：09:05:07"));
-    expected.push_back(Op::textAt(138, 107, 10, "流水线号：L3"));
+    expected.push_back(Op::textAt(18, 107, 10, "操作员：张三", 68));
+    expected.push_back(Op::textAt(68, 107, 10, "测试时间：09:05:07", 138));
+    expected.push_back(Op::textAt(138, 107, 10, "流水线号：L3", 185));
 
     EXPECT_EQ(ReportLayout::block(headedBlock(), 0), expected);
 }
@@ -156,7 +161,7 @@ TEST(ReportLayout, ThreeRecordsTakeTwoPagesAndTheSecondBlockSitsLower) {
     };
     EXPECT_TRUE(has(pages[0], Op::line(15, 15, 185, 15)));
     EXPECT_TRUE(has(pages[0], Op::line(15, 165, 15, 262)));
-    EXPECT_TRUE(has(pages[0], Op::textAt(18, 257, 10, "操作员：张三")));
+    EXPECT_TRUE(has(pages[0], Op::textAt(18, 257, 10, "操作员：张三", 68)));
     EXPECT_TRUE(has(pages[1], Op::line(15, 112, 185, 112)));
     EXPECT_FALSE(has(pages[1], Op::line(15, 165, 185, 165)));
 }

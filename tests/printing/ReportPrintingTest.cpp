@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -58,16 +60,16 @@ struct Printing {
     RecordingPrompter prompter;
     StoppingProgress progress;
     ReportPrinting printing{printer, prompter, progress};
-    MemoryRecords found{recordsBy(3)};
+    std::shared_ptr<MemoryRecords> found = std::make_shared<MemoryRecords>(recordsBy(3));
     std::optional<StoredRecord> shown = recordBy(QStringLiteral("op2"));
 
     void print(const QString& command) {
         if (command == "current test") {
-            printing.printCurrentTest(currentTest());
+            printing.printCurrentTest(currentTest);
         } else if (command == "record") {
             printing.printRecord(shown);
         } else {
-            printing.printRecords(&found);
+            printing.printRecords(found);
         }
     }
 };
@@ -125,9 +127,8 @@ TEST(ReportPrinting, AllRecordsGoTwoToAPageWithNoBlankLastPage) {
     };
     for (const Case& c : cases) {
         Printing p;
-        MemoryRecords found(recordsBy(c.records));
         p.prompter.printAnswers = {Answer{}};
-        p.printing.printRecords(&found);
+        p.printing.printRecords(std::make_shared<MemoryRecords>(recordsBy(c.records)));
         ASSERT_EQ(p.printer.documents().size(), 1);
         const PdfText pdf(p.printer.documents().front());
         ASSERT_EQ(pdf.pages(), c.pageTexts.size()) << c.records;
@@ -153,9 +154,9 @@ TEST(ReportPrinting, FailuresAreToldAsSystemErrors) {
     const Case cases[] = {
         {"a record that cannot be read while all are printed",
          [](Printing& p) {
-             p.found.unreadable = 2;
+             p.found->unreadable = 2;
              p.prompter.printAnswers = {Answer{}};
-             p.printing.printRecords(&p.found);
+             p.printing.printRecords(p.found);
          },
          1, "系统错误：3021记录已不在文件中。"},
         {"no record shown", [](Printing& p) { p.printing.printRecord(std::nullopt); }, 0,
@@ -164,8 +165,7 @@ TEST(ReportPrinting, FailuresAreToldAsSystemErrors) {
          "系统错误：3021没有可打印的测试纪录。"},
         {"nothing found",
          [](Printing& p) {
-             MemoryRecords none({});
-             p.printing.printRecords(&none);
+             p.printing.printRecords(std::make_shared<MemoryRecords>(QList<StoredRecord>{}));
          },
          0, "系统错误：3021没有可打印的测试纪录。"},
     };
@@ -187,7 +187,7 @@ TEST(ReportPrinting, APrinterThatCannotStartIsASystemError) {
     ReportPrinting printing(printer, prompter, progress);
     prompter.printAnswers = {
         Answer{PrintTarget::PdfFile, 1, dir.filePath(QStringLiteral("missing/report.pdf"))}};
-    printing.printCurrentTest(currentTest());
+    printing.printCurrentTest(currentTest);
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_EQ(prompter.shown[0].text, QStringLiteral("系统错误：482打印机不能开始打印。"));
 }
@@ -199,9 +199,8 @@ TEST(ReportPrinting, APdfFileHoldsTheSamePagesOnce) {
     RecordingPrompter prompter;
     StoppingProgress progress;
     ReportPrinting printing(printer, prompter, progress);
-    MemoryRecords found(recordsBy(3));
     prompter.printAnswers = {Answer{PrintTarget::PdfFile, 2, path}};
-    printing.printRecords(&found);
+    printing.printRecords(std::make_shared<MemoryRecords>(recordsBy(3)));
     const PdfText pdf(path);
     EXPECT_EQ(pdf.pages(), 2);
     EXPECT_TRUE(pdf.pageText(2).contains(QStringLiteral("操作员：op3")));
@@ -212,7 +211,7 @@ TEST(ReportPrinting, APreviewShowsThePagesBeforeAnyPaperIsUsed) {
     Printing p;
     p.prompter.previewPdfPath = p.dir.filePath(QStringLiteral("preview.pdf"));
     p.prompter.printAnswers = {Answer{PrintTarget::Preview, 1, {}}};
-    p.printing.printRecords(&p.found);
+    p.printing.printRecords(p.found);
     EXPECT_EQ(p.prompter.previews, 1);
     EXPECT_TRUE(p.printer.documents().isEmpty());
     EXPECT_EQ(PdfText(p.prompter.previewPdfPath).pages(), 2);
@@ -222,8 +221,194 @@ TEST(ReportPrinting, StoppingADocumentPrintsNoFurtherCopies) {
     Printing p;
     p.progress.stopAfter = 1;
     p.prompter.printAnswers = {Answer{PrintTarget::Printer, 3, {}}};
-    p.printing.printCurrentTest(currentTest());
-    EXPECT_EQ(p.printer.documents().size(), 1);
+    p.printing.printCurrentTest(currentTest);
+    EXPECT_TRUE(p.printer.documents().isEmpty()) << "the stopped copy is not printed";
+    EXPECT_EQ(p.printer.stoppedDocuments(), 1);
     EXPECT_EQ(p.progress.finishedDocuments, 1);
     EXPECT_TRUE(p.prompter.shown.isEmpty());
+}
+
+namespace {
+
+// The operator's answers, and a scanner: whenever `scan` is set it runs while the printer dialog
+// or the preview is open, as a barcode read by the poll would.
+class ScanningPrompter final : public Prompter {
+public:
+    RecordingPrompter recorded;
+    std::function<void()> scan;
+
+    PromptAnswer message(const QString& title, const QString& text, PromptIcon icon,
+                         PromptButtons buttons) override {
+        return recorded.message(title, text, icon, buttons);
+    }
+    std::optional<QString> openFileName(const QString& title, const QString& folder,
+                                        const QString& filter) override {
+        return recorded.openFileName(title, folder, filter);
+    }
+    std::optional<QString> saveFileName(const QString& title, const QString& folder,
+                                        const QString& filter) override {
+        return recorded.saveFileName(title, folder, filter);
+    }
+    std::optional<PrintChoice> printSetup(QPrinter& printer) override {
+        const std::optional<PrintChoice> choice = recorded.printSetup(printer);
+        if (choice && choice->target != PrintTarget::Preview) {
+            scanNow();
+        }
+        return choice;
+    }
+    void printPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint) override {
+        recorded.printPreview(printer, [&](QPrinter& shown) {
+            scanNow();
+            paint(shown);
+        });
+    }
+
+private:
+    void scanNow() {
+        if (scan) {
+            std::exchange(scan, nullptr)();
+        }
+    }
+};
+
+// A scan between two pages of the document.
+class ScanningProgress final : public PrintProgress {
+public:
+    std::function<void()> scan;
+
+    bool pageDone(qint64, qint64) override {
+        if (scan) {
+            std::exchange(scan, nullptr)();
+        }
+        return true;
+    }
+    void finished() override {}
+};
+
+} // namespace
+
+TEST(ReportPrinting, RecordsBeingPrintedOutliveAQueryThatReplacesThem) {
+    enum class When { PrinterDialog, Preview, BetweenPages };
+    for (const When when : {When::PrinterDialog, When::Preview, When::BetweenPages}) {
+        const int caseNo = static_cast<int>(when);
+        QTemporaryDir dir;
+        PdfDocumentPrinter printer(dir.path());
+        ScanningPrompter prompter;
+        ScanningProgress progress;
+        ReportPrinting printing(printer, prompter, progress);
+        // The browser's records: the only owner besides the printout.
+        std::shared_ptr<FoundRecords> browsed = std::make_shared<MemoryRecords>(recordsBy(3));
+        const std::weak_ptr<FoundRecords> printed = browsed;
+        bool keptAlive = false;
+        const auto scan = [&] {
+            browsed = std::make_shared<MemoryRecords>(
+                QList<StoredRecord>{recordBy(QStringLiteral("scanned"))});
+            keptAlive = !printed.expired();
+        };
+        const QString previewPath = dir.filePath(QStringLiteral("preview.pdf"));
+        if (when == When::Preview) {
+            prompter.recorded.previewPdfPath = previewPath;
+            prompter.recorded.printAnswers = {Answer{PrintTarget::Preview, 1, {}}};
+            prompter.scan = scan;
+        } else {
+            prompter.recorded.printAnswers = {Answer{}};
+            (when == When::PrinterDialog ? prompter.scan : progress.scan) = scan;
+        }
+
+        printing.printRecords(browsed);
+
+        EXPECT_TRUE(keptAlive) << caseNo;
+        EXPECT_TRUE(printed.expired()) << caseNo;
+        const PdfText pdf(when == When::Preview ? previewPath : printer.documents().value(0));
+        ASSERT_EQ(pdf.pages(), 2) << caseNo;
+        EXPECT_TRUE(pdf.pageText(2).contains(QStringLiteral("操作员：op3"))) << caseNo;
+        EXPECT_FALSE(pdf.pageText(1).contains(QStringLiteral("scanned"))) << caseNo;
+        EXPECT_TRUE(prompter.recorded.shown.isEmpty()) << caseNo;
+    }
+}
+
+// The report shows the main window as it is when each copy is drawn, after the dialogs: the
+// clock of that moment, and a result that arrived while the printer dialog was open.
+TEST(ReportPrinting, TheCurrentTestIsTakenWhenEachCopyIsDrawn) {
+    QTemporaryDir dir;
+    PdfDocumentPrinter printer(dir.path());
+    ScanningPrompter prompter;
+    ScanningProgress progress;
+    ReportPrinting printing(printer, prompter, progress);
+    TestSnapshot shown = currentTest();
+    int ticks = 0;
+    const auto take = [&] {
+        ++ticks;
+        shown.notes[9] = QStringLiteral("16:40:0%1").arg(ticks);
+        return shown;
+    };
+    prompter.recorded.printAnswers = {Answer{PrintTarget::Printer, 2, {}}};
+    prompter.scan = [&] {
+        shown.TestSlots[1] = {2,          "500V   ", "600MΩ   ", true, "500V   ",
+                              "2MΩ     ", "",        "5s  ",     2,    true};
+    };
+    printing.printCurrentTest(take);
+    ASSERT_EQ(printer.documents().size(), 2);
+    for (int copy = 1; copy <= 2; ++copy) {
+        const QString page = PdfText(printer.documents()[copy - 1]).pageText(1);
+        EXPECT_TRUE(page.contains(QStringLiteral("测试时间：16:40:0%1").arg(copy)))
+            << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("绝缘"))) << page.toStdString();
+    }
+}
+
+namespace {
+
+// Printing from inside the preview: the preview's printer dialog asked for three copies, and
+// the pages go to a PDF file.
+class PrintingFromPreview final : public Prompter {
+public:
+    QString pdfPath;
+    int copiesWhenDrawn = 0;
+
+    PromptAnswer message(const QString&, const QString&, PromptIcon, PromptButtons) override {
+        return PromptAnswer::Ok;
+    }
+    std::optional<QString> openFileName(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> saveFileName(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<PrintChoice> printSetup(QPrinter&) override {
+        return PrintChoice{PrintTarget::Preview, 1};
+    }
+    void printPreview(QPrinter&, const std::function<void(QPrinter&)>& paint) override {
+        QPrinter chosen(QPrinter::HighResolution);
+        chosen.setOutputFormat(QPrinter::PdfFormat);
+        chosen.setOutputFileName(pdfPath);
+        chosen.setCopyCount(3);
+        paint(chosen);
+        copiesWhenDrawn = chosen.copyCount();
+    }
+};
+
+} // namespace
+
+TEST(ReportPrinting, PrintingFromThePreviewFollowsTheCopyRulesOfPrintingDirectly) {
+    struct Case {
+        const char* command;
+        int documents;
+    };
+    for (const Case& c : {Case{"current test", 3}, Case{"all records", 1}}) {
+        QTemporaryDir dir;
+        PdfDocumentPrinter printer(dir.path());
+        PrintingFromPreview prompter;
+        prompter.pdfPath = dir.filePath(QStringLiteral("from-preview.pdf"));
+        StoppingProgress progress;
+        ReportPrinting printing(printer, prompter, progress);
+        if (QString::fromUtf8(c.command) == "current test") {
+            printing.printCurrentTest(currentTest);
+        } else {
+            printing.printRecords(std::make_shared<MemoryRecords>(recordsBy(3)));
+        }
+        EXPECT_EQ(progress.finishedDocuments, c.documents) << c.command;
+        EXPECT_EQ(prompter.copiesWhenDrawn, 1) << c.command << ": each document one copy";
+        EXPECT_GE(PdfText(prompter.pdfPath).pages(), 1) << c.command;
+    }
 }

@@ -1,15 +1,14 @@
+#include "PythonCsv.h"
 #include "RecordFile.h"
 #include "common/AppError.h"
 #include "query/CsvWriter.h"
+#include "query/RecordCsvExport.h"
 #include "query/RecordFileSource.h"
 #include "settings/Defaults.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +31,13 @@ const FieldCase kFields[] = {
     {"LineFeed", "two\nlines", "\"two\nlines\""},
     {"CarriageReturn", "end\r", "\"end\r\""},
     {"SpacesKept", " padded ", " padded "},
+    {"FormulaNeutralised", "=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+    {"PlusNeutralised", "+86138", "'+86138"},
+    {"MinusNeutralised", "-5", "'-5"},
+    {"AtNeutralised", "@SUM(A1)", "'@SUM(A1)"},
+    {"TabNeutralised", "\t=1", "'\t=1"},
+    {"CarriageReturnNeutralised", "\r=1", "\"'\r=1\""},
+    {"FormulaSignInsideKept", "A-1=2", "A-1=2"},
 };
 
 class CsvFieldTest : public testing::TestWithParam<FieldCase> {};
@@ -59,23 +65,6 @@ TEST(CsvWriterTest, AWriteTheDeviceRefusesIsReported) {
     EXPECT_THROW(csv.finish(), AppError);
 }
 
-// What Python's csv module reads from the file: whether it begins with a byte-order mark, and
-// its rows.
-QJsonObject readByPython(const QString& path) {
-    const char* script = "import csv, io, json, sys\n"
-                         "data = open(sys.argv[1], 'rb').read()\n"
-                         "text = data.decode('utf-8-sig')\n"
-                         "rows = list(csv.reader(io.StringIO(text, newline='')))\n"
-                         "print(json.dumps({'bom': data.startswith(b'\\xef\\xbb\\xbf'), "
-                         "'rows': rows}))\n";
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    EXPECT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
 class RecordCsvTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -89,11 +78,11 @@ protected:
         const QString path = file.sibling(QStringLiteral("out.csv"));
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        source.exportCsv(conditions, out);
+        RecordCsvExport::write(*source.find(conditions), out);
         out.close();
-        const QJsonObject read = readByPython(path);
-        EXPECT_TRUE(read.value(QStringLiteral("bom")).toBool());
-        return read.value(QStringLiteral("rows")).toArray();
+        const PythonCsv read = PythonCsv::read(path);
+        EXPECT_TRUE(read.byteOrderMark);
+        return read.rows;
     }
 
     RecordFile file;

@@ -1,4 +1,5 @@
 #include "query/frmParaCheck.h"
+#include "PythonCsv.h"
 #include "RecordFile.h"
 #include "common/AppState.h"
 #include "common/BgrColour.h"
@@ -290,10 +291,16 @@ TEST_F(QueryWindowTest, AQueryShowsWhatItFoundOrEmptiesTheDisplay) {
     window->CmdNext()->click();
     EXPECT_EQ(window->lbl(4)->text(), QStringLiteral("P3"));
 
+    // Of the two A1 records, P2 failed and P3 passed: each verdict finds its own.
     window->Check(6)->click();
     window->Command2()->click();
     EXPECT_EQ(window->lbl(6)->text(), QStringLiteral("符合条件的测试记录共 1条"));
+    EXPECT_EQ(window->lbl(4)->text(), QStringLiteral("P2")) << "不合格";
     EXPECT_TRUE(browsing(false, false));
+    window->CboPass()->setCurrentIndex(1);
+    window->Command2()->click();
+    EXPECT_EQ(window->lbl(6)->text(), QStringLiteral("符合条件的测试记录共 1条"));
+    EXPECT_EQ(window->lbl(4)->text(), QStringLiteral("P3")) << "合  格";
 
     window->TXT(2)->setText(QStringLiteral("no such type"));
     window->Command2()->click();
@@ -414,6 +421,129 @@ TEST_F(QueryWindowTest, CsvExportWritesTheRecordsFoundAndAFailedOneLeavesNoFile)
     EXPECT_FALSE(QFile::exists(nowhere));
 }
 
+// An item the tester never reached reads "未测", as on the report and in the workbook; a failed
+// one "不合格".
+TEST_F(QueryWindowTest, AnItemStoredAsNotTestedReadsNotTested) {
+    RecordFile stopped;
+    TestSnapshot test = finishedTest(QStringLiteral("BC-9"));
+    TestSlot& untested = test.TestSlots[4];
+    untested = test.TestSlots[2];
+    untested.MeasuredSet = QString(TestSlot::kMeasuredSetWidth, QLatin1Char(' '));
+    untested.MeasuredValue = QString(TestSlot::kMeasuredValueWidth, QLatin1Char(' '));
+    untested.Passed = false;
+    untested.Tested = false;
+    stopped.write(test);
+    open(stopped.path());
+    EXPECT_EQ(row(2).last(), QStringLiteral("不合格"));
+    EXPECT_EQ(row(4), QStringList({"耐压", "1500V", "10mA", "0.5mA", "3s", "", "", "未测"}));
+}
+
+namespace {
+
+// The central database as the window sees it: the places it was opened at, and no records.
+class StationSource final : public RecordSource {
+public:
+    explicit StationSource(QStringList& opened) : opened_(opened) {}
+
+    void open(const QString& location) override {
+        opened_.append(location);
+        open_ = true;
+    }
+    bool isOpen() const override { return open_; }
+    std::unique_ptr<FoundRecords> find(const QueryConditions&) override {
+        return std::make_unique<NoRecords>();
+    }
+
+private:
+    class NoRecords final : public FoundRecords {
+    public:
+        qint64 count() const override { return 0; }
+        StoredRecord read(qint64) override { return {}; }
+    };
+
+    QStringList& opened_;
+    bool open_ = false;
+};
+
+} // namespace
+
+TEST_F(QueryWindowTest, TheStationBoxNeverReceivesTheFilePath) {
+    QStringList stations;
+    window->addCentralSource(std::make_unique<StationSource>(stations));
+    open(file.path());
+    EXPECT_EQ(window->txtRoad()->text(), file.path());
+    window->cboSource()->setCurrentIndex(1);
+    EXPECT_TRUE(window->txtRoad()->text().isEmpty());
+    window->Check(2)->click();
+    window->TXT(2)->setText(QStringLiteral("A1"));
+    window->Command2()->click();
+    EXPECT_TRUE(window->txtRoad()->text().isEmpty());
+    window->cmdOpen()->click();
+    EXPECT_EQ(stations, QStringList({QString()}));
+
+    window->cboSource()->setCurrentIndex(0);
+    window->Command2()->click();
+    EXPECT_EQ(window->txtRoad()->text(), file.path()) << "the file's path comes back with it";
+}
+
+// The export writes the records the count line states: not those stored since, and not those
+// of a file that failed to open since.
+TEST_F(QueryWindowTest, CsvExportWritesExactlyTheRecordsTheCountLineStates) {
+    const QString csv = file.sibling(QStringLiteral("found.csv"));
+    const auto exported = [&] {
+        prompter.fileAnswers = {csv};
+        prompter.answers = {PromptAnswer::Yes};
+        window->cmdExportCsv()->click();
+        return PythonCsv::read(csv).firstColumn();
+    };
+    open(file.path());
+    file.add({{"4", "电水壶", "A1", "P4", "BC-4", "20120318", true}});
+    EXPECT_EQ(window->lbl(6)->text(), QStringLiteral("您打开的文件中共 3条 测试记录"));
+    const QStringList all = exported();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all.mid(1), QStringList({"2", "3"}));
+
+    window->Check(2)->click();
+    window->TXT(2)->setText(QStringLiteral("A1"));
+    window->Command2()->click();
+    EXPECT_EQ(window->lbl(6)->text(), QStringLiteral("符合条件的测试记录共 3条"));
+    const QString notARecordFile = file.sibling(QStringLiteral("notes.mdb"));
+    QFile notes(notARecordFile);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a database");
+    notes.close();
+    open(notARecordFile);
+    EXPECT_EQ(window->txtRoad()->text(), notARecordFile);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统错误"));
+    EXPECT_EQ(window->lbl(6)->text(), QStringLiteral("符合条件的测试记录共 3条"));
+    EXPECT_EQ(exported(), QStringList({"2", "3", "4"}));
+}
+
+TEST_F(QueryWindowTest, CsvExportReplacesAnExistingFileOnlyWhenTheOperatorSaysSo) {
+    open(file.path());
+    const QString csv = file.sibling(QStringLiteral("kept.csv"));
+    QFile existing(csv);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("mine\r\n");
+    existing.close();
+    struct Case {
+        PromptAnswer answer;
+        bool replaced;
+    };
+    for (const Case& c : {Case{PromptAnswer::No, false}, Case{PromptAnswer::Yes, true}}) {
+        prompter.shown.clear();
+        prompter.fileAnswers = {csv};
+        prompter.answers = {c.answer};
+        window->cmdExportCsv()->click();
+        ASSERT_EQ(prompter.shown.size(), 1) << c.replaced;
+        EXPECT_EQ(prompter.shown[0].text, QStringLiteral("文件“kept.csv”已存在，要替换它吗？"));
+        EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Question);
+        EXPECT_EQ(prompter.shown[0].buttons, PromptButtons::YesNo);
+        EXPECT_EQ(PythonCsv::read(csv).firstColumn().size(), c.replaced ? 3 : 0) << c.replaced;
+    }
+}
+
 TEST_F(QueryWindowTest, StatisticsAndHistoryAreAskedForWithTheFileAndTheShownRecord) {
     QStringList asked;
     QObject::connect(window.get(), &frmParaCheck::statisticsRequested,
@@ -440,12 +570,14 @@ TEST_F(QueryWindowTest, ThePrintButtonsAnnounceTheRecordShownAndEveryRecordFound
                      [&](const std::optional<StoredRecord>& record) {
                          current.push_back(record ? record->productNo : QStringLiteral("none"));
                      });
-    QObject::connect(window.get(), &frmParaCheck::printAllRequested, [&](FoundRecords* found) {
-        readByPrinting.append(found ? QString::number(found->count()) : QStringLiteral("none"));
-        for (qint64 i = 0; found && i < found->count(); ++i) {
-            readByPrinting.append(found->read(i).productNo);
-        }
-    });
+    QObject::connect(window.get(), &frmParaCheck::printAllRequested,
+                     [&](const std::shared_ptr<FoundRecords>& found) {
+                         readByPrinting.append(found ? QString::number(found->count())
+                                                     : QStringLiteral("none"));
+                         for (qint64 i = 0; found && i < found->count(); ++i) {
+                             readByPrinting.append(found->read(i).productNo);
+                         }
+                     });
 
     window->cmdPrintCurrent()->click();
     open(file.path());

@@ -170,3 +170,39 @@ TEST(HelpButton, OpensOneHelpWindowFromTheDataFolderAndLeavesTheMainWindowEnable
     help->close();
     EXPECT_TRUE(pumpEventsUntil([&controller] { return controller.helpWindow() == nullptr; }, 5s));
 }
+
+// The guide follows the installed program: a copy of a shipped guide in the data folder (the one
+// it was seeded with at the first installation) gives way to the guide shipped now; a guide of
+// the operator's own stays.
+TEST(HelpGuide, TheShippedGuideIsShownUnlessTheOperatorPutTheirOwnInTheDataFolder) {
+    QTemporaryDir shipped;
+    QTemporaryDir data;
+    const QString newGuide = shipped.filePath(QStringLiteral("help.rtf"));
+    const QString inData = data.filePath(QStringLiteral("help.rtf"));
+    ASSERT_TRUE(QFile::copy(BuiltFiles::shipped(QStringLiteral("help.rtf")), newGuide));
+    struct Case {
+        const char* name;
+        QByteArray inData;
+        bool operatorsOwn;
+    };
+    QFile first(BuiltFiles::shipped(QStringLiteral("help.rtf")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    QByteArray older = first.readAll();
+    older.replace(QByteArrayLiteral("本机自检"), QByteArrayLiteral("旧版说明"));
+    const Case cases[] = {
+        {"none in the data folder", {}, false},
+        {"the guide of the first installation", older, false},
+        {"the operator's own", QByteArrayLiteral("{\\rtf1\\ansi 本厂的说明\\par}"), true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(inData);
+        if (!c.inData.isEmpty()) {
+            QFile file(inData);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.inData);
+        }
+        EXPECT_EQ(HelpDocument::guidePath(data.path(), shipped.path()),
+                  c.operatorsOwn ? inData : newGuide)
+            << c.name;
+    }
+}

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -146,15 +145,12 @@ TEST_F(QueryWindowWiring, AUsbScannersEnterLooksUpTheBoxWhileTheQueryWindowIsOpe
     EXPECT_EQ(query->lbl(4)->text(), QStringLiteral("No.BC-3"));
     EXPECT_EQ(window.txtNote10()->selectedText(), QStringLiteral("BC-3"));
 
-    // A start by this Enter would have been sent by the time a later, longer timer fires.
-    bool waited = false;
-    QTimer::singleShot(2 * TestRun::kUsbStartDelayMs, [&] { waited = true; });
-    ASSERT_TRUE(pumpEventsUntil([&] { return waited; }, 2s));
-    EXPECT_TRUE(noStartReachedTheTester());
-
+    // A start by this Enter would wait as long as the next one's and so reach the tester first:
+    // the next start, then the stop, are the first bytes the tester gets.
     query->close();
     QTest::keyClick(window.txtNote10(), Qt::Key_Return);
     EXPECT_EQ(tester.receive(2, 2s), QByteArray("#G")) << "with the window closed Enter starts";
+    EXPECT_TRUE(noStartReachedTheTester()) << "the Enter of the query started no test";
 }
 
 // Autosave writes the end of a test into the very file the query window has open; the writer

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "settings/Defaults.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,12 +228,29 @@ TEST_P(YieldFiguresTest, MatchesTheHandCount) {
     EXPECT_EQ(figures.products, c.products);
     EXPECT_EQ(figures.firstPassProducts, c.firstPassProducts);
     EXPECT_EQ(figures.perHour, c.scope.singleDay());
-    ASSERT_EQ(figures.periods.size(), c.periods.size());
-    for (size_t i = 0; i < c.periods.size(); ++i) {
-        EXPECT_EQ(figures.periods[i].label, QString::fromLatin1(c.periods[i].label));
-        EXPECT_EQ(figures.periods[i].tests, c.periods[i].tests);
-        EXPECT_EQ(figures.periods[i].passed, c.periods[i].passed);
+    // Every hour of a single day, every day of a longer range, in order; those not listed in
+    // the case hold no tests.
+    const QDate first = QDate::fromString(c.scope.firstDate, QStringLiteral("yyyyMMdd"));
+    const QDate last = QDate::fromString(c.scope.lastDate, QStringLiteral("yyyyMMdd"));
+    const qint64 periods = c.scope.singleDay() ? 24 : first.daysTo(last) + 1;
+    ASSERT_EQ(qint64(figures.periods.size()), periods);
+    size_t listed = 0;
+    for (qint64 i = 0; i < periods; ++i) {
+        const YieldFigures::Period& period = figures.periods[size_t(i)];
+        const QString label = c.scope.singleDay()
+                                  ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))
+                                  : first.addDays(i).toString(QStringLiteral("yyyyMMdd"));
+        EXPECT_EQ(period.label, label);
+        if (listed < c.periods.size() && label == QLatin1String(c.periods[listed].label)) {
+            EXPECT_EQ(period.tests, c.periods[listed].tests) << label.toStdString();
+            EXPECT_EQ(period.passed, c.periods[listed].passed) << label.toStdString();
+            ++listed;
+        } else {
+            EXPECT_EQ(period.tests, 0) << label.toStdString();
+            EXPECT_FALSE(period.passRate()) << label.toStdString();
+        }
     }
+    EXPECT_EQ(listed, c.periods.size());
     ASSERT_EQ(figures.failures.size(), c.failures.size());
     for (size_t i = 0; i < c.failures.size(); ++i) {
         SCOPED_TRACE(itemKindName(c.failures[i].kind).toStdString());
@@ -249,6 +267,99 @@ TEST_P(YieldFiguresTest, MatchesTheHandCount) {
 
 INSTANTIATE_TEST_SUITE_P(HandCounted, YieldFiguresTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Checked by hand against the bounds of the ranges: 23.77A over 20.0A is 118.9%, 6888W over
+// 6000W 114.8%, 500W under 1000W 50%.
+TEST(YieldFailuresTest, RangeItemsAreMeasuredAgainstTheBoundTheyBroke) {
+    YieldFile file;
+    file.add(
+        {{"20240301",
+          "08:00:00",
+          "R1",
+          "P1",
+          "电饭煲",
+          "T1",
+          "L1",
+          false,
+          {{0, 5, "6888W", false, "1000W", "6000W"}, {1, 6, "23.77A", false, "1.0A", "20.0A"}}},
+         {"20240301",
+          "09:00:00",
+          "R2",
+          "P2",
+          "电饭煲",
+          "T1",
+          "L1",
+          false,
+          {{0, 5, "500W", false, "1000W", "6000W"}}}});
+    Database database;
+    database.open(file.path(), Defaults::databasePassword(), Database::Access::ReadOnly);
+    const auto figures = YieldCalculator::compute(database, range("20240301", "20240301"), {});
+    ASSERT_TRUE(figures);
+    ASSERT_EQ(figures->failures.size(), 2U);
+    const YieldFigures::KindFailures& power = figures->failures[0];
+    EXPECT_EQ(power.kind, ItemKind::Power);
+    EXPECT_EQ(power.compared, 2);
+    expectNear(power.lowestRatio, 0.5);
+    expectNear(power.highestRatio, 1.148);
+    const YieldFigures::KindFailures& startup = figures->failures[1];
+    EXPECT_EQ(startup.kind, ItemKind::Startup);
+    expectNear(startup.highestRatio, 1.1885);
+}
+
+// M1 fails its first test on line L1 and passes on L2 the next day; N1 is tested on L2 only.
+// Line L2 was the first to test N1 alone; for M1 it was a retest.
+TEST(YieldFirstTestTest, AProductFirstTestedOnAnotherLineIsARetestThere) {
+    YieldFile file;
+    file.add({{"20240301", "08:00:00", "M1", "P1", "电饭煲", "T1", "L1", false, {}},
+              {"20240302", "09:00:00", "M1", "P1", "电饭煲", "T2", "L2", true, {}},
+              {"20240302", "10:00:00", "N1", "P2", "电饭煲", "T2", "L2", true, {}}});
+    Database database;
+    database.open(file.path(), Defaults::databasePassword(), Database::Access::ReadOnly);
+    struct Case {
+        const char* name;
+        StatisticsScope scope;
+        qint64 tests;
+        qint64 products;
+        qint64 firstPassProducts;
+    };
+    StatisticsScope typeT2 = range("20240301", "20240303");
+    typeT2.productType = QStringLiteral("T2");
+    const Case cases[] = {
+        {"line L2", withLine("L2"), 2, 1, 1},
+        {"line L1", withLine("L1"), 1, 1, 0},
+        {"type T2", typeT2, 2, 1, 1},
+        {"every line", range("20240301", "20240303"), 3, 2, 1},
+    };
+    for (const Case& c : cases) {
+        const auto figures = YieldCalculator::compute(database, c.scope, {});
+        ASSERT_TRUE(figures) << c.name;
+        EXPECT_EQ(figures->tests, c.tests) << c.name;
+        EXPECT_EQ(figures->products, c.products) << c.name;
+        EXPECT_EQ(figures->firstPassProducts, c.firstPassProducts) << c.name;
+    }
+}
+
+// Files of other programs may hold blanks where this one stores no reading.
+TEST(YieldFailuresTest, AnItemStoredWithBlankReadingsWasNeverTested) {
+    YieldFile file;
+    file.add({{"20240301",
+               "08:00:00",
+               "R1",
+               "P1",
+               "电饭煲",
+               "T1",
+               "L1",
+               false,
+               {{0, 2, "   ", false, "2MΩ"}, {1, 2, "0.5MΩ", false, "2MΩ"}}}});
+    Database database;
+    database.open(file.path(), Defaults::databasePassword(), Database::Access::ReadOnly);
+    const auto figures = YieldCalculator::compute(database, range("20240301", "20240301"), {});
+    ASSERT_TRUE(figures);
+    ASSERT_EQ(figures->failures.size(), 1U);
+    EXPECT_EQ(figures->failures[0].failed, 2);
+    EXPECT_EQ(figures->failures[0].untested, 1);
+    EXPECT_EQ(figures->failures[0].compared, 1);
+}
 
 TEST(YieldRatesTest, NothingCountedHasNoRate) {
     const YieldFigures empty;

@@ -35,10 +35,10 @@ void YieldFile::add(const QList<Record>& records, const QString& path) const {
             SqliteStatement update(
                 database.handle(),
                 QStringLiteral("UPDATE record SET kind%1 = ?, measured%1 = ?, pass%1 = ?, "
-                               "second%1 = ? WHERE rowid = last_insert_rowid()")
+                               "second%1 = ?, third%1 = ? WHERE rowid = last_insert_rowid()")
                     .arg(n),
                 0);
-            update.bindAll({item.kind, item.measured, item.passed, item.limit});
+            update.bindAll({item.kind, item.measured, item.passed, item.limit, item.third});
             update.step();
         }
     }

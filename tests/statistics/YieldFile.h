@@ -8,13 +8,15 @@
 // with just the columns the statistics look at.
 class YieldFile {
 public:
-    // One item group: the slot's kind, reading, verdict and limit (second parameter).
+    // One item group: the slot's kind, reading, verdict, limit (second parameter) and third
+    // parameter (the upper bound of a power or start-up range).
     struct Item {
         int slot;
         int kind;
         QString measured;
         bool passed;
         QString limit;
+        QString third = QString();
     };
     struct Record {
         QString testDate;

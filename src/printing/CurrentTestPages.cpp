@@ -1,0 +1,9 @@
+#include "printing/CurrentTestPages.h"
+
+#include "printing/ReportBlock.h"
+#include "printing/ReportLayout.h"
+#include "records/TestSnapshot.h"
+
+std::vector<ReportOp> CurrentTestPages::page(qint64) {
+    return ReportLayout::page({ReportBlock::ofCurrentTest(take_())});
+}
