@@ -126,3 +126,16 @@ TEST_F(TestRunOrders, ATestWithoutItsStartIsStoredWithOnlyItsOwnReadings) {
     EXPECT_EQ(cells.at(6), QStringLiteral("0"));
     EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
 }
+
+// A start the tester does not answer is told, and the line is opened again: the next test the
+// tester runs is followed as usual.
+TEST_F(TestRunOrders, AStartTheTesterDoesNotAnswerIsToldAndTheLineStaysUsable) {
+    controller->testRun().setAnswerTime(50);
+    window.cmdGo()->click();
+    ASSERT_EQ(tester.receive(2, 2s), QByteArray("#G"));
+    ASSERT_TRUE(pumpEventsUntil(
+        [&] { return !prompter.texts().filter(QStringLiteral("测试仪没有响应")).isEmpty(); }, 5s));
+    EXPECT_FALSE(controller->testRun().Testing());
+    ASSERT_TRUE(taken(TesterFrames::event('S'), changes));
+    EXPECT_EQ(controller->testRun().state(), RunState::Running);
+}
