@@ -6,7 +6,9 @@
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 #include "support/SqliteReadBack.h"
+#include "testinfo/frmSystem.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -138,4 +140,26 @@ TEST_F(TestRunOrders, AStartTheTesterDoesNotAnswerIsToldAndTheLineStaysUsable) {
     EXPECT_FALSE(controller->testRun().Testing());
     ASSERT_TRUE(taken(TesterFrames::event('S'), changes));
     EXPECT_EQ(controller->testRun().state(), RunState::Running);
+}
+
+// The test-information window opened during a test closes the tester line while it is open: the
+// operator is told when it opens, and the test, whose frames went missing, is not stored.
+TEST_F(TestRunOrders, ATestDuringTheTestInformationWindowIsToldAndNotStored) {
+    ASSERT_TRUE(taken(TesterFrames::event('S'), changes));
+    ASSERT_TRUE(taken(TesterFrames::result(0), lineUpdates));
+    window.cmdsystem()->click();
+    frmSystem* info = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<frmSystem*>(widget); found && found->isVisible()) {
+            info = found;
+        }
+    }
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(prompter.texts().filter(QStringLiteral("测试信息设定窗口打开期间")).size(), 1);
+    info->cmdCancle()->click();
+    ASSERT_TRUE(taken(TesterFrames::result(1), lineUpdates));
+    ASSERT_TRUE(taken(TesterFrames::event('E'), changes));
+    ASSERT_TRUE(pumpEventsUntil(
+        [&] { return !prompter.texts().filter(QStringLiteral("没有保存")).isEmpty(); }, 5s));
+    ASSERT_TRUE(stored(0));
 }
