@@ -46,6 +46,7 @@ void InformationNotes::testBegun() {
         setNextProductNo(std::nullopt);
         setNote(kProductNo, *next);
     }
+    takeNextBarcode();
 }
 
 void InformationNotes::setNextProductNo(const std::optional<QString>& number) {
@@ -81,9 +82,13 @@ void InformationNotes::showBarcode(const QString& code) {
 void InformationNotes::holdBarcode(bool hold) {
     barcodeHeld_ = hold;
     if (!hold) {
-        if (const std::optional<QString> next = std::exchange(nextBarcode_, std::nullopt)) {
-            setNote(kBarcode, *next);
-        }
+        takeNextBarcode();
+    }
+}
+
+void InformationNotes::takeNextBarcode() {
+    if (const std::optional<QString> next = std::exchange(nextBarcode_, std::nullopt)) {
+        setNote(kBarcode, *next);
     }
 }
 

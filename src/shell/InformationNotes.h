@@ -34,16 +34,18 @@ public:
     void showStored(const SoftSet& softSet);
     // The number the numbering gave the test that begins.
     void showProductNo(const QString& number);
-    // A test begins on the board: a number waiting for the next product becomes its number.
+    // A test begins on the board: a number or barcode waiting for the next product becomes its.
     void testBegun();
     void showTestDate(const QDate& date);
     void showClock(const QTime& time);
     // Typed into the box, or scanned.
     void showBarcode(const QString& code);
-    // While a test started by a barcode is under way, a code typed or scanned is the next
-    // product's: the box shows it, the test keeps the code it started with, and the new one
-    // becomes the note when the hold ends.
+    // While held, a code typed or scanned is the next product's: the box shows it, and it becomes
+    // the note when the next test begins (or the hold ends), so the test on the board keeps the
+    // code it began with.
     void holdBarcode(bool hold);
+    // The code last typed or scanned, held for the next product or not: what a lookup takes.
+    QString lastBarcode() const { return nextBarcode_.value_or(note(kBarcode)); }
 
     // The finished test as it stands now: these texts and the given slots.
     TestSnapshot snapshot(const std::array<TestSlot, kSlotCount>& testSlots) const;
@@ -56,6 +58,7 @@ signals:
 
 private:
     void setNextProductNo(const std::optional<QString>& number);
+    void takeNextBarcode();
 
     decltype(TestSnapshot::notes) notes_;
     bool testOnBoard_ = false;

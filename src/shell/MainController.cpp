@@ -136,8 +136,11 @@ void MainController::buildParameterGroups() {
         [this](const ParameterSummary& summary) { showParameterSummary(summary); });
 }
 
+// Where a scan starts the test, a test carries the barcode it began with: one scanned during it,
+// or after it while it is still shown, is the next product's.
 void MainController::showStartWay(int STARTway) {
     window_.cmdGo()->setEnabled(STARTway != 2);
+    notes_.holdBarcode(TestRun::startsByBarcode(STARTway));
 }
 
 // The FTP button shows whether remote transfer is on and its server not known to be out of reach.
@@ -301,10 +304,6 @@ void MainController::connectTestRun() {
     connect(&run_, &TestRun::startRefused, this, &MainController::warn, Qt::QueuedConnection);
     connect(&run_, &TestRun::testerSilent, &lines_, &SerialLines::reopenTesterLine,
             Qt::QueuedConnection);
-    // A test started by a barcode keeps its code; one scanned meanwhile is the next product's.
-    connect(&run_, &TestRun::stateChanged, &notes_, [this] {
-        notes_.holdBarcode(run_.underway() && (app_.STARTway == 2 || app_.STARTway == 3));
-    });
     connect(&productNumbers_, &ProductNumberStore::failed, this, &MainController::warn,
             Qt::QueuedConnection);
 }
@@ -514,7 +513,7 @@ void MainController::handBarcodeToQuery(const QString& code) {
 void MainController::barcodeEntered() {
     const bool usbScanner = app_.BarCode && app_.ScannersType == 1;
     if (usbScanner && (app_.QueryWindowOpen || app_.HistoryWindowOpen)) {
-        handBarcodeToQuery(notes_.note(InformationNotes::kBarcode));
+        handBarcodeToQuery(notes_.lastBarcode());
         window_.txtNote10()->selectAll();
         return;
     }

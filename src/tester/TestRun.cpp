@@ -244,7 +244,7 @@ void TestRun::onScannedCode(const QString& code) {
         emit barcodeForQuery(code);
         return;
     }
-    if (startsByBarcode()) {
+    if (startsByBarcode(app_.STARTway)) {
         Start();
     }
 }
@@ -253,12 +253,8 @@ void TestRun::usbScannerEnter() {
     if (!app_.BarCode || app_.ScannersType != 1) {
         return;
     }
-    if (startsByBarcode()) {
+    if (startsByBarcode(app_.STARTway)) {
         QTimer::singleShot(kUsbStartDelayMs, this, &TestRun::Start);
     }
     emit barcodeSelectWanted();
-}
-
-bool TestRun::startsByBarcode() const {
-    return app_.STARTway == 2 || app_.STARTway == 3;
 }

@@ -58,6 +58,8 @@ public:
     bool NewProductPending() const { return table_.numberDue(); }
     void setNewProductPending(bool pending) { table_.setNumberDue(pending); }
     const TesterFramer& framer() const { return framer_; }
+    // A scanned barcode starts a test in start ways 2 and 3.
+    static bool startsByBarcode(int STARTway) { return STARTway == 2 || STARTway == 3; }
 
 signals:
     void resultLineChanged(const ResultLine& line);
@@ -99,7 +101,6 @@ private:
     void onScannedCode(const QString& code);
     static QString withoutLineEnd(const QString& text);
     bool send(const char* command);
-    bool startsByBarcode() const;
 
     AppState& app_;
     ResultBoard& board_;

@@ -68,3 +68,70 @@ TEST(InformationNotes, ASnapshotKeepsTheTextsOfItsMomentWithTheDateAndClockAsSho
     EXPECT_EQ(test.note(InformationNotes::kBarcode), QStringLiteral("BC-1"));
     EXPECT_FALSE(test.TestSlots[2].Passed);
 }
+
+namespace {
+
+// Steps on the notes, one letter each: b a code typed or scanned ("NEXT" in turn after "FIRST"),
+// t a test begins, s the settings are confirmed with product number "P0099".
+struct HoldCase {
+    const char* name;
+    bool held;
+    const char* steps;
+    const char* barcode;   // what a stored test takes now
+    const char* productNo; // likewise
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotesOfTheTestOnTheBoard : public testing::TestWithParam<HoldCase> {};
+
+} // namespace
+
+// A stored or printed test carries what it began with: a code scanned for the next product (where
+// a scan starts the test) and a number confirmed for the next product wait for the next test.
+TEST_P(NotesOfTheTestOnTheBoard, AreWhatTheTestBeganWith) {
+    ShippedAppDir appDir;
+    appDir.storeSoftSet(SoftSetField::ProductNo, QStringLiteral("P0099"));
+    Database db;
+    db.open(appDir.file(QStringLiteral("sysset.mdb")), Defaults::databasePassword());
+    const SoftSet softSet(db);
+    InformationNotes notes;
+    notes.showProductNo(QStringLiteral("P0001"));
+    QSignalSpy shown(&notes, &InformationNotes::noteChanged);
+    notes.holdBarcode(GetParam().held);
+    const char* codes[] = {"FIRST", "NEXT"};
+    int typed = 0;
+    for (const char* step = GetParam().steps; *step != '\0'; ++step) {
+        switch (*step) {
+        case 'b':
+            notes.showBarcode(QString::fromLatin1(codes[typed++]));
+            break;
+        case 't':
+            notes.testBegun();
+            break;
+        case 's':
+            notes.showStored(softSet);
+            break;
+        }
+    }
+    const TestSnapshot test = notes.snapshot({});
+    EXPECT_EQ(test.note(InformationNotes::kBarcode), QString::fromLatin1(GetParam().barcode));
+    EXPECT_EQ(test.note(InformationNotes::kProductNo), QString::fromLatin1(GetParam().productNo));
+    if (typed > 0) {
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.last().at(1).toString(), QString::fromLatin1(codes[typed - 1]))
+            << "the box shows the last code typed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NotesOfTheTestOnTheBoard,
+    testing::Values(HoldCase{"ButtonStartTakesTheCodeAsItStands", false, "tbb", "NEXT", "P0001"},
+                    HoldCase{"ScanStartTakesTheCodeItBeganWith", true, "btb", "FIRST", "P0001"},
+                    HoldCase{"TheNextTestTakesTheWaitingCode", true, "btbt", "NEXT", "P0001"},
+                    HoldCase{"ANumberConfirmedBeforeAnyTest", false, "s", "", "P0099"},
+                    HoldCase{"ANumberConfirmedWhileATestIsShown", false, "ts", "", "P0001"},
+                    HoldCase{"TheNextTestTakesTheConfirmedNumber", false, "tst", "", "P0099"}),
+    [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
