@@ -68,6 +68,9 @@ void OutboxSender::run() {
             }
         }
         const OutboxDrain::Step step = drain->sendBatch();
+        for (const QString& description : drain->takeSetAside()) {
+            emit recordSetAside(description);
+        }
         emit statusChanged(drain->status());
         if (step == OutboxDrain::Step::Sent) {
             delay = backoff_.first;
