@@ -16,6 +16,7 @@ PgConnection& OutboxDrain::connection() {
     if (!connection_) {
         auto connection = std::make_unique<PgConnection>(settings_);
         CentralSchema::ensure(*connection);
+        status_.security = connection->security();
         connection_ = std::move(connection);
         status_.connected = true;
     }
@@ -94,6 +95,7 @@ QStringList OutboxDrain::takeSetAside() {
 void OutboxDrain::failed(const QString& description) {
     connection_.reset();
     status_.connected = false;
+    status_.security.clear();
     status_.lastError = description;
     refreshWaiting();
 }

@@ -62,7 +62,7 @@ void OutboxSender::run() {
                                                   place_.password);
                 drain = std::make_unique<OutboxDrain>(settings_, *outbox);
             } catch (const AppError& error) {
-                emit statusChanged({false, 0, error.description()});
+                emit statusChanged({false, 0, error.description(), 0, QString()});
                 waitUntil(Clock::now() + backoff_.longest);
                 continue;
             }

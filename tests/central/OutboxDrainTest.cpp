@@ -187,7 +187,8 @@ TEST_P(OutboxFaultTest, EveryRecordReachesTheServerExactlyOnce) {
     ASSERT_TRUE(station.drainAll()) << station.drain().status().lastError.toStdString();
     EXPECT_EQ(station.server().keys(), station.expectedKeys(kRecords));
     EXPECT_EQ(station.outbox().waiting(), 0);
-    EXPECT_EQ(station.drain().status(), (CentralStatus{true, 0, QString()}));
+    EXPECT_EQ(station.drain().status(),
+              (CentralStatus{true, 0, QString(), 0, QStringLiteral("未加密")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OutboxFaultTest, ::testing::ValuesIn(kFaults),
