@@ -301,6 +301,18 @@ TEST(CentralKeyTest, TwoRecordsWithOneMainIdAreBothKeptAndARepeatAddsNothing) {
     EXPECT_EQ(station.server().query(counted.arg(mainIdOf(1))), twoRecords);
 }
 
+// A record goes under the station name in force when it was stored: a station renamed later does
+// not carry its backlog over to its new name.
+TEST(CentralKeyTest, ARecordGoesUnderTheStationNameItWasStoredUnder) {
+    Station station;
+    station.storeRecords(1);
+    CentralSettings renamed = station.server().settings();
+    renamed.station = QStringLiteral("线9");
+    OutboxDrain drain(renamed, station.outbox());
+    ASSERT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
+    EXPECT_EQ(station.server().keys(), station.expectedKeys(1));
+}
+
 // A record the server will not hold, second of three: what the server is made to do, and what
 // the record carries.
 struct Refusal {
