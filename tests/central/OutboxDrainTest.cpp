@@ -301,6 +301,26 @@ TEST(CentralKeyTest, TwoRecordsWithOneMainIdAreBothKeptAndARepeatAddsNothing) {
     EXPECT_EQ(station.server().query(counted.arg(mainIdOf(1))), twoRecords);
 }
 
+// An outbox of an older program lacks the digest and station columns: it gains them when opened,
+// and its waiting rows go under the station now set, each with its record's digest.
+TEST(CentralKeyTest, AnOlderOutboxGainsItsColumnsAndItsRowsAreSentWithTheirDigests) {
+    Station station;
+    station.storeTests({numberedTest(1), otherTestOfTheSameSecond(1)});
+    station.restart();
+    sqlite(station.outboxPath(), QStringLiteral("ALTER TABLE record DROP COLUMN outbox_station; "
+                                                "ALTER TABLE record DROP COLUMN outbox_digest"));
+    ASSERT_EQ(sqlite(station.outboxPath(),
+                     QStringLiteral("SELECT count(*) FROM pragma_table_info('record')")),
+              QStringLiteral("68"));
+    station.restart();
+    station.outbox().release(station.outbox().hold(numberedTest(2), QString(), QString()));
+    ASSERT_TRUE(station.drainAll()) << station.drain().status().lastError.toStdString();
+    EXPECT_EQ(station.server().query(QStringLiteral(
+                  "SELECT count(DISTINCT digest) FROM record WHERE length(digest) = 64")),
+              QStringLiteral("3"));
+    EXPECT_EQ(station.server().keys(), station.expectedKeys(1) + station.expectedKeys(2));
+}
+
 // A record goes under the station name in force when it was stored: a station renamed later does
 // not carry its backlog over to its new name.
 TEST(CentralKeyTest, ARecordGoesUnderTheStationNameItWasStoredUnder) {
