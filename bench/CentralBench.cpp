@@ -45,7 +45,7 @@ void fillOutbox(const ShippedAppDir& appDir, int records) {
     {
         Outbox outbox(path, appDir.file(QStringLiteral("record.mdb")),
                       Defaults::databasePassword());
-        outbox.release(outbox.hold(finishedTest(), QString()));
+        outbox.release(outbox.hold(finishedTest(), QString(), QString()));
     }
     Database database;
     database.open(path, Defaults::databasePassword());

@@ -3,8 +3,11 @@
 -- administrator who prefers to create it by hand runs this file once as the owner:
 --   psql -d DATABASE -f central.sql
 -- Table record holds the 66 columns of a station's record table, in their order, then the
--- station that sent the row and the time the server received it. A station sends each record
--- until the server has it, so (station, mainid) is unique and a repeated delivery adds nothing.
+-- station that sent the row, the record's digest (SHA-256 over its 66 columns, taken by the
+-- station when it stored the record) and the time the server received it. A station sends each
+-- record until the server has it, so (station, mainid, digest) is unique: a repeated delivery adds
+-- nothing, and two different records that share a mainid (two tests ended within one second) are
+-- both kept.
 BEGIN;
 -- Two stations that find the database empty at the same moment create it one after the other.
 SELECT pg_advisory_xact_lock(7315001);
@@ -77,10 +80,24 @@ CREATE TABLE IF NOT EXISTS record (
   second6 TEXT DEFAULT '',
   third6 TEXT DEFAULT '',
   station TEXT NOT NULL,
+  digest TEXT NOT NULL DEFAULT '',
   received TIMESTAMPTZ NOT NULL DEFAULT now(),
   id BIGSERIAL PRIMARY KEY,
-  CONSTRAINT record_station_mainid UNIQUE (station, mainid)
+  CONSTRAINT record_station_mainid_digest UNIQUE (station, mainid, digest)
 );
+
+-- Version 1 kept one record per (station, mainid) and dropped a second, different one in silence.
+-- Its rows keep an empty digest.
+ALTER TABLE record ADD COLUMN IF NOT EXISTS digest TEXT NOT NULL DEFAULT '';
+ALTER TABLE record DROP CONSTRAINT IF EXISTS record_station_mainid;
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'record_station_mainid_digest') THEN
+    ALTER TABLE record ADD CONSTRAINT record_station_mainid_digest
+      UNIQUE (station, mainid, digest);
+  END IF;
+END
+$$;
 
 -- The query conditions: product name by prefix, type, number, barcode, test date, verdict,
 -- station.
@@ -97,6 +114,7 @@ CREATE TABLE IF NOT EXISTS schema_version (
   version INTEGER NOT NULL
 );
 INSERT INTO schema_version (version)
-  SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+  SELECT 2 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+UPDATE schema_version SET version = 2 WHERE version < 2;
 
 COMMIT;

@@ -9,8 +9,7 @@ CentralConnectionTest::Outcome CentralConnectionTest::run(const CentralSettings&
     try {
         PgConnection connection(settings);
         CentralSchema::ensure(connection);
-        return {true, connection.usesTls() ? QStringLiteral("连接成功（加密连接）。")
-                                           : QStringLiteral("连接成功（未加密）。")};
+        return {true, QStringLiteral("连接成功（%1）。").arg(connection.security())};
     } catch (const AppError& error) {
         return {false, error.description()};
     }

@@ -34,8 +34,8 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
     const QString outboxPath = appDir_ + kOutboxName;
     const QString templatePath = appDir_ + kTemplateName;
     auto recording = std::make_shared<OutboxRecording>(
-        outboxPath, templatePath, databasePassword_, [this] { wakeSender(); },
-        [this](const QString& description) { tellFailure(description); });
+        outboxPath, templatePath, databasePassword_, settings.station.trimmed(),
+        [this] { wakeSender(); }, [this](const QString& description) { tellFailure(description); });
     worker.post(QStringLiteral("中心数据库发件箱"), [recording]() -> OrderedJobRunner::Outcome {
         recording->recover();
         return {};
@@ -48,6 +48,7 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
         OutboxSender::Backoff{});
     connect(sender.get(), &OutboxSender::statusChanged, this,
             [this](const CentralStatus& status) { emit statusLine(status.line()); });
+    connect(sender.get(), &OutboxSender::recordSetAside, this, &CentralLink::failed);
     emit statusLine(CentralStatus{}.line());
     const std::lock_guard lock(senderMutex_);
     sender_ = std::move(sender);

@@ -12,6 +12,10 @@ struct CentralSettings {
     QString password;
     // The name this station's records carry on the server.
     QString station;
-    // libpq's sslmode: disable, allow, prefer, require, verify-ca or verify-full.
-    QString sslmode = QStringLiteral("prefer");
+    // libpq's sslmode: disable, require, verify-ca or verify-full. By default the server must
+    // prove who it is before the password goes to it.
+    QString sslmode = QStringLiteral("verify-full");
+    // The certificate authority that signed the server's certificate (libpq's sslrootcert);
+    // empty: libpq's own default file.
+    QString caFile;
 };

@@ -37,6 +37,7 @@ CentralSettings CentralSettingsStore::load() const {
     settings.user = read("user", defaults.user);
     settings.station = read("station", defaults.station);
     settings.sslmode = read("sslmode", defaults.sslmode);
+    settings.caFile = read("CAfile", defaults.caFile);
     try {
         settings.password = box_.open(read("password", QString()));
     } catch (const AppError&) {
@@ -56,6 +57,7 @@ void CentralSettingsStore::store(const CentralSettings& settings) const {
         {"user", settings.user.trimmed()},
         {"station", settings.station.trimmed()},
         {"sslmode", settings.sslmode.trimmed()},
+        {"CAfile", settings.caFile.trimmed()},
         {"password", box_.seal(settings.password)},
     };
     for (const auto& [key, value] : values) {

@@ -10,6 +10,10 @@ struct CentralStatus {
     qint64 waiting = 0;
     // Empty after a batch went through.
     QString lastError;
+    // Records in the outbox that the server refused; they are sent no more.
+    qint64 setAside = 0;
+    // While connected: how the connection is secured, in the operator's words.
+    QString security;
 
     QString line() const;
     bool operator==(const CentralStatus&) const = default;

@@ -4,6 +4,7 @@
 #include "common/AppError.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 void requirePlainIdentifier(const QString& column) {
@@ -27,15 +28,25 @@ QString CentralWriter::arrayType(const QString& declared) {
 }
 
 QString CentralWriter::statement(const QStringList& columns, const QStringList& types) {
-    QStringList arrays;
+    QStringList arrays{QStringLiteral("$1::text[]"), QStringLiteral("$2::text[]")};
     for (int column = 0; column < columns.size(); ++column) {
         requirePlainIdentifier(columns[column]);
         arrays.append(
-            QStringLiteral("$%1::%2").arg(column + 2).arg(arrayType(types.value(column))));
+            QStringLiteral("$%1::%2").arg(column + 3).arg(arrayType(types.value(column))));
     }
-    return QStringLiteral("INSERT INTO record (station, %1) SELECT $1, * FROM unnest(%2) "
-                          "ON CONFLICT (station, mainid) DO NOTHING")
-        .arg(columns.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
+    const QString names = QStringLiteral("station, digest, ") + columns.join(QStringLiteral(", "));
+    // The rows inserted are not yet visible to the statement's own reading of the table, so a row
+    // counts as held when it was inserted now or was there before.
+    return QStringLiteral(
+               "WITH incoming AS (SELECT * FROM unnest(%1) WITH ORDINALITY AS incoming(%2, n)), "
+               "inserted AS (INSERT INTO record (%2) SELECT %2 FROM incoming "
+               "ON CONFLICT (station, mainid, digest) DO NOTHING "
+               "RETURNING station, mainid, digest) "
+               "SELECT n FROM incoming i WHERE NOT EXISTS (SELECT 1 FROM inserted r WHERE %3) "
+               "AND NOT EXISTS (SELECT 1 FROM record r WHERE %3) ORDER BY n")
+        .arg(arrays.join(QStringLiteral(", ")), names,
+             QStringLiteral("r.station = i.station AND r.mainid IS NOT DISTINCT FROM i.mainid "
+                            "AND r.digest = i.digest"));
 }
 
 QByteArray CentralWriter::element(const QVariant& value) {
@@ -55,22 +66,74 @@ QByteArray CentralWriter::element(const QVariant& value) {
     return quoted + '"';
 }
 
-// One array a column, so a batch of any size is one statement of few parameters.
-qint64 CentralWriter::insert(PgConnection& connection, const QString& station,
-                             const OutboxBatch& batch) {
-    if (batch.isEmpty()) {
-        return 0;
-    }
-    std::vector<PgConnection::Value> values{station.toUtf8()};
-    for (int column = 0; column < batch.columns.size(); ++column) {
-        QByteArray array = "{";
-        for (size_t row = 0; row < batch.rows.size(); ++row) {
-            if (row > 0) {
-                array += ',';
-            }
-            array += element(batch.rows[row].values.value(column));
+QByteArray CentralWriter::array(const std::vector<QByteArray>& elements) {
+    QByteArray text = "{";
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (i > 0) {
+            text += ',';
         }
-        values.emplace_back(array + '}');
+        text += elements[i];
     }
-    return connection.exec(statement(batch.columns, batch.types), values).affected();
+    return text + '}';
+}
+
+// One array a column, so a batch of any size is one statement of few parameters.
+std::vector<PgConnection::Value> CentralWriter::parameters(const QString& station,
+                                                           const OutboxBatch& batch) {
+    std::vector<QByteArray> stations;
+    std::vector<QByteArray> digests;
+    for (const OutboxBatch::Row& row : batch.rows) {
+        stations.push_back(element(row.station.isEmpty() ? station : row.station));
+        digests.push_back(element(row.digest));
+    }
+    std::vector<PgConnection::Value> values{array(stations), array(digests)};
+    for (int column = 0; column < batch.columns.size(); ++column) {
+        std::vector<QByteArray> elements;
+        for (const OutboxBatch::Row& row : batch.rows) {
+            elements.push_back(element(row.values.value(column)));
+        }
+        values.emplace_back(array(elements));
+    }
+    return values;
+}
+
+std::vector<qint64> CentralWriter::insert(PgConnection& connection, const QString& station,
+                                          const OutboxBatch& batch) {
+    if (batch.isEmpty()) {
+        return {};
+    }
+    const PgResult missing =
+        connection.exec(statement(batch.columns, batch.types), parameters(station, batch));
+    std::vector<qint64> ids;
+    for (int row = 0; row < missing.rows(); ++row) {
+        ids.push_back(batch.rows.at(missing.text(row, 0).toULongLong() - 1).id);
+    }
+    return ids.empty() ? ids : stillMissing(connection, station, batch, ids);
+}
+
+// A row another session committed while the insert ran was skipped by the insert and not seen
+// by its reading: it is asked for again before it counts as missing.
+std::vector<qint64> CentralWriter::stillMissing(PgConnection& connection, const QString& station,
+                                                const OutboxBatch& batch,
+                                                const std::vector<qint64>& ids) {
+    const int mainId = static_cast<int>(batch.columns.indexOf(
+        QRegularExpression(QStringLiteral("^mainid$"), QRegularExpression::CaseInsensitiveOption)));
+    std::vector<qint64> missing;
+    for (const OutboxBatch::Row& row : batch.rows) {
+        if (std::find(ids.begin(), ids.end(), row.id) == ids.end()) {
+            continue;
+        }
+        const PgResult found = connection.exec(
+            QStringLiteral("SELECT 1 FROM record WHERE station = $1 AND mainid IS NOT DISTINCT "
+                           "FROM $2 AND digest = $3"),
+            {(row.station.isEmpty() ? station : row.station).toUtf8(),
+             row.values.value(mainId).isNull()
+                 ? PgConnection::Value()
+                 : PgConnection::Value(row.values.value(mainId).toString().toUtf8()),
+             row.digest.toUtf8()});
+        if (found.rows() == 0) {
+            missing.push_back(row.id);
+        }
+    }
+    return missing;
 }

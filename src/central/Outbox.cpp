@@ -4,6 +4,7 @@
 #include "platform/RecordSet.h"
 #include "platform/SqliteStatement.h"
 #include "platform/TableColumns.h"
+#include "records/RecordDigest.h"
 #include "records/RecordWriter.h"
 #include "records/TestSnapshot.h"
 
@@ -14,6 +15,27 @@
 namespace {
 const QString kTable = QStringLiteral("record");
 constexpr int kRecordColumns = Outbox::kHeldColumn;
+
+struct OutboxColumn {
+    const char* name;
+    const char* declaration;
+};
+// In their order after the record's columns; an outbox made by an older program lacks the last.
+const OutboxColumn kOutboxColumns[] = {
+    {"outbox_held", "INTEGER DEFAULT 1"},
+    {"outbox_recordfile", "TEXT DEFAULT ''"},
+    {"outbox_digest", "TEXT DEFAULT ''"},
+    {"outbox_station", "TEXT DEFAULT ''"},
+};
+
+bool hasColumn(const TableColumns& columns, const QString& name) {
+    for (int i = 0; i < columns.count(); ++i) {
+        if (columns.name(i).compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 Outbox::Outbox(const QString& path, const QString& templatePath, const QString& password)
@@ -22,10 +44,11 @@ Outbox::Outbox(const QString& path, const QString& templatePath, const QString& 
         create(path, templatePath, password);
     }
     database_.open(path, password);
+    addOutboxColumns(database_);
 }
 
 // Made under a name of its own and renamed, so that a stop halfway never leaves an outbox without
-// its two columns; when the other thread that opens the outbox made it first, that one is kept.
+// its columns; when the other thread that opens the outbox made it first, that one is kept.
 void Outbox::create(const QString& path, const QString& templatePath, const QString& password) {
     const QString partial =
         path + QStringLiteral(".%1.new").arg(QRandomGenerator::global()->generate());
@@ -37,6 +60,10 @@ void Outbox::create(const QString& path, const QString& templatePath, const QStr
     try {
         Database database;
         database.open(partial, password);
+        if (TableColumns(database.handle(), kTable).count() != kRecordColumns) {
+            throw AppError(ErrorNumber::NoSuchField,
+                           QStringLiteral("纪录模板的纪录表不是 %1 列。").arg(kRecordColumns));
+        }
         addOutboxColumns(database);
     } catch (...) {
         QFile::remove(partial);
@@ -51,17 +78,30 @@ void Outbox::create(const QString& path, const QString& templatePath, const QStr
     }
 }
 
+// In one write transaction, so that two threads opening an older outbox at once add each column
+// once.
 void Outbox::addOutboxColumns(Database& database) {
-    const TableColumns columns(database.handle(), kTable);
-    if (columns.count() != kRecordColumns) {
-        throw AppError(ErrorNumber::NoSuchField,
-                       QStringLiteral("纪录模板的纪录表不是 %1 列。").arg(kRecordColumns));
-    }
-    for (const char* sql : {"ALTER TABLE record ADD COLUMN outbox_held INTEGER DEFAULT 1",
-                            "ALTER TABLE record ADD COLUMN outbox_recordfile TEXT DEFAULT ''"}) {
-        SqliteStatement statement(database.handle(), QLatin1String(sql),
-                                  ErrorNumber::DatabaseWrite);
+    const auto run = [&database](const QString& sql) {
+        SqliteStatement statement(database.handle(), sql, ErrorNumber::DatabaseWrite);
         statement.step();
+    };
+    if (hasColumn(TableColumns(database.handle(), kTable),
+                  QLatin1String(std::end(kOutboxColumns)[-1].name))) {
+        return;
+    }
+    run(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        const TableColumns columns(database.handle(), kTable);
+        for (const OutboxColumn& column : kOutboxColumns) {
+            if (!hasColumn(columns, QLatin1String(column.name))) {
+                run(QStringLiteral("ALTER TABLE record ADD COLUMN %1 %2")
+                        .arg(QLatin1String(column.name), QLatin1String(column.declaration)));
+            }
+        }
+        run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        run(QStringLiteral("ROLLBACK"));
+        throw;
     }
 }
 
@@ -73,74 +113,121 @@ void Outbox::execute(const QString& sql, const QVariantList& values) {
 
 // The writer sets every column it knows; the held mark comes from the column's default, so the
 // row is held from the moment it exists. The record file is named in a second write: a row
-// without it can only come from a stop before the record file was touched.
-qint64 Outbox::hold(const TestSnapshot& test, const QString& recordFile) {
+// without it can only come from a stop before the record file was touched. The digest is taken
+// from the row as stored, which is what the server will get.
+qint64 Outbox::hold(const TestSnapshot& test, const QString& recordFile, const QString& station) {
     RecordSet record(database_, kTable);
     RecordWriter::WriteRecord(record, test);
     SqliteStatement last(database_.handle(), QStringLiteral("SELECT last_insert_rowid()"),
                          ErrorNumber::DatabaseWrite);
     last.step();
     const qint64 id = last.columnInt64(0);
-    execute(QStringLiteral("UPDATE record SET outbox_recordfile = ? WHERE rowid = ?"),
-            {recordFile, id});
+    execute(QStringLiteral("UPDATE record SET outbox_recordfile = ?, outbox_digest = ?, "
+                           "outbox_station = ? WHERE rowid = ?"),
+            {recordFile, RecordDigest::of(recordValues(id)), station, id});
     return id;
 }
 
+QVector<QVariant> Outbox::recordValues(qint64 id) {
+    const TableColumns columns(database_.handle(), kTable);
+    SqliteStatement row(database_.handle(), QStringLiteral("SELECT * FROM record WHERE rowid = ?"),
+                        ErrorNumber::DatabaseQuery);
+    row.bind(1, id);
+    if (!row.step()) {
+        throw AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("发件箱中的纪录已不在。"));
+    }
+    QVector<QVariant> values = columns.readRow(row, 0);
+    values.resize(kRecordColumns);
+    return values;
+}
+
 void Outbox::release(qint64 id) {
-    execute(QStringLiteral("UPDATE record SET outbox_held = 0 WHERE rowid = ?"), {id});
+    execute(QStringLiteral("UPDATE record SET outbox_held = ? WHERE rowid = ?"), {Released, id});
 }
 
 void Outbox::drop(qint64 id) {
     execute(QStringLiteral("DELETE FROM record WHERE rowid = ?"), {id});
 }
 
-void Outbox::recover() {
+void Outbox::setAside(qint64 id) {
+    execute(QStringLiteral("UPDATE record SET outbox_held = ? WHERE rowid = ?"), {SetAside, id});
+}
+
+int Outbox::recover() {
     struct Held {
         qint64 id;
         QString mainId;
         QString recordFile;
+        QString digest;
     };
     std::vector<Held> held;
     {
         SqliteStatement find(database_.handle(),
-                             QStringLiteral("SELECT rowid, mainid, outbox_recordfile FROM record "
-                                            "WHERE outbox_held <> 0 ORDER BY rowid"),
+                             QStringLiteral("SELECT rowid, mainid, outbox_recordfile, "
+                                            "outbox_digest FROM record WHERE outbox_held = ? "
+                                            "ORDER BY rowid"),
                              ErrorNumber::DatabaseQuery);
+        find.bind(1, HeldBack);
         while (find.step()) {
-            held.push_back(
-                {find.columnInt64(0), find.column(1).toString(), find.column(2).toString()});
+            held.push_back({find.columnInt64(0), find.column(1).toString(),
+                            find.column(2).toString(), find.column(3).toString()});
         }
     }
+    int unreadable = 0;
     for (const Held& row : held) {
         if (row.recordFile.isEmpty() || !QFileInfo::exists(row.recordFile)) {
             drop(row.id);
-        } else if (const std::optional<bool> stored = lastRecordIs(row.recordFile, row.mainId)) {
+        } else if (const std::optional<bool> stored =
+                       isStored(row.recordFile, row.mainId, row.digest)) {
             *stored ? release(row.id) : drop(row.id);
+        } else {
+            ++unreadable;
         }
     }
+    return unreadable;
 }
 
-// Nothing when the record file cannot be read now (a drive not mounted): the row stays held and
-// is settled at a later start, since dropping it could lose a record that was stored.
-std::optional<bool> Outbox::lastRecordIs(const QString& recordFile, const QString& mainId) const {
+// The record is looked for by its digest anywhere in the file, since its `mainid` may repeat and
+// later records may follow it; a row of an older program without a digest goes by its `mainid`.
+// Nothing when the record file cannot be read now (a drive not mounted): the row stays held and is
+// settled at a later start, since dropping it could lose a record that was stored.
+std::optional<bool> Outbox::isStored(const QString& recordFile, const QString& mainId,
+                                     const QString& digest) const {
     try {
         Database file;
         file.open(recordFile, password_, Database::Access::ReadOnly);
-        SqliteStatement last(
-            file.handle(), QStringLiteral("SELECT mainid FROM record ORDER BY rowid DESC LIMIT 1"),
-            ErrorNumber::DatabaseQuery);
-        return last.step() && last.column(0).toString() == mainId;
+        const TableColumns columns(file.handle(), kTable);
+        SqliteStatement same(file.handle(), QStringLiteral("SELECT * FROM record WHERE mainid = ?"),
+                             ErrorNumber::DatabaseQuery);
+        same.bind(1, mainId);
+        while (same.step()) {
+            QVector<QVariant> values = columns.readRow(same, 0);
+            values.resize(kRecordColumns);
+            if (digest.isEmpty() || RecordDigest::of(values) == digest) {
+                return true;
+            }
+        }
+        return false;
     } catch (const AppError&) {
         return std::nullopt;
     }
 }
 
-qint64 Outbox::waiting() {
+qint64 Outbox::count(Held held) {
     SqliteStatement count(database_.handle(),
-                          QStringLiteral("SELECT count(*) FROM record WHERE outbox_held = 0"),
+                          QStringLiteral("SELECT count(*) FROM record WHERE outbox_held = ?"),
                           ErrorNumber::DatabaseQuery);
+    count.bind(1, held);
     count.step();
     return count.columnInt64(0);
+}
+
+qint64 Outbox::waiting() {
+    return count(Released);
+}
+
+qint64 Outbox::setAside() {
+    return count(SetAside);
 }
 
 OutboxBatch Outbox::nextBatch(int limit) {
@@ -158,19 +245,27 @@ OutboxBatch Outbox::nextBatch(int limit) {
         batch.types.append(types.column(0).toString());
     }
     SqliteStatement rows(database_.handle(),
-                         QStringLiteral("SELECT rowid, * FROM record WHERE outbox_held = 0 "
+                         QStringLiteral("SELECT rowid, * FROM record WHERE outbox_held = ? "
                                         "ORDER BY rowid LIMIT ?"),
                          ErrorNumber::DatabaseQuery);
-    rows.bind(1, limit);
+    rows.bind(1, Released);
+    rows.bind(2, limit);
     while (rows.step()) {
         QVector<QVariant> values = columns.readRow(rows, 1);
+        const QString digest = values.value(kDigestColumn).toString();
+        const QString station = values.value(kStationColumn).toString();
         values.resize(kRecordColumns);
-        batch.rows.push_back({rows.columnInt64(0), std::move(values)});
+        batch.rows.push_back({rows.columnInt64(0),
+                              digest.isEmpty() ? RecordDigest::of(values) : digest, station,
+                              std::move(values)});
     }
     return batch;
 }
 
 void Outbox::remove(const std::vector<qint64>& ids) {
+    if (ids.empty()) {
+        return;
+    }
     execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         SqliteStatement remove(database_.handle(),

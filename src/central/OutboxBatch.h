@@ -6,10 +6,13 @@
 #include <vector>
 
 // Records read from the outbox to send in one statement: the record table's column names and
-// types in their order, and each row with the outbox id that removes it once the server has it.
+// types in their order, and each row with the outbox id that removes it once the server has it,
+// the record's digest and the station it belongs to (empty for a row of an older program).
 struct OutboxBatch {
     struct Row {
         qint64 id = 0;
+        QString digest;
+        QString station;
         QVector<QVariant> values;
     };
 

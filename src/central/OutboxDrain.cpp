@@ -5,6 +5,8 @@
 #include "central/Outbox.h"
 #include "central/PgError.h"
 
+#include <algorithm>
+
 OutboxDrain::OutboxDrain(CentralSettings settings, Outbox& outbox, int batchRows)
     : settings_(std::move(settings)), outbox_(outbox), batchRows_(batchRows) {}
 
@@ -14,6 +16,7 @@ PgConnection& OutboxDrain::connection() {
     if (!connection_) {
         auto connection = std::make_unique<PgConnection>(settings_);
         CentralSchema::ensure(*connection);
+        status_.security = connection->security();
         connection_ = std::move(connection);
         status_.connected = true;
     }
@@ -29,14 +32,16 @@ OutboxDrain::Step OutboxDrain::sendBatch() {
             status_.lastError.clear();
             return Step::Empty;
         }
-        CentralWriter::insert(connection(), settings_.station, batch);
-        std::vector<qint64> ids;
-        ids.reserve(batch.rows.size());
-        for (const OutboxBatch::Row& row : batch.rows) {
-            ids.push_back(row.id);
+        try {
+            deliver(batch);
+        } catch (const PgError& error) {
+            if (!error.refusesValue()) {
+                throw;
+            }
+            deliverEach(batch);
         }
-        outbox_.remove(ids);
         status_.waiting = outbox_.waiting();
+        status_.setAside = outbox_.setAside();
         status_.lastError.clear();
         return Step::Sent;
     } catch (const AppError& error) {
@@ -45,9 +50,52 @@ OutboxDrain::Step OutboxDrain::sendBatch() {
     }
 }
 
+void OutboxDrain::deliver(const OutboxBatch& batch) {
+    const std::vector<qint64> missing =
+        CentralWriter::insert(connection(), settings_.station, batch);
+    std::vector<qint64> landed;
+    for (size_t row = 0; row < batch.rows.size(); ++row) {
+        if (std::find(missing.begin(), missing.end(), batch.rows[row].id) == missing.end()) {
+            landed.push_back(batch.rows[row].id);
+        } else {
+            setAside(batch, row, QStringLiteral("服务器没有存入这条纪录，也没有相同的纪录"));
+        }
+    }
+    outbox_.remove(landed);
+}
+
+// One refused value fails the whole statement: each row goes alone, so that only the rows the
+// server refuses are set aside. A failure that is not about a value stops the step.
+void OutboxDrain::deliverEach(const OutboxBatch& batch) {
+    for (size_t row = 0; row < batch.rows.size(); ++row) {
+        OutboxBatch one{batch.columns, batch.types, {batch.rows[row]}};
+        try {
+            deliver(one);
+        } catch (const PgError& error) {
+            if (!error.refusesValue()) {
+                throw;
+            }
+            setAside(batch, row, error.description());
+        }
+    }
+}
+
+void OutboxDrain::setAside(const OutboxBatch& batch, size_t row, const QString& reason) {
+    outbox_.setAside(batch.rows[row].id);
+    const int mainId = static_cast<int>(batch.columns.indexOf(QStringLiteral("mainid")));
+    setAside_.append(
+        QStringLiteral("测试纪录 %1 不能存入中心数据库，已搁置在发件箱中，其余纪录照常发送：%2")
+            .arg(batch.rows[row].values.value(mainId).toString(), reason));
+}
+
+QStringList OutboxDrain::takeSetAside() {
+    return std::exchange(setAside_, {});
+}
+
 void OutboxDrain::failed(const QString& description) {
     connection_.reset();
     status_.connected = false;
+    status_.security.clear();
     status_.lastError = description;
     refreshWaiting();
 }
@@ -55,6 +103,7 @@ void OutboxDrain::failed(const QString& description) {
 void OutboxDrain::refreshWaiting() {
     try {
         status_.waiting = outbox_.waiting();
+        status_.setAside = outbox_.setAside();
     } catch (const AppError& error) {
         status_.lastError = error.description();
     }

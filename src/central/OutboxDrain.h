@@ -4,14 +4,18 @@
 #include "central/CentralStatus.h"
 #include "central/PgConnection.h"
 
+#include <QStringList>
 #include <memory>
 
 class Outbox;
+struct OutboxBatch;
 
 // Sends the outbox to the central database one batch at a time, on whichever thread calls it:
-// connects (and makes the schema current) when it has no connection, and removes a batch from
-// the outbox only after the server has committed it. Any failure drops the connection; the
-// batch stays in the outbox and is sent again by a later step.
+// connects (and makes the schema current) when it has no connection, and removes a row from
+// the outbox only after the server has committed it. A failure of the connection or of the
+// statement as such drops the connection; the batch stays in the outbox and is sent again by a
+// later step. A row whose values the server refuses, or that it neither takes nor holds, is set
+// aside so that it never holds back the rows behind it, and is told once.
 class OutboxDrain {
 public:
     static constexpr int kBatchRows = 1000;
@@ -25,9 +29,14 @@ public:
     const CentralStatus& status() const { return status_; }
     // Counts the outbox again, for a record added while nothing was sent.
     void refreshWaiting();
+    // What was set aside since the last call, one text a record naming its `mainid`.
+    QStringList takeSetAside();
 
 private:
     PgConnection& connection();
+    void deliver(const OutboxBatch& batch);
+    void deliverEach(const OutboxBatch& batch);
+    void setAside(const OutboxBatch& batch, size_t row, const QString& reason);
     void failed(const QString& description);
 
     CentralSettings settings_;
@@ -35,4 +44,5 @@ private:
     int batchRows_;
     std::unique_ptr<PgConnection> connection_;
     CentralStatus status_;
+    QStringList setAside_;
 };

@@ -6,10 +6,11 @@
 #include <optional>
 
 OutboxRecording::OutboxRecording(QString outboxPath, QString templatePath, QString password,
-                                 std::function<void()> released,
+                                 QString station, std::function<void()> released,
                                  std::function<void(const QString&)> failed)
     : outboxPath_(std::move(outboxPath)), templatePath_(std::move(templatePath)),
-      password_(std::move(password)), released_(std::move(released)), failed_(std::move(failed)) {}
+      password_(std::move(password)), station_(std::move(station)), released_(std::move(released)),
+      failed_(std::move(failed)) {}
 
 OutboxRecording::~OutboxRecording() = default;
 
@@ -24,7 +25,7 @@ void OutboxRecording::store(const TestSnapshot& test, const QString& recordFile,
                             const std::function<void()>& write) {
     std::optional<qint64> held;
     try {
-        held = outbox().hold(test, recordFile);
+        held = outbox().hold(test, recordFile, station_);
     } catch (const AppError& error) {
         failed_(QStringLiteral("测试纪录没有放入中心数据库发件箱：") + error.description());
     }
@@ -55,7 +56,11 @@ void OutboxRecording::store(const TestSnapshot& test, const QString& recordFile,
 
 void OutboxRecording::recover() {
     try {
-        outbox().recover();
+        if (const int unreadable = outbox().recover(); unreadable > 0) {
+            failed_(QStringLiteral("中心数据库发件箱：%1 条纪录的记录文件现在不能读取，这些纪录"
+                                   "暂不发送，下次启动时再核对。")
+                        .arg(unreadable));
+        }
     } catch (const AppError& error) {
         failed_(QStringLiteral("中心数据库发件箱：") + error.description());
     }

@@ -62,12 +62,15 @@ void OutboxSender::run() {
                                                   place_.password);
                 drain = std::make_unique<OutboxDrain>(settings_, *outbox);
             } catch (const AppError& error) {
-                emit statusChanged({false, 0, error.description()});
+                emit statusChanged({false, 0, error.description(), 0, QString()});
                 waitUntil(Clock::now() + backoff_.longest);
                 continue;
             }
         }
         const OutboxDrain::Step step = drain->sendBatch();
+        for (const QString& description : drain->takeSetAside()) {
+            emit recordSetAside(description);
+        }
         emit statusChanged(drain->status());
         if (step == OutboxDrain::Step::Sent) {
             delay = backoff_.first;

@@ -37,6 +37,8 @@ public:
 
 signals:
     void statusChanged(const CentralStatus& status);
+    // A record the server would not take was set aside; told once, from the sending thread.
+    void recordSetAside(const QString& description);
 
 private:
     void run();

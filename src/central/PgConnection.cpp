@@ -3,6 +3,7 @@
 #include "central/CentralSettings.h"
 #include "central/PgError.h"
 
+#include <QFile>
 #include <libpq-fe.h>
 
 namespace {
@@ -19,13 +20,15 @@ QString messageOf(const char* text) {
 }
 } // namespace
 
-PgConnection::PgConnection(const CentralSettings& settings) {
+PgConnection::PgConnection(const CentralSettings& settings)
+    : verifiesServer_(settings.sslmode.trimmed() == QLatin1String("verify-full")) {
     const QByteArray host = settings.host.trimmed().toUtf8();
     const QByteArray port = settings.port.trimmed().toUtf8();
     const QByteArray database = settings.database.toUtf8();
     const QByteArray user = settings.user.toUtf8();
     const QByteArray password = settings.password.toUtf8();
     const QByteArray sslmode = settings.sslmode.trimmed().toUtf8();
+    const QByteArray caFile = QFile::encodeName(settings.caFile.trimmed());
     const char* keywords[] = {"host",
                               "port",
                               "dbname",
@@ -37,6 +40,7 @@ PgConnection::PgConnection(const CentralSettings& settings) {
                               "keepalives_idle",
                               "application_name",
                               "client_encoding",
+                              caFile.isEmpty() ? nullptr : "sslrootcert",
                               nullptr};
     const char* values[] = {host.constData(),
                             port.constData(),
@@ -49,6 +53,7 @@ PgConnection::PgConnection(const CentralSettings& settings) {
                             kKeepaliveIdle,
                             "tester",
                             "UTF8",
+                            caFile.constData(),
                             nullptr};
     // expand_dbname 0: a database name is only ever a name, never a connection string.
     conn_ = PQconnectdbParams(keywords, values, 0);
@@ -105,4 +110,12 @@ bool PgConnection::isBroken() const {
 
 bool PgConnection::usesTls() const {
     return PQsslInUse(conn_) != 0;
+}
+
+QString PgConnection::security() const {
+    if (!usesTls()) {
+        return QStringLiteral("未加密");
+    }
+    return verifiesServer_ ? QStringLiteral("加密，已验证服务器")
+                           : QStringLiteral("加密，未验证服务器");
 }

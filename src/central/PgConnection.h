@@ -33,9 +33,14 @@ public:
     bool isBroken() const;
     // Whether the connection is encrypted.
     bool usesTls() const;
+    // What holds of this connection, in the operator's words: encrypted with the server's
+    // certificate and name verified, encrypted only, or not encrypted.
+    QString security() const;
 
 private:
     PgResult checked(pg_result* result);
 
     pg_conn* conn_ = nullptr;
+    // Only verify-full checks both the server's certificate and its name.
+    bool verifiesServer_ = false;
 };

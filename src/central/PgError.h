@@ -18,6 +18,9 @@ public:
     // Empty when the server gave no code (the connection broke).
     const QByteArray& sqlState() const { return sqlState_; }
     bool permissionDenied() const { return sqlState_ == "42501"; }
+    // The server refused a value of the statement (a data exception, or a constraint the value
+    // breaks), not the statement as such: the same statement with other values may go through.
+    bool refusesValue() const { return sqlState_.startsWith("22") || sqlState_.startsWith("23"); }
 
 private:
     QByteArray sqlState_;

@@ -30,8 +30,9 @@ const FieldLayout kFieldLayout[frmCentral::kFields] = {
     {"数据库", &CentralSettings::database}, {"用户名", &CentralSettings::user},
     {"密码", &CentralSettings::password},   {"工位名称", &CentralSettings::station},
 };
-const char* const kSslModes[] = {"disable", "allow",     "prefer",
-                                 "require", "verify-ca", "verify-full"};
+// "allow" and "prefer" would let anyone who answers as the server have the password and every
+// record; they are not offered.
+const char* const kSslModes[] = {"verify-full", "verify-ca", "require", "disable"};
 } // namespace
 
 frmCentral::frmCentral(QString configIniPath, QString keyPath, Prompter& prompter, QWidget* parent)
@@ -41,7 +42,7 @@ frmCentral::frmCentral(QString configIniPath, QString keyPath, Prompter& prompte
     setWindowTitle(QStringLiteral("中心数据库设定"));
     setFont(UiFont::song(10.5));
     WidgetStyle::setBackground(this, kWindowColour);
-    setFixedSize(400, 380);
+    setFixedSize(400, 408);
     build();
     try {
         const SecretBox box(keyPath_);
@@ -77,10 +78,17 @@ void frmCentral::build() {
         cboSslmode_->addItem(QLatin1String(mode));
     }
     WidgetStyle::place(cboSslmode_, 1500, sslTop, 2000, kRowHeight);
+    const int caTop = sslTop + kRowStep;
+    WidgetStyle::label(this, QStringLiteral("lblCAfile"), QStringLiteral("CA 证书文件"), font,
+                       QRect(240, caTop, 1200, kRowHeight));
+    txtCAfile_ = new QLineEdit(this);
+    txtCAfile_->setObjectName(QStringLiteral("txtCAfile"));
+    WidgetStyle::place(txtCAfile_, 1500, caTop, 4200, kRowHeight);
+    WidgetStyle::setEntryColours(txtCAfile_);
     lblTest_ = WidgetStyle::label(this, QStringLiteral("lblTest"), QString(), font,
-                                  QRect(240, sslTop + kRowStep, 5460, 600));
+                                  QRect(240, caTop + kRowStep, 5460, 600));
     lblTest_->setWordWrap(true);
-    const int buttonTop = sslTop + kRowStep + 660;
+    const int buttonTop = caTop + kRowStep + 660;
     cmdTest_ = WidgetStyle::button(this, QStringLiteral("cmdTest"), QStringLiteral("测试连接"),
                                    font, QRect(240, buttonTop, 1500, 400));
     cmdOK_ = WidgetStyle::button(this, QStringLiteral("cmdOK"), QStringLiteral("确定"), font,
@@ -100,6 +108,7 @@ void frmCentral::showSettings(const CentralSettings& settings) {
     const int mode = cboSslmode_->findText(settings.sslmode);
     cboSslmode_->setCurrentIndex(mode >= 0 ? mode
                                            : cboSslmode_->findText(CentralSettings{}.sslmode));
+    txtCAfile_->setText(settings.caFile);
 }
 
 CentralSettings frmCentral::entered() const {
@@ -109,6 +118,7 @@ CentralSettings frmCentral::entered() const {
         settings.*kFieldLayout[i].member = txtField(i)->text();
     }
     settings.sslmode = cboSslmode_->currentText();
+    settings.caFile = txtCAfile_->text().trimmed();
     return settings;
 }
 

@@ -30,6 +30,7 @@ public:
     // txtField(0) host, (1) port, (2) database, (3) user, (4) password, (5) station.
     QLineEdit* txtField(int index) const { return txtField_.at(static_cast<size_t>(index)); }
     QComboBox* cboSslmode() const { return cboSslmode_; }
+    QLineEdit* txtCAfile() const { return txtCAfile_; }
     QPushButton* cmdTest() const { return cmdTest_; }
     QPushButton* cmdOK() const { return cmdOK_; }
     QLabel* lblTest() const { return lblTest_; }
@@ -55,6 +56,7 @@ private:
     QCheckBox* chkEnabled_ = nullptr;
     std::array<QLineEdit*, kFields> txtField_{};
     QComboBox* cboSslmode_ = nullptr;
+    QLineEdit* txtCAfile_ = nullptr;
     QPushButton* cmdTest_ = nullptr;
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;

@@ -21,7 +21,7 @@ CurlFtpSession::CurlFtpSession(const FtpServer& server, const FtpTimeouts& timeo
                                const std::atomic<bool>& stopping)
     : server_(server), timeouts_(timeouts), stopping_(stopping), multi_(curl_multi_init()),
       curl_(curl_easy_init()), url_(curl_url()), errorText_(CURL_ERROR_SIZE + 1, '\0') {
-    const QByteArray host = hostOf(server.address).toUtf8();
+    const QByteArray host = server.host().toUtf8();
     const QByteArray port = QByteArray::number(server.port);
     addressValid_ = multi_ != nullptr && curl_ != nullptr && url_ != nullptr && !host.isEmpty() &&
                     server.port != 0 &&
@@ -36,22 +36,6 @@ CurlFtpSession::~CurlFtpSession() {
     // The multi handle owns the cached control connection and goes first.
     curl_multi_cleanup(multi_);
     curl_easy_cleanup(curl_);
-}
-
-// The address as the operator types it: a host name or number, possibly written as an
-// "ftp://" address; an IPv6 number gets the brackets a URL needs.
-QString CurlFtpSession::hostOf(const QString& address) {
-    QString host = address.trimmed();
-    if (host.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive)) {
-        host = host.mid(6);
-    }
-    while (host.endsWith(QLatin1Char('/'))) {
-        host.chop(1);
-    }
-    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))) {
-        host = QLatin1Char('[') + host + QLatin1Char(']');
-    }
-    return host;
 }
 
 FtpResult CurlFtpSession::testConnection() {

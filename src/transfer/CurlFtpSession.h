@@ -41,7 +41,6 @@ private:
     static size_t collect(char* data, size_t size, size_t count, void* listing);
     static size_t supply(char* buffer, size_t size, size_t count, void* outgoing);
     static int progress(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    static QString hostOf(const QString& address);
 
     bool prepare(const QString& fileName);
     CURLcode listNames(QStringList& names);

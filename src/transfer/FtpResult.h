@@ -18,6 +18,9 @@ struct FtpResult {
     // The number of "no connection to the remote host", which the operator's messages key on.
     static constexpr int kNoConnectionError = 35754;
 
+    // The server refused the file itself (550 not taken, 553 name not allowed), not the session.
+    static bool refusesFile(int replyCode) { return replyCode == 550 || replyCode == 553; }
+
     quint64 request = 0;
     FtpOutcome outcome = FtpOutcome::Failed;
     // The server's last reply code (530 refused log-in, 550 refused file...), 0 when none came.

@@ -13,4 +13,9 @@ struct FtpServer {
     QString password;
     bool secure = false;
     QString caFile;
+
+    // The host as a URL names it: the address as the operator types it, possibly written as an
+    // "ftp://" address with a trailing "/", and an IPv6 number in brackets.
+    QString host() const { return hostOf(address); }
+    static QString hostOf(const QString& address);
 };

@@ -19,9 +19,7 @@ FtpConfirmation FtpSettingsEditor::confirm(const FtpSettings& edited) {
     confirmation.transferOn = edited.FTPen;
     if (edited.FTPen) {
         confirmation.server = FtpSettingsStore::serverOf(edited);
-        app_.AutoSend = edited.AutoSend;
     }
-    app_.FTPen = edited.FTPen;
     try {
         if (edited.FTPen) {
             store_.store(edited);
@@ -29,7 +27,12 @@ FtpConfirmation FtpSettingsEditor::confirm(const FtpSettings& edited) {
             store_.storeSwitchedOff();
         }
     } catch (const AppError& error) {
-        confirmation.storeFailure = error.description();
+        throw AppError(error.number(), QStringLiteral("FTP 设定未能保存，仍按原来的设定工作：") +
+                                           error.description());
     }
+    if (edited.FTPen) {
+        app_.AutoSend = edited.AutoSend;
+    }
+    app_.FTPen = edited.FTPen;
     return confirmation;
 }

@@ -13,9 +13,6 @@ class FtpSettingsStore;
 struct FtpConfirmation {
     bool transferOn = false;
     FtpServer server;
-    // Why the settings could not be stored, or empty. They are in effect for this run all the
-    // same; the operator is told that they will not outlast it.
-    QString storeFailure;
 };
 
 // The logic of the FTP settings window: what it opens with and what confirming it stores and
@@ -29,9 +26,10 @@ public:
     FtpSettings opening() const;
 
     // With transfer on, every setting is stored and the copies of FTPen and AutoSend follow;
-    // with it off, only FTPen changes and the other edits are dropped. A port that is not a
-    // whole number from 1 to 65535 is refused (the invalid-setting error) before anything
-    // changes.
+    // with it off, only FTPen changes and the other edits are dropped. All or nothing: a port
+    // that is not a whole number from 1 to 65535 (the invalid-setting error), or settings that
+    // cannot be stored, are refused before anything of this run changes, so the uploads never
+    // go elsewhere than the operator was told.
     FtpConfirmation confirm(const FtpSettings& edited);
 
 private:

@@ -56,7 +56,18 @@ bool InstallationKey::read(const QString& path, Bytes& key) {
         fail(path, QString::fromLocal8Bit(std::strerror(errno)));
     }
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || status.st_size != static_cast<off_t>(kBytes) ||
+    if (::fstat(fd.get(), &status) != 0) {
+        fail(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // A key others may read unseals every password stored under it; one of another user may have
+    // been put there by them.
+    if (status.st_uid != ::geteuid()) {
+        fail(path, QStringLiteral("密钥文件属于另一个用户，请删除后重新输入口令"));
+    }
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        fail(path, QStringLiteral("其他用户也能读写密钥文件，请改为只有本用户可读写（chmod 600）"));
+    }
+    if (status.st_size != static_cast<off_t>(kBytes) ||
         ::read(fd.get(), key.data(), kBytes) != static_cast<ssize_t>(kBytes)) {
         fail(path, QStringLiteral("不是有效的密钥文件"));
     }

@@ -17,7 +17,8 @@ public:
 
     // The key from `path`; a missing file is made first with fresh random bytes, readable by its
     // owner only, and a file that appears meanwhile is kept, never replaced. Raises FileAccess
-    // when the key can be neither read nor made, or the file does not hold a key.
+    // when the key can be neither read nor made, the file does not hold a key, or it belongs to
+    // another user or others may read or write it.
     static void loadOrCreate(const QString& path, Bytes& key);
 
 private:

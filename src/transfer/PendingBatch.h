@@ -20,6 +20,8 @@ struct PendingBatch {
     // The `mainid` of each queued row that code page 936 cannot hold; such a row stays queued
     // and is passed over, so that it never holds back the rows behind it.
     QStringList unsendable;
+    // Queued rows passed over because they are set aside for this run.
+    int setAside = 0;
 
     bool isEmpty() const { return rowIds.isEmpty(); }
 };

@@ -22,6 +22,8 @@ const QString kKeptForManualSend = QStringLiteral("数据已保存，故障排�
 const QString kStartUpUnreachable = QStringLiteral("FTP连接失败，请检查网络连接或FTP设置！");
 const QString kSettingsUnreachable = QStringLiteral("连接失败，请检查网络连接或FTP设置！");
 const QString kAllSent = QStringLiteral("测试记录均已成功发送！");
+const QString kAllInFlight =
+    QStringLiteral("待发送的测试记录都正在发送中，本次发送结束后仍未发出的记录可再手动发送。");
 } // namespace
 
 PendingQueue::PendingQueue(AppState& app, OrderedJobRunner& worker, FtpClient& client,
@@ -78,7 +80,7 @@ void PendingQueue::settleOnWorker(Handover& handover, PendingStore& store, FtpCl
                                   const FtpServer& server) {
     try {
         for (const UploadJournal::Entry& entry : store.takeUnsettled()) {
-            if (entry.server != UploadJournal::serverOf(server)) {
+            if (!UploadJournal::isServer(entry.server, server)) {
                 // Sent again to the server now set: a test twice on two servers, never lost.
                 store.abandon(entry.rowIds, entry.temporaryName);
                 continue;
@@ -94,7 +96,7 @@ void PendingQueue::settleOnWorker(Handover& handover, PendingStore& store, FtpCl
 
 void PendingQueue::trackSettling(const Handover& handover) {
     for (const auto& [request, entry] : handover.settling) {
-        track(request, {Kind::Settle, entry.rowIds, false, entry.temporaryName});
+        track(request, {Kind::Settle, entry.rowIds, false, entry.temporaryName, entry.remoteName});
     }
 }
 
@@ -316,7 +318,7 @@ void PendingQueue::autoHandedOver(const Handover& handover, bool automatic) {
     tellCaughtUp(handover);
     if (!handover.notQueued.isEmpty()) {
         if (automatic) {
-            setSendEnabled(true);
+            setSendEnabled(transferIsOn());
         }
         tell(QStringLiteral("测试纪录没有存入待发送队列：") + handover.notQueued);
         return;
@@ -325,13 +327,13 @@ void PendingQueue::autoHandedOver(const Handover& handover, bool automatic) {
         return;
     }
     if (handover.request == 0) {
-        setSendEnabled(true);
+        setSendEnabled(transferIsOn());
         tell(QStringLiteral("数据没有发送，测试纪录留在待发送队列中：") + handover.failure);
         return;
     }
     sendState_ = SendAuto;
-    track(handover.request,
-          {Kind::Auto, handover.batch.rowIds, false, handover.batch.temporaryName});
+    track(handover.request, {Kind::Auto, handover.batch.rowIds, false, handover.batch.temporaryName,
+                             handover.batch.remoteName});
 }
 
 void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
@@ -345,18 +347,24 @@ void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
         sendState_ = SendManual;
         moreToSend_ = handover.batch.more;
         track(handover.request, {Kind::Manual, handover.batch.rowIds, handover.batch.more,
-                                 handover.batch.temporaryName});
+                                 handover.batch.temporaryName, handover.batch.remoteName});
     } else {
         if (continuing) {
             sendState_ = SendIdle;
         }
         moreToSend_ = false;
-        setSendEnabled(true);
+        setSendEnabled(transferIsOn());
     }
     if (!handover.failure.isEmpty()) {
         tell(QStringLiteral("数据没有发送，测试纪录留在待发送队列中：") + handover.failure);
     } else if (handover.queueEmpty && !continuing) {
         tell(kAllSent, true);
+    } else if (handover.request == 0 && unsendable.isEmpty() && !continuing) {
+        tell(handover.batch.setAside > 0
+                 ? QStringLiteral("待发送队列中只剩本次运行搁置的 %1 条测试记录。")
+                       .arg(handover.batch.setAside)
+                 : kAllInFlight,
+             true);
     }
     if (!unsendable.isEmpty()) {
         tell(QStringLiteral("以下待发送的测试纪录含有 GBK 编码不能表示的字符，不能发送：\r\n") +
@@ -395,7 +403,7 @@ void PendingQueue::stateEvent(const FtpResult& result) {
         unreachable(request);
         return;
     case FtpOutcome::Failed:
-        failed(request, result.inDoubt);
+        failed(request, result);
         return;
     }
 }
@@ -415,13 +423,15 @@ void PendingQueue::settled(const Request& request, const FtpResult& result) {
         return;
     }
     sendAfterSettling_ = false;
-    if (answered) {
+    if (answered && transferIsOn()) {
         startManualBatch(manualServer_, false);
         return;
     }
     sendState_ = SendIdle;
-    setSendEnabled(true);
-    tell(result.outcome == FtpOutcome::NoConnection ? kUnreachable : kSendFailed);
+    setSendEnabled(transferIsOn());
+    if (!answered) {
+        tell(result.outcome == FtpOutcome::NoConnection ? kUnreachable : kSendFailed);
+    }
 }
 
 void PendingQueue::completed(const Request& request) {
@@ -434,15 +444,19 @@ void PendingQueue::completed(const Request& request) {
     case Kind::SettingsCheck:
     case Kind::Settle:
         return;
-    case Kind::Manual:
-        setSendEnabled(true);
-        removeSent(request, request.more);
-        if (!request.more) {
+    case Kind::Manual: {
+        // Transfer switched off meanwhile: the batches behind this one stay queued.
+        const bool more = request.more && transferIsOn();
+        setSendEnabled(transferIsOn());
+        removeSent(request, more);
+        if (!more) {
             sendState_ = SendIdle;
+            moreToSend_ = false;
         }
         return;
+    }
     case Kind::Auto:
-        setSendEnabled(true);
+        setSendEnabled(transferIsOn());
         removeSent(request, false);
         sendState_ = SendIdle;
         return;
@@ -451,7 +465,7 @@ void PendingQueue::completed(const Request& request) {
 
 // The rows stay queued once, for a manual send; the automatic send does not queue them again.
 // Rows whose file may have landed stay held until settling tells.
-void PendingQueue::failed(const Request& request, bool inDoubt) {
+void PendingQueue::failed(const Request& request, const FtpResult& result) {
     switch (request.kind) {
     case Kind::StartUpCheck:
     case Kind::SettingsCheck:
@@ -463,10 +477,11 @@ void PendingQueue::failed(const Request& request, bool inDoubt) {
         return;
     case Kind::Manual:
     case Kind::Auto:
-        if (inDoubt) {
+        if (result.inDoubt) {
             keepUnsettled(request);
         } else {
             abandon(request);
+            countRefusal(request, result);
         }
         break;
     }
@@ -474,9 +489,28 @@ void PendingQueue::failed(const Request& request, bool inDoubt) {
         sendState_ = SendIdle;
         tell(kSendFailed);
     } else {
-        setSendEnabled(true);
+        setSendEnabled(transferIsOn());
         tell(kSendFailed + QStringLiteral("\r\n") + kKeptForManualSend);
     }
+}
+
+// A name the server refuses would hold back every batch behind the record it comes from: after
+// the third refusal that record is set aside for this run, and the rest goes on.
+void PendingQueue::countRefusal(const Request& request, const FtpResult& result) {
+    if (!FtpResult::refusesFile(result.replyCode) || request.rowIds.isEmpty() ||
+        ++refusals_[request.remoteName] < kRefusalsBeforeSetAside) {
+        return;
+    }
+    refusals_.erase(request.remoteName);
+    worker_.post(QStringLiteral("搁置被拒绝的记录"),
+                 [store = store_, rowId = request.rowIds.first()]() -> OrderedJobRunner::Outcome {
+                     store->setAside(rowId);
+                     return {};
+                 });
+    tell(QStringLiteral("服务器 %1 次拒绝了文件名 %2：以它命名的测试记录本次运行不再发送，"
+                        "仍留在待发送队列中，其余记录照常发送。")
+             .arg(kRefusalsBeforeSetAside)
+             .arg(request.remoteName));
 }
 
 void PendingQueue::unreachable(const Request& request) {
@@ -542,6 +576,10 @@ void PendingQueue::keepUnsettled(const Request& request) {
             store->keepUnsettled(temporaryName);
             return {};
         });
+}
+
+bool PendingQueue::transferIsOn() const {
+    return transferOn_.value_or(true);
 }
 
 void PendingQueue::setSendEnabled(bool enabled) {

@@ -44,6 +44,8 @@ enum class ConnectionCheck { StartUp, Settings };
 class PendingQueue : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kRefusalsBeforeSetAside = 3;
+
     // The server as stored; raises AppError for settings that name none.
     using ServerSource = std::function<FtpServer()>;
 
@@ -83,8 +85,10 @@ private:
         QList<qint64> rowIds;
         // A manual batch with more queued rows behind it.
         bool more = false;
-        // Of an upload or a settling: the name its file travels under.
+        // Of an upload or a settling: the name its file travels under, and the name it is
+        // meant to get.
         QString temporaryName;
+        QString remoteName;
     };
     // What a job of the worker did with the queue and the FTP client.
     struct Handover {
@@ -135,11 +139,14 @@ private:
     void track(quint64 request, const Request& what);
     void stateEvent(const FtpResult& result);
     void completed(const Request& request);
-    void failed(const Request& request, bool inDoubt);
+    void failed(const Request& request, const FtpResult& result);
+    void countRefusal(const Request& request, const FtpResult& result);
     void unreachable(const Request& request);
     void removeSent(const Request& request, bool more);
     void abandon(const Request& request);
     void keepUnsettled(const Request& request);
+    // Until start-up has said otherwise, transfer counts as on.
+    bool transferIsOn() const;
     void setSendEnabled(bool enabled);
     void tell(const QString& text, bool information = false);
 
@@ -163,4 +170,6 @@ private:
     FtpServer manualServer_;
     // A manual send waits for the settling under way.
     bool sendAfterSettling_ = false;
+    // Uploads the server refused, by the name they were meant to get.
+    std::map<QString, int> refusals_;
 };

@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "platform/SqliteStatement.h"
+#include "records/RecordDigest.h"
 #include "records/RecordHistory.h"
 #include "records/RecordWriter.h"
 #include "records/TransferRecord.h"
@@ -9,6 +10,7 @@
 #include "transfer/RemoteName.h"
 
 #include <QRandomGenerator>
+#include <sqlite3.h>
 
 namespace {
 const QString kTable = QStringLiteral("record");
@@ -18,6 +20,7 @@ const QString kMarkTable = QStringLiteral("queuemark");
 void PendingStore::open(const QString& path, const QString& password) {
     pending_.reset();
     held_.clear();
+    setAside_.clear();
     unsettled_.clear();
     settling_.clear();
     database_.open(path, password);
@@ -44,6 +47,43 @@ qint64 PendingStore::WritePending(const TestSnapshot& test) {
     RecordSet& pending = table();
     RecordWriter::WritePending(pending, test);
     return pending.rowid();
+}
+
+qint64 PendingStore::queueAhead(const TestSnapshot& test) {
+    RecordSet& pending = table();
+    if (!hasTable(QStringLiteral("queuedahead"))) {
+        execute("CREATE TABLE IF NOT EXISTS queuedahead (digest TEXT NOT NULL)");
+    }
+    execute("BEGIN IMMEDIATE");
+    try {
+        RecordWriter::WritePending(pending, test);
+        execute(QStringLiteral("INSERT INTO queuedahead (digest) VALUES (?)"), {currentDigest()});
+        execute("COMMIT");
+    } catch (const AppError&) {
+        rollBackQuietly();
+        throw;
+    }
+    return pending.rowid();
+}
+
+// Of the queue row the record set stands on, as it was written.
+QString PendingStore::currentDigest() {
+    RecordSet& pending = table();
+    QVector<QVariant> values;
+    for (int i = 0; i < pending.fieldCount(); ++i) {
+        values.append(pending.Fields(i));
+    }
+    return RecordDigest::of(values);
+}
+
+bool PendingStore::takeQueuedAhead(const QString& digest) {
+    if (!hasTable(QStringLiteral("queuedahead"))) {
+        return false;
+    }
+    execute(QStringLiteral("DELETE FROM queuedahead WHERE rowid = (SELECT rowid FROM queuedahead "
+                           "WHERE digest = ? LIMIT 1)"),
+            {digest});
+    return sqlite3_changes(database_.handle()) == 1;
 }
 
 bool PendingStore::moveTo(qint64 rowId) {
@@ -84,6 +124,10 @@ PendingBatch PendingStore::nextBatch() {
     QList<TransferRecord> records;
     for (pending.MoveFirst(); !pending.isEOF(); pending.MoveNext()) {
         if (held_.contains(pending.rowid())) {
+            continue;
+        }
+        if (setAside_.contains(pending.rowid())) {
+            batch.setAside += 1;
             continue;
         }
         if (records.size() == kBatchSize) {
@@ -217,12 +261,16 @@ void PendingStore::remove(const QList<qint64>& rowIds, const QString& temporaryN
 }
 
 bool PendingStore::hasMarkTable() {
+    return hasTable(kMarkTable);
+}
+
+bool PendingStore::hasTable(const QString& name) {
     table();
     SqliteStatement found(database_.handle(),
                           QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
                                          "name = ?"),
                           ErrorNumber::DatabaseQuery);
-    found.bind(1, kMarkTable);
+    found.bind(1, name);
     return found.step();
 }
 
@@ -279,7 +327,12 @@ QList<qint64> PendingStore::queueStored(const std::vector<StoredTest>& records) 
     try {
         for (const StoredTest& record : records) {
             RecordWriter::WritePending(pending, record.test);
-            rowIds.append(pending.rowid());
+            if (takeQueuedAhead(currentDigest())) {
+                pending.Delete();
+                rowIds.append(0);
+            } else {
+                rowIds.append(pending.rowid());
+            }
         }
         execute(QStringLiteral("UPDATE queuemark SET lastrowid = ?"), {records.back().rowId});
         execute("COMMIT");

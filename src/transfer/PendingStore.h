@@ -24,6 +24,11 @@ struct TestSnapshot;
 // transaction as the rows it covers, so a record is queued once whatever stop comes, and one
 // sent and gone from the queue is not queued again.
 //
+// Table `queuedahead` holds the digest of each queue row written from a test while the followed
+// file could not be read: when the file's record of that test is caught up with later, it is
+// known as queued already and is not queued a second time. Two different records that share a
+// `mainid` have different digests and are both queued.
+//
 // Table `uploading` is the journal of the uploads under way (UploadJournal): a batch leaves the
 // queue in the same transaction as its note, and rows named by a note stay held until their
 // upload is settled, also across a stop.
@@ -42,6 +47,9 @@ public:
 
     // Appends the test and gives its row's id. Raises AppError; nothing is queued then.
     qint64 WritePending(const TestSnapshot& test);
+    // Appends the test ahead of the followed file, whose record of it the next catch-up passes
+    // over. Raises AppError; nothing is queued then.
+    qint64 queueAhead(const TestSnapshot& test);
     // The transfer text of the row just queued for `test`, its items from the test's slots; the
     // row is held for the upload. Raises EncodingFailed for a text code page 936 cannot hold,
     // and the record set's errors; the row is not held then.
@@ -57,7 +65,8 @@ public:
     void unfollow();
     std::optional<FollowedFile> followed();
     // Queues records of the followed file, oldest first, and moves its mark to the last of them,
-    // all in one transaction. Gives their rows' ids. Raises AppError; nothing is queued then.
+    // all in one transaction. Gives their rows' ids, 0 for a record queued ahead before. Raises
+    // AppError; nothing is queued then.
     QList<qint64> queueStored(const std::vector<StoredTest>& records);
 
     // Names the batch's temporary file and notes its upload to `server` in the journal before
@@ -70,6 +79,10 @@ public:
     void keepUnsettled(const QString& temporaryName);
     // Some upload given out by takeUnsettled has not come back yet.
     bool settling() const { return !settling_.isEmpty(); }
+
+    // The server keeps refusing the name this row's record gives its file: no batch of this run
+    // takes the row any more; it stays queued for the next run.
+    void setAside(qint64 rowId) { setAside_.insert(rowId); }
 
     // Rows taken for a batch that was never handed to an upload wait for a later send.
     void release(const QList<qint64>& rowIds);
@@ -85,6 +98,9 @@ private:
     void execute(const char* sql);
     void execute(const QString& sql, const QVariantList& values);
     bool hasMarkTable();
+    bool hasTable(const QString& name);
+    QString currentDigest();
+    bool takeQueuedAhead(const QString& digest);
     void createMarkTable();
     void rollBackQuietly();
     void forgetUpload(const QString& temporaryName);
@@ -93,6 +109,7 @@ private:
     Database database_;
     std::optional<RecordSet> pending_;
     QSet<qint64> held_;
+    QSet<qint64> setAside_;
     // Every upload noted and not yet ended, by its temporary name, with its rows.
     QHash<QString, QList<qint64>> uploads_;
     QSet<QString> unsettled_;

@@ -32,7 +32,10 @@ QueueCatchUp::Result QueueCatchUp::queueTest(PendingStore& store, const TestSnap
             return result;
         }
     }
-    result.testRow = store.WritePending(test);
+    // Queued from the test itself while the followed file could not be read: the file's record
+    // of it is then passed over when the file is caught up with.
+    result.testRow =
+        mark && !result.failure.isEmpty() ? store.queueAhead(test) : store.WritePending(test);
     return result;
 }
 
@@ -46,9 +49,13 @@ QueueCatchUp::Queued QueueCatchUp::queueFrom(PendingStore& store, const QString&
             return queued;
         }
         const QList<qint64> rows = store.queueStored(records);
-        queued.count += static_cast<int>(records.size());
-        queued.lastMainId = records.back().mainId;
-        queued.lastRow = rows.back();
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (rows[static_cast<qsizetype>(i)] != 0) {
+                queued.count += 1;
+                queued.lastMainId = records[i].mainId;
+                queued.lastRow = rows[static_cast<qsizetype>(i)];
+            }
+        }
         after = records.back().rowId;
     }
 }

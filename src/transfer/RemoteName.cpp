@@ -19,7 +19,28 @@ QString RemoteName::forRecord(const TransferRecord& first) {
 
 QString RemoteName::of(const QString& corporationNo, const QString& testDate,
                        const QString& productNo) {
-    return safe(corporationNo + testDate + productNo) + kExtension;
+    const qsizetype room = kMaxBytes - kExtension.size();
+    const QString product = leftBytes(safe(productNo), room);
+    const QString prefix =
+        leftBytes(safe(corporationNo + testDate), room - product.toUtf8().size());
+    return prefix + product + kExtension;
+}
+
+QString RemoteName::leftBytes(const QString& text, qsizetype bytes) {
+    qsizetype used = 0;
+    qsizetype end = 0;
+    for (const uint codePoint : text.toUcs4()) {
+        const qsizetype size = codePoint < 0x80      ? 1
+                               : codePoint < 0x800   ? 2
+                               : codePoint < 0x10000 ? 3
+                                                     : 4;
+        if (used + size > bytes) {
+            break;
+        }
+        used += size;
+        end += QChar::requiresSurrogates(codePoint) ? 2 : 1;
+    }
+    return text.left(end);
 }
 
 QString RemoteName::safe(const QString& text) {

@@ -13,7 +13,10 @@ public:
     // Company code + test date "yyyymmdd" + product number + ".dat", from the first record
     // sent. Characters that cannot stand in a file name on the server's side (path separators,
     // control characters, the characters Windows refuses) become "_", so the operator's texts
-    // never choose another folder or send an FTP command.
+    // never choose another folder or send an FTP command. At most kMaxBytes of UTF-8, which
+    // leaves room for the temporary and the "_2" forms within any server's limit: the company
+    // code and date are cut first, so that the product number stays.
+    static constexpr int kMaxBytes = 200;
     static QString forRecord(const TransferRecord& first);
     static QString of(const QString& corporationNo, const QString& testDate,
                       const QString& productNo);
@@ -28,5 +31,7 @@ public:
 
 private:
     static QString safe(const QString& text);
+    // The longest start of `text` of at most `bytes` bytes of UTF-8, whole characters only.
+    static QString leftBytes(const QString& text, qsizetype bytes);
     static QString numbered(const QString& name, int number);
 };

@@ -89,8 +89,23 @@ bool UploadJournal::allowRenameIn(const QString& path, const QString& password,
 }
 
 QString UploadJournal::serverOf(const FtpServer& server) {
-    return server.userName + QLatin1Char('@') + server.address.trimmed() + QLatin1Char(':') +
+    return server.userName + QLatin1Char('@') + server.host().toCaseFolded() + QLatin1Char(':') +
            QString::number(server.port);
+}
+
+// "user@address:port": the address lies between the last "@" and the last ":".
+bool UploadJournal::isServer(const QString& noted, const FtpServer& server) {
+    const qsizetype at = noted.lastIndexOf(QLatin1Char('@'));
+    const qsizetype colon = noted.lastIndexOf(QLatin1Char(':'));
+    if (at < 0 || colon < at) {
+        return false;
+    }
+    FtpServer named = server;
+    named.userName = noted.left(at);
+    named.address = noted.mid(at + 1, colon - at - 1);
+    bool ok = false;
+    named.port = static_cast<quint16>(noted.mid(colon + 1).toUInt(&ok));
+    return ok && serverOf(named) == serverOf(server);
 }
 
 QString UploadJournal::joined(const QList<qint64>& rowIds) {

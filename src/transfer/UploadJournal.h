@@ -23,8 +23,12 @@ public:
         QString server;
     };
 
-    // The log-in and the address of a server, as entries name it.
+    // The log-in, the host and the port of a server, as entries name it: the host as a URL
+    // names it, without regard to case, so that "ftp://10.0.0.5/" and "10.0.0.5" are one server.
     static QString serverOf(const FtpServer& server);
+    // Whether an entry's `server` names `server`, also when an older program noted the address
+    // as it was typed.
+    static bool isServer(const QString& noted, const FtpServer& server);
 
     // On a connection owned by the caller.
     explicit UploadJournal(sqlite3* db) : db_(db) {}

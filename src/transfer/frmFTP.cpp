@@ -228,13 +228,10 @@ void frmFTP::confirm() {
         confirmation = editor_.confirm(edited());
     } catch (const AppError& refused) {
         prompter_.notice(refused.description(), PromptIcon::Warning);
-        txtFTPport()->setFocus(Qt::OtherFocusReason);
+        if (refused.number() == ErrorNumber::InvalidSetting) {
+            txtFTPport()->setFocus(Qt::OtherFocusReason);
+        }
         return;
-    }
-    if (!confirmation.storeFailure.isEmpty()) {
-        prompter_.notice(QStringLiteral("FTP 设定只在本次运行中有效，未能保存：") +
-                             confirmation.storeFailure,
-                         PromptIcon::Warning);
     }
     emit confirmed(confirmation);
     close();

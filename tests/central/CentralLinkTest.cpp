@@ -52,7 +52,7 @@ TEST_F(CentralLinkTest, ASavedRecordReachesTheServerAndTheStatusLineSaysSo) {
     EXPECT_EQ(server.keys(),
               QStringList{server.settings().station + QStringLiteral("|A0120120315090507P100")});
     EXPECT_TRUE(pumpEventsUntil(
-        [this] { return shown == QStringLiteral("中心数据库：已连接，待发 0 条"); }, 60s))
+        [this] { return shown == QStringLiteral("中心数据库：已连接（未加密），待发 0 条"); }, 60s))
         << shown.toStdString();
 }
 

@@ -44,7 +44,7 @@ void sendAll(const CentralServer& server) {
         ShippedAppDir appDir;
         Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
                       appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
-        outbox.release(outbox.hold(snapshotOf(sent), QString()));
+        outbox.release(outbox.hold(snapshotOf(sent), QString(), QString()));
         CentralSettings settings = server.settings();
         settings.station = QString::fromUtf8(sent.station);
         OutboxDrain drain(settings, outbox);

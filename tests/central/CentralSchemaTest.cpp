@@ -57,11 +57,39 @@ TEST(CentralSchemaTest, AnInsertOnlyRoleSendsIntoTheSchemaMadeByTheAdministrator
     ShippedAppDir appDir;
     Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
                   appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
-    outbox.release(outbox.hold(finishedTest(), QString()));
+    outbox.release(outbox.hold(finishedTest(), QString(), QString()));
     OutboxDrain drain(settings, outbox);
     EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
     EXPECT_EQ(server.keys(),
               QStringList{settings.station + QStringLiteral("|A0120120315090507P100")});
+}
+
+// A database of the schema's first version kept one record per station and `mainid`. Brought up
+// to date by a station, it keeps its rows and takes a second, different record of that `mainid`.
+TEST(CentralSchemaTest, AFirstVersionDatabaseIsUpgradedAndKeepsItsRows) {
+    CentralServer server;
+    ASSERT_TRUE(server.cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
+    server.query(
+        QStringLiteral(
+            "ALTER TABLE record DROP CONSTRAINT record_station_mainid_digest; "
+            "ALTER TABLE record DROP COLUMN digest; "
+            "ALTER TABLE record ADD CONSTRAINT record_station_mainid UNIQUE (station, mainid); "
+            "UPDATE schema_version SET version = 1; "
+            "INSERT INTO record (station, mainid) VALUES ('%1', 'A0120120315090507P100')")
+            .arg(server.settings().station));
+    ShippedAppDir appDir;
+    Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
+                  appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
+    TestSnapshot sameSecond = finishedTest();
+    sameSecond.TestSlots[0].MeasuredValue = QStringLiteral("91mΩ    ");
+    outbox.release(outbox.hold(sameSecond, QString(), QString()));
+    OutboxDrain drain(server.settings(), outbox);
+    EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
+    EXPECT_EQ(server.query(QStringLiteral("SELECT version FROM schema_version")),
+              QStringLiteral("2"));
+    EXPECT_EQ(server.query(QStringLiteral(
+                  "SELECT count(*) FROM record WHERE mainid = 'A0120120315090507P100'")),
+              QStringLiteral("2"));
 }
 
 TEST(CentralSchemaTest, ASchemaNewerThanTheProgramIsLeftAlone) {
@@ -106,7 +134,7 @@ TEST(CentralSchemaTest, TheServerRowEqualsTheRecordFileRowColumnByColumn) {
     RecordFileStore store;
     ASSERT_TRUE(store.open(recordFile, appDir.file(QStringLiteral("record.mdb"))));
     store.WriteRecord(test);
-    outbox.release(outbox.hold(test, recordFile));
+    outbox.release(outbox.hold(test, recordFile, QString()));
     OutboxDrain drain(server.settings(), outbox);
     ASSERT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
 

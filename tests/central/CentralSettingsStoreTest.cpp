@@ -16,7 +16,8 @@ CentralSettings someSettings() {
     settings.user = QStringLiteral("station");
     settings.password = QStringLiteral("s3cr=t;'x");
     settings.station = QStringLiteral("二号线");
-    settings.sslmode = QStringLiteral("verify-full");
+    settings.sslmode = QStringLiteral("verify-ca");
+    settings.caFile = QStringLiteral("/etc/tester/工厂根证书.pem");
     return settings;
 }
 
@@ -35,6 +36,7 @@ TEST(CentralSettingsStoreTest, SettingsComeBackAsStoredWithThePasswordNeverInThe
     EXPECT_EQ(loaded.password, stored.password);
     EXPECT_EQ(loaded.station, stored.station);
     EXPECT_EQ(loaded.sslmode, stored.sslmode);
+    EXPECT_EQ(loaded.caFile, stored.caFile);
     EXPECT_TRUE(CentralSettingsStore::isEnabled(ini));
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -60,7 +62,7 @@ TEST(CentralSettingsStoreTest, AnEmptySectionGivesSendingOffAndTheDefaults) {
         CentralSettingsStore(SecretBox(dir.filePath(QStringLiteral("key"))), ini).load();
     EXPECT_FALSE(loaded.enabled);
     EXPECT_EQ(loaded.port, QStringLiteral("5432"));
-    EXPECT_EQ(loaded.sslmode, QStringLiteral("prefer"));
+    EXPECT_EQ(loaded.sslmode, QStringLiteral("verify-full"));
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST(frmParaCheckCentralTest, QueriesTheCentralDatabaseOfOneStation) {
             TestSnapshot test = finishedTest();
             test.notes[4] = QLatin1String(number);
             test.notes[10] = QStringLiteral("BC") + QLatin1String(number);
-            outbox.release(outbox.hold(test, QString()));
+            outbox.release(outbox.hold(test, QString(), QString()));
         }
         OutboxDrain drain(server.settings(), outbox);
         ASSERT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent);

@@ -23,10 +23,35 @@ namespace {
 constexpr int kRecords = 5;
 constexpr int kBatchRows = 2;
 
+const QString kSchemaFile = QStringLiteral(CENTRAL_SQL_FILE);
+
 TestSnapshot numberedTest(int number) {
     TestSnapshot snapshot = finishedTest();
     snapshot.notes[4] = QStringLiteral("P%1").arg(number);
     return snapshot;
+}
+
+// The same test as numberedTest(number) by its `mainid`, with another reading: a second test
+// ended within the same second.
+TestSnapshot otherTestOfTheSameSecond(int number) {
+    TestSnapshot snapshot = numberedTest(number);
+    snapshot.TestSlots[0].MeasuredValue = QStringLiteral("91mΩ    ");
+    return snapshot;
+}
+
+QString mainIdOf(int number) {
+    return QStringLiteral("A0120120315090507P%1").arg(number);
+}
+
+// Runs SQL on a file through the sqlite3 program; the rows one a line, fields split by "|".
+QString sqlite(const QString& path, const QString& sql) {
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {path, sql});
+    if (!process.waitForFinished() || process.exitCode() != 0) {
+        ADD_FAILURE() << "sqlite3 " << sql.toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 // A station with its record file and outbox, and the server it sends to. The outbox and the
@@ -52,13 +77,20 @@ public:
     // Stores records as the end-of-test worker does: into the record file, with the outbox's
     // copy around each.
     void storeRecords(int count) {
+        std::vector<TestSnapshot> tests;
+        for (int i = 1; i <= count; ++i) {
+            tests.push_back(numberedTest(i));
+        }
+        storeTests(tests);
+    }
+
+    void storeTests(const std::vector<TestSnapshot>& tests) {
         OutboxRecording recording(
-            outboxPath(), templatePath(), Defaults::databasePassword(), [] {},
-            [](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
+            outboxPath(), templatePath(), Defaults::databasePassword(), server_.settings().station,
+            [] {}, [](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
         RecordFileStore store;
         ASSERT_TRUE(store.open(recordFile(), templatePath()));
-        for (int i = 1; i <= count; ++i) {
-            const TestSnapshot snapshot = numberedTest(i);
+        for (const TestSnapshot& snapshot : tests) {
             recording.store(snapshot, recordFile(), [&] { store.WriteRecord(snapshot); });
         }
     }
@@ -80,8 +112,7 @@ public:
     QStringList expectedKeys(int count) const {
         QStringList keys;
         for (int i = 1; i <= count; ++i) {
-            keys.append(server_.settings().station + QLatin1Char('|') +
-                        QStringLiteral("A0120120315090507P%1").arg(i));
+            keys.append(server_.settings().station + QLatin1Char('|') + mainIdOf(i));
         }
         keys.sort();
         return keys;
@@ -124,8 +155,8 @@ void killedAfterCommitBeforeRemoval(Station& station) {
     PgConnection connection(station.server().settings());
     CentralSchema::ensure(connection);
     const OutboxBatch batch = station.outbox().nextBatch(kBatchRows);
-    EXPECT_EQ(CentralWriter::insert(connection, station.server().settings().station, batch),
-              kBatchRows);
+    EXPECT_TRUE(
+        CentralWriter::insert(connection, station.server().settings().station, batch).empty());
 }
 
 // An outbox restored from a copy taken before it drained delivers everything a second time.
@@ -156,7 +187,8 @@ TEST_P(OutboxFaultTest, EveryRecordReachesTheServerExactlyOnce) {
     ASSERT_TRUE(station.drainAll()) << station.drain().status().lastError.toStdString();
     EXPECT_EQ(station.server().keys(), station.expectedKeys(kRecords));
     EXPECT_EQ(station.outbox().waiting(), 0);
-    EXPECT_EQ(station.drain().status(), (CentralStatus{true, 0, QString()}));
+    EXPECT_EQ(station.drain().status(),
+              (CentralStatus{true, 0, QString(), 0, QStringLiteral("未加密")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OutboxFaultTest, ::testing::ValuesIn(kFaults),
@@ -174,19 +206,34 @@ struct Interruption {
 const Interruption kInterruptions[] = {
     {"BeforeTheRecordWasWritten",
      [](Station& station, Outbox& outbox, RecordFileStore&) {
-         outbox.hold(numberedTest(1), station.recordFile());
+         outbox.hold(numberedTest(1), station.recordFile(), QString());
      },
      0, 0},
     {"AfterTheRecordWasWritten",
      [](Station& station, Outbox& outbox, RecordFileStore& store) {
-         outbox.hold(numberedTest(1), station.recordFile());
+         outbox.hold(numberedTest(1), station.recordFile(), QString());
          store.WriteRecord(numberedTest(1));
      },
      1, 1},
+    // Found by the record itself, not by being the file's last record.
+    {"AfterTheRecordAndAnotherWereWritten",
+     [](Station& station, Outbox& outbox, RecordFileStore& store) {
+         outbox.hold(numberedTest(1), station.recordFile(), QString());
+         store.WriteRecord(numberedTest(1));
+         store.WriteRecord(numberedTest(2));
+     },
+     1, 1},
+    // The file holds another test of the same second, not this one.
+    {"WithOnlyAnotherRecordOfItsMainIdWritten",
+     [](Station& station, Outbox& outbox, RecordFileStore& store) {
+         store.WriteRecord(otherTestOfTheSameSecond(1));
+         outbox.hold(numberedTest(1), station.recordFile(), QString());
+     },
+     0, 0},
     // The record file is not readable now: the copy waits, held, for a later start.
     {"WithTheRecordFileUnreadable",
      [](Station& station, Outbox& outbox, RecordFileStore& store) {
-         outbox.hold(numberedTest(1), station.recordFile());
+         outbox.hold(numberedTest(1), station.recordFile(), QString());
          store.WriteRecord(numberedTest(1));
          store.close();
          QFile file(station.recordFile());
@@ -197,11 +244,7 @@ const Interruption kInterruptions[] = {
 };
 
 qint64 rowsIn(const QString& outboxPath) {
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"),
-                 {outboxPath, QStringLiteral("SELECT count(*) FROM record")});
-    sqlite.waitForFinished();
-    return sqlite.readAllStandardOutput().trimmed().toLongLong();
+    return sqlite(outboxPath, QStringLiteral("SELECT count(*) FROM record")).toLongLong();
 }
 
 class OutboxRecoveryTest : public ::testing::TestWithParam<Interruption> {};
@@ -226,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, OutboxRecoveryTest, ::testing::ValuesIn(kInterru
 TEST(OutboxRecordingTest, ARecordThatCouldNotBeStoredLeavesNoCopyAndItsFailureGoesOn) {
     Station station;
     OutboxRecording recording(
-        station.outboxPath(), station.templatePath(), Defaults::databasePassword(),
+        station.outboxPath(), station.templatePath(), Defaults::databasePassword(), QString(),
         [] { ADD_FAILURE() << "released a copy of a record that was not stored"; },
         [](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
     EXPECT_THROW(recording.store(numberedTest(1), station.recordFile(),
@@ -234,6 +277,114 @@ TEST(OutboxRecordingTest, ARecordThatCouldNotBeStoredLeavesNoCopyAndItsFailureGo
                  AppError);
     EXPECT_EQ(rowsIn(station.outboxPath()), 0);
 }
+
+// Two different tests that share a `mainid` both reach the server, and an outbox restored from a
+// copy taken before it drained adds nothing to either.
+TEST(CentralKeyTest, TwoRecordsWithOneMainIdAreBothKeptAndARepeatAddsNothing) {
+    Station station;
+    station.storeTests({numberedTest(1), otherTestOfTheSameSecond(1)});
+    const QString copy = station.outboxPath() + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(station.outboxPath(), copy));
+    station.restart();
+    ASSERT_TRUE(station.drainAll()) << station.drain().status().lastError.toStdString();
+    const QString twoRecords = QStringLiteral("2|2");
+    const QString counted = QStringLiteral(
+        "SELECT count(*) || '|' || count(DISTINCT digest) FROM record WHERE mainid = '%1'");
+    EXPECT_EQ(station.server().query(counted.arg(mainIdOf(1))), twoRecords);
+    EXPECT_EQ(sqlite(station.outboxPath(), QStringLiteral("SELECT count(*) FROM record")),
+              QStringLiteral("0"));
+
+    ASSERT_TRUE(QFile::remove(station.outboxPath()));
+    ASSERT_TRUE(QFile::rename(copy, station.outboxPath()));
+    station.restart();
+    ASSERT_TRUE(station.drainAll()) << station.drain().status().lastError.toStdString();
+    EXPECT_EQ(station.server().query(counted.arg(mainIdOf(1))), twoRecords);
+}
+
+// An outbox of an older program lacks the digest and station columns: it gains them when opened,
+// and its waiting rows go under the station now set, each with its record's digest.
+TEST(CentralKeyTest, AnOlderOutboxGainsItsColumnsAndItsRowsAreSentWithTheirDigests) {
+    Station station;
+    station.storeTests({numberedTest(1), otherTestOfTheSameSecond(1)});
+    station.restart();
+    sqlite(station.outboxPath(), QStringLiteral("ALTER TABLE record DROP COLUMN outbox_station; "
+                                                "ALTER TABLE record DROP COLUMN outbox_digest"));
+    ASSERT_EQ(sqlite(station.outboxPath(),
+                     QStringLiteral("SELECT count(*) FROM pragma_table_info('record')")),
+              QStringLiteral("68"));
+    station.restart();
+    station.outbox().release(station.outbox().hold(numberedTest(2), QString(), QString()));
+    ASSERT_TRUE(station.drainAll()) << station.drain().status().lastError.toStdString();
+    EXPECT_EQ(station.server().query(QStringLiteral(
+                  "SELECT count(DISTINCT digest) FROM record WHERE length(digest) = 64")),
+              QStringLiteral("3"));
+    EXPECT_EQ(station.server().keys(), station.expectedKeys(1) + station.expectedKeys(2));
+}
+
+// A record goes under the station name in force when it was stored: a station renamed later does
+// not carry its backlog over to its new name.
+TEST(CentralKeyTest, ARecordGoesUnderTheStationNameItWasStoredUnder) {
+    Station station;
+    station.storeRecords(1);
+    CentralSettings renamed = station.server().settings();
+    renamed.station = QStringLiteral("线9");
+    OutboxDrain drain(renamed, station.outbox());
+    ASSERT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
+    EXPECT_EQ(station.server().keys(), station.expectedKeys(1));
+}
+
+// A record the server will not hold, second of three: what the server is made to do, and what
+// the record carries.
+struct Refusal {
+    const char* name;
+    const char* serverSql;
+    QString barcode;
+};
+
+const Refusal kRefusals[] = {
+    // A noisy scanner line: text parameters end at a NUL byte.
+    {"NulByteFromAScanner", "", QStringLiteral("BC") + QChar(0) + QStringLiteral("123")},
+    {"ValueTheServerRejects",
+     "ALTER TABLE record ADD CONSTRAINT barcode_checked CHECK (productbarcode <> 'REFUSED')",
+     QStringLiteral("REFUSED")},
+    {"RowTheServerDropsInSilence",
+     "CREATE FUNCTION drop_some() RETURNS trigger AS $$ BEGIN IF NEW.productbarcode = 'DROPPED' "
+     "THEN RETURN NULL; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; "
+     "CREATE TRIGGER drop_some BEFORE INSERT ON record FOR EACH ROW EXECUTE FUNCTION drop_some()",
+     QStringLiteral("DROPPED")},
+};
+
+class OutboxRefusalTest : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(OutboxRefusalTest, TheRecordIsSetAsideAndToldOnceAndTheRestGoesOn) {
+    Station station;
+    ASSERT_TRUE(station.server().cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
+    if (*GetParam().serverSql != '\0') {
+        station.server().query(QString::fromUtf8(GetParam().serverSql));
+    }
+    TestSnapshot refused = numberedTest(2);
+    refused.notes[10] = GetParam().barcode;
+    station.storeTests({numberedTest(1), refused, numberedTest(3)});
+    station.restart();
+
+    ASSERT_TRUE(station.drainAll()) << station.drain().status().lastError.toStdString();
+    const QString station1 = station.server().settings().station + QLatin1Char('|');
+    EXPECT_EQ(station.server().keys(),
+              (QStringList{station1 + mainIdOf(1), station1 + mainIdOf(3)}));
+    const QStringList told = station.drain().takeSetAside();
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.first().contains(mainIdOf(2))) << told.first().toStdString();
+    EXPECT_EQ(station.drain().status().setAside, 1);
+    EXPECT_EQ(station.drain().status().waiting, 0);
+
+    EXPECT_EQ(station.drain().sendBatch(), OutboxDrain::Step::Empty);
+    EXPECT_TRUE(station.drain().takeSetAside().isEmpty());
+    EXPECT_EQ(sqlite(station.outboxPath(), QStringLiteral("SELECT mainid FROM record")),
+              mainIdOf(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, OutboxRefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The sender's own thread finds the server down, backs off, and drains once it is up; the
 // status reaches the window thread's event loop.

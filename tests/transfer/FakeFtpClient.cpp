@@ -72,7 +72,7 @@ QList<FakeFtpClient::Call> FakeFtpClient::open() const {
     return waiting;
 }
 
-bool FakeFtpClient::finishOldest(FtpOutcome outcome) {
+bool FakeFtpClient::finishOldest(FtpOutcome outcome, int replyCode) {
     FtpResult result;
     {
         const QMutexLocker lock(&mutex_);
@@ -82,6 +82,7 @@ bool FakeFtpClient::finishOldest(FtpOutcome outcome) {
         result.request = open_.takeFirst();
     }
     result.outcome = outcome;
+    result.replyCode = replyCode;
     emit finished(result);
     return true;
 }

@@ -37,8 +37,9 @@ public:
     QList<Call> calls() const;
     // Requests made and not yet ended, oldest first.
     QList<Call> open() const;
-    // Ends the oldest open request; on the client's thread, as a real end arrives.
-    bool finishOldest(FtpOutcome outcome);
+    // Ends the oldest open request with the server's last reply code; on the client's thread, as
+    // a real end arrives.
+    bool finishOldest(FtpOutcome outcome, int replyCode = 0);
     // From now on every request ends as it is made, its end posted from the caller's thread
     // before the request even returns, as a refused connection can.
     void endAtOnce(FtpOutcome outcome);

@@ -32,7 +32,6 @@ TEST_F(FtpSettingsEditorTest, OpensWithTheStoredFieldsAndTheSwitchesOfThisRun) {
 TEST_F(FtpSettingsEditorTest, ConfirmingWithTransferOnStoresEverySettingAndFollowsTheCopies) {
     const FtpConfirmation done = editor().confirm(edited());
     EXPECT_TRUE(done.transferOn);
-    EXPECT_TRUE(done.storeFailure.isEmpty());
     EXPECT_EQ(done.server.address, edited().FTPaddress);
     EXPECT_EQ(done.server.port, 2121);
     EXPECT_EQ(done.server.password, edited().FTPpassword);
@@ -75,12 +74,18 @@ TEST_F(FtpSettingsEditorTest, APortThatIsNoPortIsRefusedBeforeAnythingChanges) {
     EXPECT_EQ(storedByAnotherReader("FTPen"), QStringLiteral("0"));
 }
 
-TEST_F(FtpSettingsEditorTest, SettingsThatCannotBeStoredHoldForThisRunAndTheOperatorIsTold) {
+// Settings that cannot be stored are not in effect either: the uploads go on to the server
+// stored, the one the operator was last told of.
+TEST_F(FtpSettingsEditorTest, SettingsThatCannotBeStoredChangeNothingAndAreRefused) {
     QDir().mkdir(appDir.file(QStringLiteral("config.ini")));
-    const FtpConfirmation done = editor().confirm(edited());
-    EXPECT_FALSE(done.storeFailure.isEmpty());
-    EXPECT_TRUE(done.transferOn);
-    EXPECT_EQ(done.server.address, edited().FTPaddress);
-    EXPECT_TRUE(app.FTPen);
+    try {
+        editor().confirm(edited());
+        FAIL() << "settings that could not be stored were taken";
+    } catch (const AppError& refused) {
+        EXPECT_TRUE(refused.description().contains(QStringLiteral("未能保存")))
+            << refused.description().toStdString();
+    }
+    EXPECT_FALSE(app.FTPen);
+    EXPECT_EQ(store->server().address, Defaults::ftpAddress());
     EXPECT_EQ(storedByAnotherReader("FTPaddress"), Defaults::ftpAddress());
 }

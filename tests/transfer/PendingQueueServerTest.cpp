@@ -274,3 +274,37 @@ TEST(PendingQueueWithServer, AnUploadCutShortOnAServerNoLongerSetGoesToTheServer
     ServerRig next(serverAt(now.port(), now.password()), folder.path());
     sendAndExpectTheBatchOnce(next, now, folder.path());
 }
+
+// The server set again in another spelling is the same server: a batch that landed there before
+// a stop is settled there, never sent a second time under a "_2" name.
+TEST(PendingQueueWithServer, AnUploadCutShortIsSettledOnItsServerHoweverTheAddressIsWritten) {
+    for (const char* written : {"ftp://127.0.0.1", "FTP://127.0.0.1/"}) {
+        SCOPED_TRACE(written);
+        FtpServerProcess server;
+        ASSERT_NE(server.port(), 0);
+        ShippedAppDir folder;
+        leaveInterruptedUpload({"AfterTheRename", true, false, true}, folder.path(), server);
+        FtpServer typed = serverAt(server.port(), server.password());
+        typed.address = QString::fromLatin1(written);
+        ServerRig next(typed, folder.path());
+        sendAndExpectTheBatchOnce(next, server, folder.path());
+    }
+}
+
+// A product number of any length reaches the server under a name it takes.
+TEST(PendingQueueWithServer, AVeryLongProductNumberLandsUnderANameTheServerTakes) {
+    FtpServerProcess server;
+    ASSERT_NE(server.port(), 0);
+    ServerRig rig(serverAt(server.port(), server.password()));
+    TestSnapshot test = finishedTest();
+    test.notes[4] = QStringLiteral("P") + QString(299, QLatin1Char('7'));
+    rig.queue.testEnded(test);
+    ASSERT_TRUE(rig.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
+    rig.queue.CmdSend();
+    ASSERT_TRUE(rig.sendEnded());
+    EXPECT_EQ(rig.rows(), 0) << rig.prompter.texts().join('\n').toStdString();
+    const QStringList names = server.fileNames();
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0],
+              QStringLiteral("P") + QString(195, QLatin1Char('7')) + QStringLiteral(".dat"));
+}

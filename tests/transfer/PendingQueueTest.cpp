@@ -5,6 +5,7 @@
 #include "common/AppState.h"
 #include "common/CodePage936.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/RecordFileStore.h"
 #include "records/TransferFiles.h"
 #include "records/TransferKey.h"
 #include "support/EventPump.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <utility>
@@ -429,4 +431,111 @@ TEST(PendingQueue, SettingsThatNameNoServerStillQueueTheTest) {
     EXPECT_EQ(rig.rowsLeft(), 1);
     EXPECT_TRUE(rig.client.calls().isEmpty());
     EXPECT_TRUE(rig.queue.sendEnabled());
+}
+
+// Transfer switched off while an upload is under way: whatever its end, the send button stays
+// off and no further batch goes; the rows not sent stay queued.
+TEST(PendingQueue, TransferSwitchedOffDuringASendStopsItThere) {
+    struct Case {
+        const char* name;
+        bool automatic;
+        FtpOutcome outcome;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"manual batch completed", false, FtpOutcome::Completed, numbers(21, 45)},
+        {"automatic send failed", true, FtpOutcome::Failed, numbers(1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueRig rig;
+        rig.queue.switchTransfer(true);
+        if (c.automatic) {
+            rig.queue.testEnded(numberedTest(1));
+        } else {
+            rig.queueTests(45);
+            rig.queue.CmdSend();
+        }
+        ASSERT_TRUE(rig.settle());
+        ASSERT_EQ(rig.client.open().size(), 1);
+        rig.queue.switchTransfer(false);
+        ASSERT_TRUE(rig.client.finishOldest(c.outcome));
+        ASSERT_TRUE(rig.settle());
+        EXPECT_EQ(rig.client.calls().size(), 1);
+        EXPECT_FALSE(rig.queue.sendEnabled());
+        EXPECT_EQ(rig.queue.SendState(), SendIdle);
+        EXPECT_EQ(rig.productNos(), c.left);
+    }
+}
+
+TEST(PendingQueue, AManualSendThatFindsEveryRowUnderWaySaysSo) {
+    QueueRig rig;
+    rig.queue.switchTransfer(true);
+    rig.queueTests(3);
+    rig.queue.CmdSend();
+    ASSERT_TRUE(rig.settle());
+    ASSERT_EQ(rig.client.open().size(), 1);
+    rig.queue.CmdSend();
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.client.calls().size(), 1);
+    ASSERT_EQ(rig.prompter.shown.size(), 1);
+    EXPECT_TRUE(rig.prompter.shown[0].text.contains(QStringLiteral("正在发送")))
+        << rig.prompter.shown[0].text.toStdString();
+    EXPECT_EQ(rig.prompter.shown[0].icon, PromptIcon::Information);
+}
+
+// The record whose name the server keeps refusing no longer holds back the records behind it.
+TEST(PendingQueue, ANameRefusedThreeTimesIsSetAsideAndTheRestIsSent) {
+    QueueRig rig;
+    rig.queue.switchTransfer(true);
+    rig.queueTests(3);
+    const QString refusedName = QStringLiteral("A0120120315P0001.dat");
+    for (int attempt = 1; attempt <= PendingQueue::kRefusalsBeforeSetAside; ++attempt) {
+        rig.queue.CmdSend();
+        ASSERT_TRUE(rig.settle());
+        ASSERT_EQ(rig.client.open().size(), 1);
+        ASSERT_EQ(rig.client.open()[0].remoteName, refusedName);
+        ASSERT_TRUE(rig.client.finishOldest(FtpOutcome::Failed, 553));
+        ASSERT_TRUE(rig.settle());
+    }
+    EXPECT_EQ(rig.prompter.texts().filter(refusedName).size(), 1)
+        << rig.prompter.texts().join('\n').toStdString();
+
+    rig.queue.CmdSend();
+    ASSERT_TRUE(rig.settle());
+    ASSERT_EQ(rig.client.open().size(), 1);
+    EXPECT_EQ(rig.client.open()[0].productNos(), numbers(2, 3));
+    ASSERT_TRUE(rig.client.finishOldest(FtpOutcome::Completed));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.productNos(), numbers(1, 1)) << "set aside, still queued";
+}
+
+// The followed record file cannot be read when a test ends: the test is queued from itself, and
+// the file's record of it is passed over when the file is caught up with. A different test of the
+// same second, which shares its `mainid`, is queued all the same.
+TEST(PendingQueue, ATestQueuedWhileItsRecordFileWasUnreadableIsQueuedOnce) {
+    QueueRig rig;
+    rig.app.AutoSend = false;
+    const QString recordFile = rig.appDir.file(QStringLiteral("saved.mdb"));
+    RecordFileStore store;
+    ASSERT_TRUE(store.open(recordFile, rig.appDir.file(QStringLiteral("record.mdb"))));
+    rig.queue.switchTransfer(true);
+    rig.queue.followRecordFile(recordFile);
+    ASSERT_TRUE(rig.settle());
+
+    const TestSnapshot first = numberedTest(1);
+    store.WriteRecord(first);
+    const QString away = recordFile + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(recordFile, away));
+    rig.queue.testEnded(first);
+    ASSERT_TRUE(rig.settle());
+    ASSERT_EQ(rig.prompter.shown.size(), 1) << "the catch-up's failure is told";
+    ASSERT_TRUE(QFile::rename(away, recordFile));
+
+    TestSnapshot sameSecond = numberedTest(1);
+    sameSecond.TestSlots[0].MeasuredValue = QStringLiteral("91mΩ    ");
+    store.WriteRecord(sameSecond);
+    rig.queue.testEnded(sameSecond);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.productNos(), numbers(1, 1) + numbers(1, 1));
 }

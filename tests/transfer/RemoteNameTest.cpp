@@ -57,3 +57,33 @@ TEST(RemoteName, TheTemporaryNameIsNotADatFile) {
     EXPECT_EQ(temporary, QStringLiteral("A01.dat.0000beef.part"));
     EXPECT_NE(RemoteName::temporary(QStringLiteral("A01.dat"), 1), temporary);
 }
+
+namespace {
+struct LongName {
+    const char* name;
+    QString corporationNo;
+    QString productNo;
+    QString expected;
+};
+class RemoteNameLengths : public testing::TestWithParam<LongName> {};
+} // namespace
+
+// A scanner may hand over a product number of any length; the server's names are bounded.
+TEST_P(RemoteNameLengths, ANameFitsTwoHundredBytesAndKeepsTheProductNumber) {
+    const QString name =
+        RemoteName::of(GetParam().corporationNo, QStringLiteral("20240601"), GetParam().productNo);
+    EXPECT_EQ(name, GetParam().expected);
+    EXPECT_LE(name.toUtf8().size(), RemoteName::kMaxBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoteNameLengths,
+    testing::Values(
+        LongName{"LongCompanyCode", QString(300, QLatin1Char('A')), QStringLiteral("P100"),
+                 QString(192, QLatin1Char('A')) + QStringLiteral("P100.dat")},
+        LongName{"LongChineseProductNumber", QStringLiteral("A01"), QString(100, QChar(0x7535)),
+                 QStringLiteral("A") + QString(65, QChar(0x7535)) + QStringLiteral(".dat")},
+        LongName{"FourByteCharactersAtTheCut", QStringLiteral("A01"),
+                 QString::fromUtf8("\xF0\x9D\x9F\x98").repeated(60),
+                 QString::fromUtf8("\xF0\x9D\x9F\x98").repeated(49) + QStringLiteral(".dat")}),
+    [](const testing::TestParamInfo<LongName>& info) { return std::string(info.param.name); });

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 class SecretBoxTest : public testing::Test {
@@ -84,6 +87,47 @@ TEST_F(SecretBoxTest, AKeyFileThatHoldsNoKeyIsAnErrorAndIsLeftAsItIs) {
     EXPECT_EQ(errorOf([&] { SecretBox box(keyPath()); }), ErrorNumber::FileAccess);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("short"));
+}
+
+// A key that others can read, or that another user put there, is refused with a clear message.
+TEST_F(SecretBoxTest, AKeyFileOthersCouldReadOrThatBelongsToAnotherUserIsRefused) {
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<bool(const QString&)> spoil;
+        QString told;
+    };
+    const Case cases[] = {
+        {"readable by others", false,
+         [](const QString& path) {
+             return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ReadGroup | QFile::ReadOther);
+         },
+         QStringLiteral("chmod 600")},
+        {"another user's", true,
+         [](const QString& path) {
+             const passwd* other = ::getpwnam("nobody");
+             return other != nullptr &&
+                    ::chown(QFile::encodeName(path).constData(), other->pw_uid, other->pw_gid) == 0;
+         },
+         QStringLiteral("另一个用户")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("installation.key"));
+        { const SecretBox made(path); }
+        ASSERT_TRUE(c.spoil(path));
+        try {
+            const SecretBox refused(path);
+            ADD_FAILURE() << "the key was taken";
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.description().contains(c.told)) << error.description().toStdString();
+        }
+    }
 }
 
 TEST_F(SecretBoxTest, TheKeyLivesInTheUsersConfigurationFolder) {
