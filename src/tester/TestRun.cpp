@@ -224,7 +224,20 @@ void TestRun::scannerStep() {
     if (code.size() == text.size()) {
         return;
     }
-    onScannedCode(code);
+    onScannedCode(withoutControlCharacters(code));
+}
+
+// Noise on the scanner line (a NUL, an escape) is no part of a barcode, and a NUL would cut the
+// text short in every output that stores it; a tab is a character some labels carry.
+QString TestRun::withoutControlCharacters(const QString& code) {
+    QString kept;
+    kept.reserve(code.size());
+    for (const QChar c : code) {
+        if (c == QLatin1Char('\t') || (c.unicode() >= 0x20 && c.unicode() != 0x7F)) {
+            kept.append(c);
+        }
+    }
+    return kept;
 }
 
 // Scanners end a code in CR, LF or both, in either order, as they were set up; none of it

@@ -100,6 +100,7 @@ private:
     void scannerStep();
     void onScannedCode(const QString& code);
     static QString withoutLineEnd(const QString& text);
+    static QString withoutControlCharacters(const QString& code);
     bool send(const char* command);
 
     AppState& app_;

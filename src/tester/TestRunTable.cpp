@@ -26,120 +26,120 @@ using Row = std::array<RunStep, kRunEventCount>;
 // ports reopened, self-check opened, self-check closed.
 //
 // A start is refused while a test is under way rather than held until its "E": a start the
-// operator did not see happen would put high voltage on a product that may be in their hands.
+// operator did not see happen would put test voltage on a product that may be in their hands.
 // "P" and a stop sent meanwhile let a start through, so a tester that lost its "E" never locks
 // the operator out.
 constexpr std::array<Row, kRunStateCount> kTable{{
     // Idle
-    Row{{{S::Requested, kGo, N::None},
-         stay(S::Idle),
-         {S::Idle, kStop, N::None},
-         stay(S::Idle),
-         {S::Running, kBegin, N::None},
-         {S::Running, kBegin | kRecord, N::None},
-         stay(S::Idle, N::EndUnseen),
-         stay(S::Idle),
-         stay(S::Unsure),
-         stay(S::Idle),
-         stay(S::Unsure),
-         stay(S::Idle),
-         stay(S::SelfCheck),
-         stay(S::Idle)}},
+    Row{{{S::Requested, kGo, N::None},            // Start
+         stay(S::Idle),                           // StartNotSent
+         {S::Idle, kStop, N::None},               // Stop
+         stay(S::Idle),                           // NoAnswer
+         {S::Running, kBegin, N::None},           // "S"
+         {S::Running, kBegin | kRecord, N::None}, // result
+         stay(S::Idle, N::EndUnseen),             // "E"
+         stay(S::Idle),                           // "P"
+         stay(S::Unsure),                         // line lost
+         stay(S::Idle),                           // line back
+         stay(S::Unsure),                         // ports closed
+         stay(S::Idle),                           // ports reopened
+         stay(S::SelfCheck),                      // self-check opened
+         stay(S::Idle)}},                         // self-check closed
     // Requested: "#G" is out. An "E" with nothing else seen is a test the tester ended at once,
     // stored as begun by the start (every item untested) under a number of its own.
-    Row{{stay(S::Requested, N::Busy),
-         stay(S::Idle),
-         {S::Unsure, kStop, N::None},
-         {S::Idle, RunStep::CheckLine, N::NoAnswer},
-         {S::Running, kBegin, N::None},
-         {S::Running, kBegin | kRecord, N::None},
-         {S::Idle, RunStep::Number | RunStep::Store, N::None},
-         stay(S::Idle),
-         stay(S::Unsure),
-         stay(S::Requested),
-         stay(S::Unsure),
-         stay(S::Requested),
-         stay(S::SelfCheck),
-         stay(S::Requested)}},
+    Row{{stay(S::Requested, N::Busy),                          // Start
+         stay(S::Idle),                                        // StartNotSent
+         {S::Unsure, kStop, N::None},                          // Stop
+         {S::Idle, RunStep::CheckLine, N::NoAnswer},           // NoAnswer
+         {S::Running, kBegin, N::None},                        // "S"
+         {S::Running, kBegin | kRecord, N::None},              // result
+         {S::Idle, RunStep::Number | RunStep::Store, N::None}, // "E"
+         stay(S::Idle),                                        // "P"
+         stay(S::Unsure),                                      // line lost
+         stay(S::Requested),                                   // line back
+         stay(S::Unsure),                                      // ports closed
+         stay(S::Requested),                                   // ports reopened
+         stay(S::SelfCheck),                                   // self-check opened
+         stay(S::Requested)}},                                 // self-check closed
     // Running: an "S" before this test's "E" means its end was lost; it is told, never stored.
-    Row{{stay(S::Running, N::Busy),
-         stay(S::Running),
-         {S::Stopping, kStop, N::None},
-         stay(S::Running),
-         {S::Running, kBegin, N::EndMissed},
-         {S::Running, kRecord, N::None},
-         {S::Idle, RunStep::Store, N::None},
-         stay(S::Idle),
-         stay(S::Interrupted),
-         stay(S::Running),
-         stay(S::Interrupted),
-         stay(S::Running),
-         stay(S::SelfCheck, N::TestAbandoned),
-         stay(S::Running)}},
+    Row{{stay(S::Running, N::Busy),            // Start
+         stay(S::Running),                     // StartNotSent
+         {S::Stopping, kStop, N::None},        // Stop
+         stay(S::Running),                     // NoAnswer
+         {S::Running, kBegin, N::EndMissed},   // "S"
+         {S::Running, kRecord, N::None},       // result
+         {S::Idle, RunStep::Store, N::None},   // "E"
+         stay(S::Idle),                        // "P"
+         stay(S::Interrupted),                 // line lost
+         stay(S::Running),                     // line back
+         stay(S::Interrupted),                 // ports closed
+         stay(S::Running),                     // ports reopened
+         stay(S::SelfCheck, N::TestAbandoned), // self-check opened
+         stay(S::Running)}},                   // self-check closed
     // Stopping: an "E" that crossed the stop ends a whole test, which is stored; a late result
     // still belongs to it and numbers nothing.
-    Row{{{S::Requested, kGo, N::None},
-         stay(S::Stopping),
-         {S::Stopping, kStop, N::None},
-         stay(S::Stopping),
-         {S::Running, kBegin, N::None},
-         {S::Stopping, kRecord, N::None},
-         {S::Idle, RunStep::Store, N::None},
-         stay(S::Idle),
-         stay(S::Interrupted),
-         stay(S::Stopping),
-         stay(S::Interrupted),
-         stay(S::Stopping),
-         stay(S::SelfCheck),
-         stay(S::Stopping)}},
+    Row{{{S::Requested, kGo, N::None},       // Start
+         stay(S::Stopping),                  // StartNotSent
+         {S::Stopping, kStop, N::None},      // Stop
+         stay(S::Stopping),                  // NoAnswer
+         {S::Running, kBegin, N::None},      // "S"
+         {S::Stopping, kRecord, N::None},    // result
+         {S::Idle, RunStep::Store, N::None}, // "E"
+         stay(S::Idle),                      // "P"
+         stay(S::Interrupted),               // line lost
+         stay(S::Stopping),                  // line back
+         stay(S::Interrupted),               // ports closed
+         stay(S::Stopping),                  // ports reopened
+         stay(S::SelfCheck),                 // self-check opened
+         stay(S::Stopping)}},                // self-check closed
     // Unsure: results without an "S" belong to a test begun unseen; they are shown, not numbered,
     // and the board keeps the last test that could be stored.
-    Row{{{S::Requested, kGo, N::None},
-         stay(S::Unsure),
-         {S::Unsure, kStop, N::None},
-         stay(S::Unsure),
-         {S::Running, kBegin, N::None},
-         {S::Interrupted, RunStep::ShowOnly, N::None},
-         stay(S::Idle, N::EndUnseen),
-         stay(S::Idle),
-         stay(S::Unsure),
-         stay(S::Unsure),
-         stay(S::Unsure),
-         stay(S::Unsure),
-         stay(S::SelfCheck),
-         stay(S::Unsure)}},
+    Row{{{S::Requested, kGo, N::None},                 // Start
+         stay(S::Unsure),                              // StartNotSent
+         {S::Unsure, kStop, N::None},                  // Stop
+         stay(S::Unsure),                              // NoAnswer
+         {S::Running, kBegin, N::None},                // "S"
+         {S::Interrupted, RunStep::ShowOnly, N::None}, // result
+         stay(S::Idle, N::EndUnseen),                  // "E"
+         stay(S::Idle),                                // "P"
+         stay(S::Unsure),                              // line lost
+         stay(S::Unsure),                              // line back
+         stay(S::Unsure),                              // ports closed
+         stay(S::Unsure),                              // ports reopened
+         stay(S::SelfCheck),                           // self-check opened
+         stay(S::Unsure)}},                            // self-check closed
     // Interrupted: the operator was told of the loss when it happened; the end is told again.
     // Results are shown only: what the board holds is never a test with frames missing after it.
-    Row{{stay(S::Interrupted, N::Busy),
-         stay(S::Interrupted),
-         {S::Unsure, kStop, N::None},
-         stay(S::Interrupted),
-         {S::Running, kBegin, N::None},
-         {S::Interrupted, RunStep::ShowOnly, N::None},
-         stay(S::Idle, N::EndIncomplete),
-         stay(S::Idle),
-         stay(S::Interrupted),
-         stay(S::Interrupted),
-         stay(S::Interrupted),
-         stay(S::Interrupted),
-         stay(S::SelfCheck),
-         stay(S::Interrupted)}},
+    Row{{stay(S::Interrupted, N::Busy),                // Start
+         stay(S::Interrupted),                         // StartNotSent
+         {S::Unsure, kStop, N::None},                  // Stop
+         stay(S::Interrupted),                         // NoAnswer
+         {S::Running, kBegin, N::None},                // "S"
+         {S::Interrupted, RunStep::ShowOnly, N::None}, // result
+         stay(S::Idle, N::EndIncomplete),              // "E"
+         stay(S::Idle),                                // "P"
+         stay(S::Interrupted),                         // line lost
+         stay(S::Interrupted),                         // line back
+         stay(S::Interrupted),                         // ports closed
+         stay(S::Interrupted),                         // ports reopened
+         stay(S::SelfCheck),                           // self-check opened
+         stay(S::Interrupted)}},                       // self-check closed
     // SelfCheck: the lines show the test box; nothing is numbered, stored or kept on the board.
     // Frames still on their way when the window closes are not a product's either.
-    Row{{stay(S::SelfCheck, N::Busy),
-         stay(S::SelfCheck),
-         {S::SelfCheck, kStop, N::None},
-         stay(S::SelfCheck),
-         {S::SelfCheck, RunStep::ClearLines, N::None},
-         {S::SelfCheck, RunStep::ShowOnly, N::None},
-         stay(S::SelfCheck),
-         stay(S::SelfCheck),
-         stay(S::SelfCheck),
-         stay(S::SelfCheck),
-         stay(S::SelfCheck),
-         stay(S::SelfCheck),
-         stay(S::SelfCheck),
-         stay(S::Unsure)}},
+    Row{{stay(S::SelfCheck, N::Busy),                  // Start
+         stay(S::SelfCheck),                           // StartNotSent
+         {S::SelfCheck, kStop, N::None},               // Stop
+         stay(S::SelfCheck),                           // NoAnswer
+         {S::SelfCheck, RunStep::ClearLines, N::None}, // "S"
+         {S::SelfCheck, RunStep::ShowOnly, N::None},   // result
+         stay(S::SelfCheck),                           // "E"
+         stay(S::SelfCheck),                           // "P"
+         stay(S::SelfCheck),                           // line lost
+         stay(S::SelfCheck),                           // line back
+         stay(S::SelfCheck),                           // ports closed
+         stay(S::SelfCheck),                           // ports reopened
+         stay(S::SelfCheck),                           // self-check opened
+         stay(S::Unsure)}},                            // self-check closed
 }};
 
 } // namespace

@@ -265,6 +265,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineComesBack,
                              return info.param.name;
                          });
 
+// A tester line that the test-information window could not open again (its adapter still out) is
+// watched as a lost one: it opens by itself once the device is back, and the poll is told.
+TEST_F(SerialLinesTest, ALineThatCouldNotReopenOpensByItselfWhenItsDeviceIsBack) {
+    const QString link = appDir.file(QStringLiteral("line.tty"));
+    writeConfig(0, link);
+    readSettings(false);
+    lines.closePorts();
+    QSignalSpy ready(&lines, &SerialLines::testerLineReady);
+    ASSERT_EQ(lines.reopenPorts(0).size(), 1);
+    EXPECT_EQ(lines.testerState(), LineState::Lost);
+
+    PseudoTerminal back;
+    ASSERT_TRUE(QFile::link(back.devicePath(), link));
+    ASSERT_TRUE(pumpEventsUntil([&] { return lines.testerState() == LineState::Open; }, 5s));
+    EXPECT_EQ(ready.size(), 1);
+    EXPECT_TRUE(reaches(lines.comTest(), back));
+}
+
 // The test-information window closes the lines to look for free ports; the watch must not open
 // them under it.
 TEST_F(SerialLinesTest, ALineClosedOnPurposeStaysClosed) {

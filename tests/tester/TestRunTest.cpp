@@ -219,7 +219,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ScanCase{"doubled line end", 3, false, "AB123\r\r\n", "AB123", true, false},
                     ScanCase{"no line end", 3, false, "AB123", nullptr, false, false},
                     ScanCase{"lone line feed", 3, false, "\n", "", true, false},
-                    ScanCase{"GBK code", 1, false, "\xBD\xD3\xB5\xD8\r\n", "接地", false, false}),
+                    ScanCase{"GBK code", 1, false, "\xBD\xD3\xB5\xD8\r\n", "接地", false, false},
+                    ScanCase{"line noise", 1, false,
+                             QByteArray("A\0B\x1B"
+                                        "1\x7F\t2\r\n",
+                                        10),
+                             "AB1\t2", false, false}),
     [](const testing::TestParamInfo<ScanCase>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
