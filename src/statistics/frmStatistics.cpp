@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/UiFont.h"
 #include "platform/Prompter.h"
+#include "platform/WidgetStyle.h"
 #include "query/ReplacingSaveDialog.h"
 #include "statistics/FiguresTable.h"
 #include "statistics/StatisticsRun.h"
@@ -143,7 +144,9 @@ frmStatistics::frmStatistics(const QString& password, Prompter& prompter, QWidge
         connect(filter, &QLineEdit::textChanged, this, &frmStatistics::forgetFigures);
     }
     showRunning(false);
-    resize(1100, 680);
+    WidgetStyle::closeOnEscape(this);
+    // Room for a title bar and a panel on a 1024x768 screen.
+    resize(1000, 680);
 }
 
 frmStatistics::~frmStatistics() = default;
