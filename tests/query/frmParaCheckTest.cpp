@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,11 @@ TEST_F(QueryWindowTest, TickingABoxOpensItsFieldsAndClearingItEmptiesThem) {
     for (int i = 1; i <= 6; ++i) {
         EXPECT_FALSE(window->TXT(i)->isEnabled()) << i;
         EXPECT_TRUE(window->TXT(i)->text().isEmpty()) << i;
+    }
+    for (int i : {5, 6}) {
+        EXPECT_TRUE(window->TXT(i)->placeholderText().contains(
+            QRegularExpression(QStringLiteral("^\\D*\\d{8}$"))))
+            << "an empty date box shows the eight-digit form";
     }
     EXPECT_FALSE(window->CboPass()->isEnabled());
     EXPECT_TRUE(window->CboPass()->currentText().isEmpty());
