@@ -30,7 +30,7 @@ CREATE TABLE SoftSet (
 INSERT INTO SoftSet (Corporation, CorporationNo, ProductName, ProductType, ProductNo, TestName,
                      LineNo, OrderNo, CheckNo, BlockNo, STARTway, BarCode, BarCom, Testport,
                      TestBaudrate, GroupNow, FTPen, AutoSend)
-VALUES ('示例电器有限公司', 'A01', '电热水壶', 'DK-1500 220V~ 1500W', 'P0001', '张三',
+VALUES ('示例电器有限公司', 'A01', '电热水壶', 'DK-1500-220V-1500W', 'P0001', '张三',
         '01', 'DD20240001', 'BJ0001', '500', 3, 0, 'Com2', 'Com1', '9600', 1, 0, 0);
 
 -- Positions 0 to 32 as the parameter window reads them: GroupNo, Frequ, Goon, then for each

@@ -98,6 +98,7 @@ void frmCentral::build() {
     connect(cmdTest_, &QPushButton::clicked, this, &frmCentral::testConnection);
     connect(cmdOK_, &QPushButton::clicked, this, &frmCentral::store);
     connect(cmdCancel_, &QPushButton::clicked, this, &QWidget::close);
+    WidgetStyle::closeOnEscape(this);
 }
 
 void frmCentral::showSettings(const CentralSettings& settings) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
 
 QString WidgetStyle::indexedName(const char* name, int index) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
@@ -67,4 +68,9 @@ QPushButton* WidgetStyle::button(QWidget* parent, const QString& objectName, con
     QPushButton* made = button(parent, objectName, caption, font, twips);
     setBackground(made, bgr);
     return made;
+}
+
+void WidgetStyle::closeOnEscape(QWidget* window) {
+    QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated,
+                     window, &QWidget::close);
 }

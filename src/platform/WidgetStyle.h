@@ -27,4 +27,6 @@ public:
                                const QFont& font, QRect twips);
     static QPushButton* button(QWidget* parent, const QString& objectName, const QString& caption,
                                const QFont& font, QRect twips, std::uint32_t bgr);
+    // Escape leaves a window of our own as its way-out button does.
+    static void closeOnEscape(QWidget* window);
 };

@@ -1,5 +1,23 @@
 #include "query/QueryForm.h"
 
+#include <QRegularExpression>
+
+namespace {
+// Records keep their date as eight digits, and the record display shows it as "2026-12-14": a
+// date typed with "-", "/" or "." between its parts, or without leading zeros, is the same day.
+// Any other text is compared as typed.
+QString eightDigitDate(const QString& typed) {
+    static const QRegularExpression dated(
+        QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    const QRegularExpressionMatch match = dated.match(typed);
+    if (!match.hasMatch()) {
+        return typed;
+    }
+    return match.captured(1) + match.captured(3).rightJustified(2, QLatin1Char('0')) +
+           match.captured(4).rightJustified(2, QLatin1Char('0'));
+}
+} // namespace
+
 QueryConditions QueryForm::conditions() const {
     QueryConditions conditions;
     if (Check[1]) {
@@ -15,7 +33,8 @@ QueryConditions QueryForm::conditions() const {
         conditions.productBarcode = TXT[4];
     }
     if (Check[5]) {
-        conditions.testDates = {TXT[5], TXT[6].isEmpty() ? TXT[5] : TXT[6]};
+        const QString first = eightDigitDate(TXT[5]);
+        conditions.testDates = {first, TXT[6].isEmpty() ? first : eightDigitDate(TXT[6])};
     }
     if (Check[6]) {
         conditions.allPass = passEntry != kFailedEntry;

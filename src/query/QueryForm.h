@@ -16,7 +16,8 @@ struct QueryForm {
     std::array<QString, kBoxes + 1> TXT{};
     int passEntry = -1;
 
-    // The conditions of the ticked boxes, with their texts exactly as typed. A date without a
-    // last date asks for that one day; any verdict state but "不合格" asks for passed records.
+    // The conditions of the ticked boxes, with their texts exactly as typed except the dates,
+    // which are compared as eight digits. A date without a last date asks for that one day; any
+    // verdict state but "不合格" asks for passed records.
     QueryConditions conditions() const;
 };

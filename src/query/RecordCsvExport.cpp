@@ -16,7 +16,7 @@ QString text(const QVariant& value) {
 }
 } // namespace
 
-void RecordCsvExport::write(FoundRecords& found, QIODevice& out) {
+qint64 RecordCsvExport::write(FoundRecords& found, QIODevice& out) {
     const QStringList names = found.columnNames();
     CsvWriter csv(out);
     for (const QString& name : names) {
@@ -30,4 +30,5 @@ void RecordCsvExport::write(FoundRecords& found, QIODevice& out) {
         csv.endRow();
     }
     csv.finish();
+    return found.count();
 }

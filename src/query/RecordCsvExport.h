@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class FoundRecords;
 class QIODevice;
 
@@ -8,6 +10,7 @@ class QIODevice;
 // record at a time passes through memory.
 class RecordCsvExport {
 public:
-    // Raises AppError when a record cannot be read or the writing fails.
-    static void write(FoundRecords& found, QIODevice& out);
+    // Gives the number of records written. Raises AppError when a record cannot be read or the
+    // writing fails.
+    static qint64 write(FoundRecords& found, QIODevice& out);
 };

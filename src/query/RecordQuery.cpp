@@ -95,8 +95,14 @@ void RecordQuery::exportCsv() {
         return;
     }
     try {
-        const Busy busy(*this);
-        writeCsv(*chosen);
+        const qint64 records = [&] {
+            const Busy busy(*this);
+            return writeCsv(*chosen);
+        }();
+        prompter_.notice(QStringLiteral("已导出到 %1\n共 %2 条测试记录，第一行为字段名。")
+                             .arg(QDir::toNativeSeparators(*chosen))
+                             .arg(records),
+                         PromptIcon::Information);
     } catch (const AppError& error) {
         prompter_.systemError(error);
     }
@@ -104,7 +110,7 @@ void RecordQuery::exportCsv() {
 
 // Written beside the target and renamed over it when complete, so that a failed export never
 // leaves a file that looks whole.
-void RecordQuery::writeCsv(const QString& path) {
+qint64 RecordQuery::writeCsv(const QString& path) {
     const std::shared_ptr<FoundRecords>& found = browser_.found();
     if (!found) {
         throw AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("没有可导出的测试纪录。"));
@@ -113,10 +119,11 @@ void RecordQuery::writeCsv(const QString& path) {
     if (!file.open(QIODevice::WriteOnly)) {
         throw AppError(ErrorNumber::FileAccess, file.errorString());
     }
-    RecordCsvExport::write(*found, file);
+    const qint64 records = RecordCsvExport::write(*found, file);
     if (!file.commit()) {
         throw AppError(ErrorNumber::FileAccess, file.errorString());
     }
+    return records;
 }
 
 void RecordQuery::CmdNext() {

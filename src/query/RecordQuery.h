@@ -58,7 +58,7 @@ signals:
 private:
     class Busy;
 
-    void writeCsv(const QString& path);
+    qint64 writeCsv(const QString& path);
     bool lookUp(const QueryConditions& conditions);
 
     std::unique_ptr<RecordSource> source_;

@@ -30,6 +30,8 @@ constexpr int kWidth = 9600;
 constexpr int kHeight = 7200;
 constexpr int kRowTop = 4260;
 constexpr int kRowStep = 375;
+// The form the date boxes take; the query also reads the forms the record display shows.
+const QString kDatePlaceholder = QStringLiteral("20261214");
 
 // A ruled line of the display area, in twips.
 struct RuledLine {
@@ -156,6 +158,9 @@ void frmParaCheck::buildConditions() {
     }
     TXT_[5] = makeEntry(Frame1_, QStringLiteral("TXT5"), QRect(1575, 2115, 1275, 405));
     TXT_[6] = makeEntry(Frame1_, QStringLiteral("TXT6"), QRect(2985, 2115, 1275, 405));
+    for (int i : {5, 6}) {
+        TXT_[static_cast<size_t>(i)]->setPlaceholderText(kDatePlaceholder);
+    }
     CboPass_ = new QComboBox(Frame1_);
     CboPass_->setObjectName(QStringLiteral("CboPass"));
     WidgetStyle::place(CboPass_, 6495, 2115, 1425, 435);

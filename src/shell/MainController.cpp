@@ -24,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTime>
+#include <algorithm>
 
 namespace {
 
@@ -122,7 +124,26 @@ void MainController::openCentralSettings() {
     connect(frmCentral_, &frmCentral::stored, this, [this](const CentralSettings& settings) {
         central_.start(settings, saving_, endOfTest_);
     });
-    frmCentral_->show();
+    showOverMainWindow(frmCentral_);
+}
+
+// A window of our own opens centred over the main window, kept on its screen where it fits
+// there; one already open comes to the front where the operator left it. The client areas are
+// centred: a window's frame is not known before it is first shown.
+void MainController::showOverMainWindow(QWidget* shown) {
+    if (!shown->isVisible()) {
+        QRect frame(QPoint(), shown->size());
+        frame.moveCenter(window_.geometry().center());
+        const QRect area = window_.screen()->availableGeometry();
+        if (area.width() >= frame.width() && area.height() >= frame.height()) {
+            frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+            frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+        }
+        shown->setGeometry(frame);
+    }
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
 }
 
 // The parameter window works on the groups only when the start-up could open their table.
@@ -476,9 +497,7 @@ void MainController::openStatisticsWindow(const QString& path) {
     if (!path.isEmpty()) {
         frmStatistics_->setPath(path);
     }
-    frmStatistics_->show();
-    frmStatistics_->raise();
-    frmStatistics_->activateWindow();
+    showOverMainWindow(frmStatistics_);
 }
 
 // The history searches the folder the record file dialogs start in, and the query's open file.
@@ -492,9 +511,7 @@ void MainController::openHistoryWindow(const QString& barcode, const QString& pr
         app_.HistoryWindowOpen = true;
     }
     frmHistory_->setOpenFile(path);
-    frmHistory_->show();
-    frmHistory_->raise();
-    frmHistory_->activateWindow();
+    showOverMainWindow(frmHistory_);
     frmHistory_->showProduct(barcode, productNo);
 }
 

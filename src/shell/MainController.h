@@ -135,6 +135,7 @@ private:
     void sendToTester(const QString& command);
     void startCentral();
     void openCentralSettings();
+    void showOverMainWindow(QWidget* shown);
 
     AppState app_;
     frmMain& window_;

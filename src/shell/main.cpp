@@ -1,6 +1,7 @@
 #include "common/BuildVersion.h"
 #include "common/CommandLine.h"
 #include "platform/QtPrompter.h"
+#include "platform/StandardDialogTranslation.h"
 #include "shell/AppDirectory.h"
 #include "shell/MainController.h"
 #include "shell/TesterOptions.h"
@@ -17,6 +18,7 @@ int runWindow(int argc, char** argv, const TesterOptions& options) {
     QApplication::setApplicationName(QStringLiteral("tester"));
     // Button colours are part of the layout; the Fusion style honours palette colours everywhere.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const StandardDialogTranslation translation(application);
 
     const QString appDir = AppDirectory::resolve(options.appDir);
     frmMain window;

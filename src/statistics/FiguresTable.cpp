@@ -72,13 +72,15 @@ void FiguresTable::addFailures(const YieldFigures& figures, QList<QStringList>& 
     }
 }
 
-void FiguresTable::writeCsv(const YieldFigures& figures, QIODevice& out) {
+qsizetype FiguresTable::writeCsv(const YieldFigures& figures, QIODevice& out) {
     CsvWriter csv(out);
-    for (const QStringList& row : rows(figures)) {
+    const QList<QStringList> written = rows(figures);
+    for (const QStringList& row : written) {
         for (const QString& field : row) {
             csv.field(field);
         }
         csv.endRow();
     }
     csv.finish();
+    return written.size();
 }

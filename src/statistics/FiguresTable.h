@@ -18,8 +18,9 @@ public:
     // The totals, a blank row and the periods; and the failures, which the window shows apart.
     static QList<QStringList> summaryRows(const YieldFigures& figures);
     static QList<QStringList> failureRows(const YieldFigures& figures);
-    // The rows as a CSV file. Raises AppError when the device refuses the writing.
-    static void writeCsv(const YieldFigures& figures, QIODevice& out);
+    // The rows as a CSV file; gives how many were written. Raises AppError when the device
+    // refuses the writing.
+    static qsizetype writeCsv(const YieldFigures& figures, QIODevice& out);
 
     // "60.0%"; "—" where nothing was counted.
     static QString percent(std::optional<double> share);

@@ -1,6 +1,7 @@
 #include "statistics/frmHistory.h"
 
 #include "common/UiFont.h"
+#include "platform/WidgetStyle.h"
 #include "statistics/ProductHistory.h"
 
 #include <QCloseEvent>
@@ -52,10 +53,18 @@ frmHistory::frmHistory(QString password, QString recordFolder, QWidget* parent)
     keys->addWidget(new QLabel(QStringLiteral("产品编号"), this));
     keys->addWidget(txtProductNo_, 1);
     keys->addWidget(cmdFind_);
+    cmdClose_ = new QPushButton(QStringLiteral("退  出"), this);
+    cmdClose_->setObjectName(QStringLiteral("cmdClose"));
+    auto* exit = new QHBoxLayout;
+    exit->addStretch(1);
+    exit->addWidget(cmdClose_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(keys);
     layout->addWidget(lblCount_);
     layout->addWidget(tblHistory_, 1);
+    layout->addLayout(exit);
+    connect(cmdClose_, &QPushButton::clicked, this, &QWidget::close);
+    WidgetStyle::closeOnEscape(this);
     connect(cmdFind_, &QPushButton::clicked, this, &frmHistory::find);
     connect(txtBarcode_, &QLineEdit::returnPressed, this, &frmHistory::find);
     connect(txtProductNo_, &QLineEdit::returnPressed, this, &frmHistory::find);

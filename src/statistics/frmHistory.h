@@ -28,6 +28,7 @@ public:
     QPushButton* cmdFind() const { return cmdFind_; }
     QTableWidget* tblHistory() const { return tblHistory_; }
     QLabel* lblCount() const { return lblCount_; }
+    QPushButton* cmdClose() const { return cmdClose_; }
 
 signals:
     void closing();
@@ -46,4 +47,5 @@ private:
     QPushButton* cmdFind_ = nullptr;
     QTableWidget* tblHistory_ = nullptr;
     QLabel* lblCount_ = nullptr;
+    QPushButton* cmdClose_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/UiFont.h"
 #include "platform/Prompter.h"
+#include "platform/WidgetStyle.h"
 #include "query/ReplacingSaveDialog.h"
 #include "statistics/FiguresTable.h"
 #include "statistics/StatisticsRun.h"
@@ -143,7 +144,9 @@ frmStatistics::frmStatistics(const QString& password, Prompter& prompter, QWidge
         connect(filter, &QLineEdit::textChanged, this, &frmStatistics::forgetFigures);
     }
     showRunning(false);
-    resize(1100, 680);
+    WidgetStyle::closeOnEscape(this);
+    // Room for a title bar and a panel on a 1024x768 screen.
+    resize(1000, 680);
 }
 
 frmStatistics::~frmStatistics() = default;
@@ -437,9 +440,15 @@ void frmStatistics::exportPng() {
     const std::optional<QString> chosen =
         ReplacingSaveDialog::choose(prompter_, QStringLiteral("导出图表"), QFileInfo(path_).path(),
                                     QStringLiteral("PNG 图像 (*.png)|*.png"));
-    if (chosen && !charts_->grab().save(*chosen, "PNG")) {
-        prompter_.systemError(AppError(ErrorNumber::FileAccess, *chosen));
+    if (!chosen) {
+        return;
     }
+    if (!charts_->grab().save(*chosen, "PNG")) {
+        prompter_.systemError(AppError(ErrorNumber::FileAccess, *chosen));
+        return;
+    }
+    prompter_.notice(QStringLiteral("图表已导出到 %1").arg(QDir::toNativeSeparators(*chosen)),
+                     PromptIcon::Information);
 }
 
 void frmStatistics::exportCsv() {
@@ -454,10 +463,14 @@ void frmStatistics::exportCsv() {
         if (!file.open(QIODevice::WriteOnly)) {
             throw AppError(ErrorNumber::FileAccess, file.errorString());
         }
-        FiguresTable::writeCsv(*figures_, file);
+        const qsizetype rows = FiguresTable::writeCsv(*figures_, file);
         if (!file.commit()) {
             throw AppError(ErrorNumber::FileAccess, file.errorString());
         }
+        prompter_.notice(QStringLiteral("已导出到 %1\n共 %2 行。")
+                             .arg(QDir::toNativeSeparators(*chosen))
+                             .arg(rows),
+                         PromptIcon::Information);
     } catch (const AppError& error) {
         prompter_.systemError(error);
     }

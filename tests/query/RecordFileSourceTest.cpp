@@ -149,6 +149,26 @@ TEST_F(RecordFileSourceTest, EachConditionFindsWhatItLiterallySays) {
     }
 }
 
+// The dates as the record display shows them and as operators type them find the same days as
+// the stored eight digits; other texts stay as typed.
+TEST_F(RecordFileSourceTest, TypedDateFormsFindTheDaysTheyName) {
+    const QStringList day = {"1", "8", "9", "10", "11", "12", "13"};
+    const QueryCase cases[] = {
+        {"dashes", Form().tick(5, "2012-03-05").form, day},
+        {"slashes", Form().tick(5, "2012/03/05").form, day},
+        {"dots", Form().tick(5, "2012.03.05").form, day},
+        {"no leading zeros", Form().tick(5, "2012-3-5").form, day},
+        {"a range in two forms",
+         Form().dates("2012/03/05", "2012-03-16").form,
+         {"1", "2", "3", "8", "9", "10", "11", "12", "13"}},
+        {"mixed separators are not a date", Form().tick(5, "2012-03/05").form, {}},
+        {"a three-digit month is not a date", Form().tick(5, "2012-003-05").form, {}},
+    };
+    for (const QueryCase& c : cases) {
+        EXPECT_EQ(found(c.form), c.keys) << c.name;
+    }
+}
+
 TEST_F(RecordFileSourceTest, EveryRecordIsWalkedInStoredOrderWithoutAList) {
     RecordFileSource source(Defaults::databasePassword());
     source.open(file.path());

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -216,6 +217,11 @@ TEST_F(QueryWindowTest, TickingABoxOpensItsFieldsAndClearingItEmptiesThem) {
         EXPECT_FALSE(window->TXT(i)->isEnabled()) << i;
         EXPECT_TRUE(window->TXT(i)->text().isEmpty()) << i;
     }
+    for (int i : {5, 6}) {
+        EXPECT_TRUE(window->TXT(i)->placeholderText().contains(
+            QRegularExpression(QStringLiteral("^\\D*\\d{8}$"))))
+            << "an empty date box shows the eight-digit form";
+    }
     EXPECT_FALSE(window->CboPass()->isEnabled());
     EXPECT_TRUE(window->CboPass()->currentText().isEmpty());
 }
@@ -403,7 +409,10 @@ TEST_F(QueryWindowTest, CsvExportWritesTheRecordsFoundAndAFailedOneLeavesNoFile)
     const QString csv = file.sibling(QStringLiteral("found.csv"));
     prompter.fileAnswers = {csv};
     window->cmdExportCsv()->click();
-    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    ASSERT_EQ(prompter.shown.size(), 1) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Information);
+    EXPECT_EQ(prompter.shown[0].text,
+              QStringLiteral("已导出到 %1\n共 2 条测试记录，第一行为字段名。").arg(csv));
     QFile read(csv);
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = read.readAll().split('\n');
@@ -414,6 +423,7 @@ TEST_F(QueryWindowTest, CsvExportWritesTheRecordsFoundAndAFailedOneLeavesNoFile)
     EXPECT_TRUE(lines[2].startsWith("3,"));
 
     const QString nowhere = file.sibling(QStringLiteral("missing/found.csv"));
+    prompter.shown.clear();
     prompter.fileAnswers = {nowhere};
     window->cmdExportCsv()->click();
     ASSERT_EQ(prompter.shown.size(), 1);
@@ -494,6 +504,7 @@ TEST_F(QueryWindowTest, CsvExportWritesExactlyTheRecordsTheCountLineStates) {
         prompter.fileAnswers = {csv};
         prompter.answers = {PromptAnswer::Yes};
         window->cmdExportCsv()->click();
+        prompter.shown.clear();
         return PythonCsv::read(csv).firstColumn();
     };
     open(file.path());
@@ -536,7 +547,8 @@ TEST_F(QueryWindowTest, CsvExportReplacesAnExistingFileOnlyWhenTheOperatorSaysSo
         prompter.fileAnswers = {csv};
         prompter.answers = {c.answer};
         window->cmdExportCsv()->click();
-        ASSERT_EQ(prompter.shown.size(), 1) << c.replaced;
+        ASSERT_EQ(prompter.shown.size(), c.replaced ? 2 : 1)
+            << "the question, and the export's notice";
         EXPECT_EQ(prompter.shown[0].text, QStringLiteral("文件“kept.csv”已存在，要替换它吗？"));
         EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Question);
         EXPECT_EQ(prompter.shown[0].buttons, PromptButtons::YesNo);

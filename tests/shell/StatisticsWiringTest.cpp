@@ -9,11 +9,15 @@
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -105,4 +109,44 @@ TEST_F(StatisticsWiring, TheShownRecordsHistoryOpensAndAScanIsLookedUpThereStart
     EXPECT_FALSE(controller->app().HistoryWindowOpen);
     scanner.send("BC-3\r\n");
     EXPECT_EQ(tester.receive(2, 3s), QByteArray("#G")) << "with both windows closed a scan starts";
+}
+
+// The program's own windows open over the main window, fit the smallest screen a line station
+// has, and are left with Escape as with their way-out button.
+TEST_F(StatisticsWiring, OwnWindowsOpenCentredOverTheMainWindowFitTheScreenAndCloseOnEscape) {
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        const char* exitButton;
+    };
+    const Case cases[] = {
+        {"frmCentral", [&] { window.cmdCentral()->click(); }, "cmdCancel"},
+        {"frmStatistics", [&] { window.cmdStatistics()->click(); }, "cmdClose"},
+        {"frmHistory", [&] { openQueryWindowOnTheFile()->cmdHistory()->click(); }, "cmdClose"},
+    };
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String(c.name) && top->isVisible()) {
+                shown = top;
+            }
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_LE(shown->frameGeometry().width(), 1024);
+        EXPECT_LE(shown->frameGeometry().height(), 768);
+        EXPECT_LE(shown->minimumSizeHint().width(), 1024);
+        EXPECT_LE(shown->minimumSizeHint().height(), 768);
+        EXPECT_LE((shown->geometry().center() - window.geometry().center()).manhattanLength(), 1);
+        const auto* exit = shown->findChild<QPushButton*>(QLatin1String(c.exitButton));
+        ASSERT_NE(exit, nullptr);
+        EXPECT_TRUE(exit->isVisible());
+
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        QTest::keyClick(shown, Qt::Key_Escape);
+        EXPECT_FALSE(shown->isVisible());
+    }
 }

@@ -167,7 +167,6 @@ TEST_F(StatisticsWindowTest, ExportsTheChartsAsPngAndTheFiguresAsCsv) {
     prompter.fileAnswers = {png, csv};
     window.cmdExportPng()->click();
     window.cmdExportCsv()->click();
-    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join(u'\n').toStdString();
 
     QImage image;
     ASSERT_TRUE(image.load(png, "PNG"));
@@ -176,6 +175,10 @@ TEST_F(StatisticsWindowTest, ExportsTheChartsAsPngAndTheFiguresAsCsv) {
     QFile read(csv);
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     const QByteArray bytes = read.readAll();
+    EXPECT_EQ(
+        prompter.texts(),
+        QStringList({QStringLiteral("图表已导出到 ") + png,
+                     QStringLiteral("已导出到 %1\n共 %2 行。").arg(csv).arg(bytes.count("\r\n"))}));
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"
                                  "测试数,8\r\n合格数,6\r\n"));
     EXPECT_TRUE(bytes.contains("接地,2,66.7%,0,2,135.0%,120.0%,150.0%\r\n"));

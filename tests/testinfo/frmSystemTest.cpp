@@ -95,7 +95,7 @@ protected:
         return std::make_unique<frmSystem>(*softSet, app, numbering, ports, prompter);
     }
 
-    // The shipped model type holds spaces; these ten values pass the checks.
+    // Ten values that pass the checks and differ from the shipped ones.
     static void enterValidFields(frmSystem& window) {
         const char* texts[] = {"",     "公司", "A01", "水壶", "DK-1500", "P0001",
                                "张三", "01",   "DD1", "BJ1",  "500"};
@@ -239,6 +239,20 @@ TEST_F(frmSystemTest, AnEmptyOrSpacedFieldIsRefusedWithItsCaptionAndSelected) {
     EXPECT_EQ(window->Txtsystem(9)->selectedText(), QStringLiteral("BJ 1"));
     EXPECT_EQ(appDir.storedSoftSet(SoftSetField::CheckNo), QStringLiteral("BJ0001"));
     EXPECT_TRUE(ports.reopened.isEmpty());
+}
+
+// A new station's first confirmation must go through on the sample values it was shipped with.
+TEST_F(frmSystemTest, TheShippedSettingsConfirmUnchanged) {
+    const QString productType = appDir.storedSoftSet(SoftSetField::ProductType);
+    auto window = open();
+    QSignalSpy stores(window.get(), &frmSystem::informationStored);
+    window->show();
+
+    window->cmdSave()->click();
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(stores.size(), 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(appDir.storedSoftSet(SoftSetField::ProductType), productType);
 }
 
 TEST_F(frmSystemTest, ConfirmingStoresEverythingAnnouncesItAndCloses) {
