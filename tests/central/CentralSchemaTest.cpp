@@ -26,10 +26,12 @@ CentralSettings asStationRole(CentralServer& server) {
     return settings;
 }
 
-void grantInsertAndSelect(CentralServer& server) {
-    server.query(QStringLiteral("GRANT INSERT, SELECT ON record TO station; "
-                                "GRANT USAGE ON SEQUENCE record_id_seq TO station; "
-                                "GRANT SELECT ON schema_version TO station"));
+// The README's set-up of a station's role, for the station name the settings carry.
+void makeStationRole(CentralServer& server, const CentralSettings& settings) {
+    server.query(QStringLiteral("GRANT central_station TO station; "
+                                "INSERT INTO station_role (role_name, station) VALUES "
+                                "('station', '%1')")
+                     .arg(settings.station));
 }
 
 TEST(CentralSchemaTest, ARoleThatMayNotCreateTheTablesIsToldToAskForTheSchemaFile) {
@@ -48,12 +50,13 @@ TEST(CentralSchemaTest, ARoleThatMayNotCreateTheTablesIsToldToAskForTheSchemaFil
               QStringLiteral("t"));
 }
 
-// The administrator's file and a role that may only insert and select are enough to send.
+// The administrator's file and a station's role, which may only insert and select, are enough
+// to send.
 TEST(CentralSchemaTest, AnInsertOnlyRoleSendsIntoTheSchemaMadeByTheAdministratorsFile) {
     CentralServer server;
     const CentralSettings settings = asStationRole(server);
     ASSERT_TRUE(server.cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
-    grantInsertAndSelect(server);
+    makeStationRole(server, settings);
     ShippedAppDir appDir;
     Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
                   appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
@@ -86,7 +89,7 @@ TEST(CentralSchemaTest, AFirstVersionDatabaseIsUpgradedAndKeepsItsRows) {
     OutboxDrain drain(server.settings(), outbox);
     EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
     EXPECT_EQ(server.query(QStringLiteral("SELECT version FROM schema_version")),
-              QStringLiteral("2"));
+              QStringLiteral("3"));
     EXPECT_EQ(server.query(QStringLiteral(
                   "SELECT count(*) FROM record WHERE mainid = 'A0120120315090507P100'")),
               QStringLiteral("2"));
