@@ -67,6 +67,30 @@ TEST(CentralSchemaTest, AnInsertOnlyRoleSendsIntoTheSchemaMadeByTheAdministrator
               QStringList{settings.station + QStringLiteral("|A0120120315090507P100")});
 }
 
+// A role that may create tables but not roles still makes the schema itself and sends into it as
+// the table's owner; the station roles wait for the administrator's run of the file.
+TEST(CentralSchemaTest, ARoleThatMayCreateTablesButNotRolesMakesTheSchemaAndSends) {
+    CentralServer server;
+    server.query(QStringLiteral("CREATE ROLE maker LOGIN PASSWORD 'made'; "
+                                "GRANT CREATE ON SCHEMA public TO maker"));
+    CentralSettings settings = server.settings();
+    settings.user = QStringLiteral("maker");
+    settings.password = QStringLiteral("made");
+    ShippedAppDir appDir;
+    Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
+                  appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
+    outbox.release(outbox.hold(finishedTest(), QString(), QString()));
+    OutboxDrain drain(settings, outbox);
+    EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
+    EXPECT_EQ(server.keys(),
+              QStringList{settings.station + QStringLiteral("|A0120120315090507P100")});
+    EXPECT_EQ(server.query(QStringLiteral("SELECT tableowner || '|' || rowsecurity::text FROM "
+                                          "pg_tables WHERE tablename = 'record'")),
+              QStringLiteral("maker|true"));
+    EXPECT_EQ(server.query(QStringLiteral("SELECT version FROM schema_version")),
+              QStringLiteral("3"));
+}
+
 // A database of the schema's first version kept one record per station and `mainid`. Brought up
 // to date by a station, it keeps its rows and takes a second, different record of that `mainid`.
 TEST(CentralSchemaTest, AFirstVersionDatabaseIsUpgradedAndKeepsItsRows) {
