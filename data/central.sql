@@ -109,12 +109,63 @@ CREATE INDEX IF NOT EXISTS record_testdate ON record (testdate);
 CREATE INDEX IF NOT EXISTS record_allpass ON record (allpass);
 CREATE INDEX IF NOT EXISTS record_station ON record (station);
 
--- The version of this schema; a program that finds a newer one leaves it alone.
+-- The version of this schema, kept below.
 CREATE TABLE IF NOT EXISTS schema_version (
   version INTEGER NOT NULL
 );
+
+-- Each station writes only as itself. A station's login role is a member of central_station and
+-- is named in station_role with the station names it may insert under; it may read the
+-- records and never update or delete them. Members of central_reader may only read, for queries
+-- and statistics. The table's owner (the administrator, or a station program allowed to create
+-- this schema) is not bound by the policies.
+-- A role may have more than one name: a renamed station still sends the backlog stored under
+-- its old name.
+CREATE TABLE IF NOT EXISTS station_role (
+  role_name NAME NOT NULL,
+  station TEXT NOT NULL,
+  PRIMARY KEY (role_name, station)
+);
+ALTER TABLE record ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS record_insert_own_station ON record;
+CREATE POLICY record_insert_own_station ON record FOR INSERT
+  WITH CHECK (EXISTS (SELECT 1 FROM station_role s
+                      WHERE s.role_name = current_user AND s.station = record.station));
+DROP POLICY IF EXISTS record_read ON record;
+CREATE POLICY record_read ON record FOR SELECT USING (true);
+
+-- The group roles need a role with CREATEROLE (or a superuser); a role that may create the
+-- tables but not roles leaves them to the administrator's run of this file.
+DO $$
+DECLARE
+  may_create_roles BOOLEAN;
+BEGIN
+  SELECT rolsuper OR rolcreaterole INTO may_create_roles FROM pg_roles
+    WHERE rolname = current_user;
+  IF may_create_roles AND NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'central_station')
+  THEN
+    CREATE ROLE central_station NOLOGIN;
+  END IF;
+  IF may_create_roles AND NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'central_reader')
+  THEN
+    CREATE ROLE central_reader NOLOGIN;
+  END IF;
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'central_station') THEN
+    REVOKE ALL ON record, station_role, schema_version FROM central_station;
+    GRANT INSERT, SELECT ON record TO central_station;
+    GRANT USAGE ON SEQUENCE record_id_seq TO central_station;
+    GRANT SELECT ON station_role, schema_version TO central_station;
+  END IF;
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'central_reader') THEN
+    REVOKE ALL ON record, station_role, schema_version FROM central_reader;
+    GRANT SELECT ON record, schema_version TO central_reader;
+  END IF;
+END
+$$;
+
+-- The version of this schema; a program that finds a newer one leaves it alone.
 INSERT INTO schema_version (version)
-  SELECT 2 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
-UPDATE schema_version SET version = 2 WHERE version < 2;
+  SELECT 3 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+UPDATE schema_version SET version = 3 WHERE version < 3;
 
 COMMIT;

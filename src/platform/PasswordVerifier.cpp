@@ -12,7 +12,8 @@ constexpr auto Algorithm = "pbkdf2-hmac-sha256";
 constexpr int SaltBytes = 16;
 constexpr int DigestBytes = 32;
 // Every open pays for the derivation once; this count keeps it to a few milliseconds here
-// while making each guess against a copied file cost the same. Stored per file, so it can rise.
+// while making each guess against a copied file cost the same. Stored per file; a file's count
+// is trusted up to this one.
 constexpr int Iterations = 4096;
 
 bool equalInConstantTime(const QByteArray& a, const QByteArray& b) {
@@ -54,8 +55,10 @@ bool PasswordVerifier::matches(sqlite3* db, const QString& password) {
     if (!read.step() || read.column(0).toString() != QLatin1String(Algorithm)) {
         return false;
     }
+    // A file sets its own count; one above ours would let a crafted file make each open as
+    // slow as it likes, so the program's own count is the most it derives.
     const qint64 iterations = read.columnInt64(1);
-    if (iterations < 1 || iterations > 10'000'000) {
+    if (iterations < 1 || iterations > Iterations) {
         return false;
     }
     return equalInConstantTime(digest(password, read.columnBlob(2), int(iterations)),

@@ -15,6 +15,9 @@ long seconds(std::chrono::seconds value) {
 // has named a passive data port; its own loop then sleeps a whole second before connecting. Our
 // loop never sleeps longer than this, which costs nothing noticeable while a transfer runs.
 constexpr int kLongestWaitMs = 10;
+
+// A server that says every name is taken ends the upload instead of holding it forever.
+constexpr int kMostNamesAsked = 1000;
 } // namespace
 
 CurlFtpSession::CurlFtpSession(const FtpServer& server, const FtpTimeouts& timeouts,
@@ -102,18 +105,48 @@ FtpResult CurlFtpSession::settle(const QString& temporaryName, const QString& re
     return code == CURLE_OK ? completed() : failure(code, false);
 }
 
-// The real name is the first free form of `remoteName` among `names`, as listed before.
+// The real name is the first free form of `remoteName`, starting from the names listed before.
 FtpResult CurlFtpSession::renamed(const QString& temporary, const QString& remoteName,
                                   const QStringList& names) {
-    const QString finalName = RemoteName::firstFree(remoteName, names);
-    const CURLcode code =
-        command({QStringLiteral("RNFR ") + temporary, QStringLiteral("RNTO ") + finalName});
+    QString finalName;
+    CURLcode code = freeNameNow(remoteName, names, finalName);
+    if (code == CURLE_OK) {
+        code = command({QStringLiteral("RNFR ") + temporary, QStringLiteral("RNTO ") + finalName});
+    }
     if (code != CURLE_OK) {
         return failure(code, false);
     }
     FtpResult result = completed(finalName);
     result.landed = true;
     return result;
+}
+
+// The listing is as old as the transfer is long: another station may have taken the name since,
+// and a server whose rename replaces would overwrite its file. So the exact name is asked for
+// right before the rename (MDTM answers 550 for a name that is free), or the folder is listed
+// again where the server does not know MDTM.
+CURLcode CurlFtpSession::freeNameNow(const QString& remoteName, QStringList names,
+                                     QString& freeName) {
+    for (int asked = 0; asked < kMostNamesAsked; ++asked) {
+        freeName = RemoteName::firstFree(remoteName, names);
+        const CURLcode code = command({QStringLiteral("MDTM ") + freeName});
+        long reply = 0;
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &reply);
+        if (code == CURLE_QUOTE_ERROR && reply == 550) {
+            return CURLE_OK;
+        }
+        if (code == CURLE_QUOTE_ERROR && (reply == 500 || reply == 502 || reply == 504)) {
+            QStringList listed;
+            const CURLcode listing = listNames(listed);
+            freeName = RemoteName::firstFree(remoteName, names + listed);
+            return listing;
+        }
+        if (code != CURLE_OK) {
+            return code;
+        }
+        names.append(freeName);
+    }
+    return CURLE_REMOTE_FILE_EXISTS;
 }
 
 bool CurlFtpSession::prepare(const QString& fileName) {

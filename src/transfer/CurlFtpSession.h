@@ -48,6 +48,7 @@ private:
     CURLcode command(const QStringList& commands);
     FtpResult renamed(const QString& temporary, const QString& remoteName,
                       const QStringList& names);
+    CURLcode freeNameNow(const QString& remoteName, QStringList names, QString& freeName);
     CURLcode perform();
     FtpResult completed(const QString& remoteName = {}) const;
     FtpResult failure(CURLcode code, bool firstContact) const;

@@ -41,6 +41,9 @@ void AppendJournal::save(const RawFile& workbook, qint64 cutAt, quint32 headCrcB
     LittleEndian::put32(bytes, Deflate::crc(body));
     bytes.append(body);
     try {
+        // recover() has settled whatever had the name; what is left there now is no record of
+        // ours, and the record is made afresh under it.
+        clear();
         RawFile journal(path_, RawFile::Mode::CreateNew);
         journal.append(bytes);
         journal.sync();

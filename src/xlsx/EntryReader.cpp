@@ -59,7 +59,12 @@ void EntryReader::read(const RawFile& file, const ZipEntry& entry, const Sink& s
     const qint64 start = ZipDirectory::dataOffset(file, entry);
     quint32 crc = 0;
     qint64 length = 0;
+    // A member that inflates past its declared length (a zip bomb under a small size) is refused
+    // at the first piece too many, before the rest is inflated or handed on.
     const Sink counted = [&](QByteArrayView piece) {
+        if (length + piece.size() > qint64(entry.uncompressedSize)) {
+            throw damaged(file, entry);
+        }
         crc = Deflate::crc(piece, crc);
         length += piece.size();
         sink(piece);

@@ -18,10 +18,12 @@ int openFlags(RawFile::Mode mode) {
         return O_RDONLY;
     case RawFile::Mode::ReadWrite:
         return O_RDWR;
+    // The files made beside a workbook sit in a folder others may write to: a symbolic link
+    // planted at their names must not send the write to a file elsewhere.
     case RawFile::Mode::OpenOrCreate:
-        return O_RDWR | O_CREAT;
+        return O_RDWR | O_CREAT | O_NOFOLLOW;
     case RawFile::Mode::CreateNew:
-        return O_RDWR | O_CREAT | O_TRUNC;
+        return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
     }
     return O_RDONLY;
 }

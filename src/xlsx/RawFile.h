@@ -9,7 +9,8 @@
 // one way to the operating system: everything else in it is portable.
 class RawFile {
 public:
-    // OpenOrCreate keeps what the file holds; CreateNew empties it.
+    // OpenOrCreate keeps what the file holds; CreateNew makes the file and fails where any
+    // file or link already has the name. Neither follows a symbolic link.
     enum class Mode { Read, ReadWrite, OpenOrCreate, CreateNew };
 
     // Raises FileNotFound for a missing file and FileAccess for any other failure.

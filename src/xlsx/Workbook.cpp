@@ -286,6 +286,7 @@ void Workbook::rewriteForAppend(const QString& workbookPath) {
     scanner.finish();
 
     const QString newFile = newFileBeside(workbookPath);
+    QFile::remove(newFile);
     RawFile out(newFile, RawFile::Mode::CreateNew);
     try {
         ZipDirectory rewritten = directory;

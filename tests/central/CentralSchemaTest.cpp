@@ -26,10 +26,12 @@ CentralSettings asStationRole(CentralServer& server) {
     return settings;
 }
 
-void grantInsertAndSelect(CentralServer& server) {
-    server.query(QStringLiteral("GRANT INSERT, SELECT ON record TO station; "
-                                "GRANT USAGE ON SEQUENCE record_id_seq TO station; "
-                                "GRANT SELECT ON schema_version TO station"));
+// The README's set-up of a station's role, for the station name the settings carry.
+void makeStationRole(CentralServer& server, const CentralSettings& settings) {
+    server.query(QStringLiteral("GRANT central_station TO station; "
+                                "INSERT INTO station_role (role_name, station) VALUES "
+                                "('station', '%1')")
+                     .arg(settings.station));
 }
 
 TEST(CentralSchemaTest, ARoleThatMayNotCreateTheTablesIsToldToAskForTheSchemaFile) {
@@ -48,12 +50,13 @@ TEST(CentralSchemaTest, ARoleThatMayNotCreateTheTablesIsToldToAskForTheSchemaFil
               QStringLiteral("t"));
 }
 
-// The administrator's file and a role that may only insert and select are enough to send.
+// The administrator's file and a station's role, which may only insert and select, are enough
+// to send.
 TEST(CentralSchemaTest, AnInsertOnlyRoleSendsIntoTheSchemaMadeByTheAdministratorsFile) {
     CentralServer server;
     const CentralSettings settings = asStationRole(server);
     ASSERT_TRUE(server.cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
-    grantInsertAndSelect(server);
+    makeStationRole(server, settings);
     ShippedAppDir appDir;
     Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
                   appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
@@ -62,6 +65,30 @@ TEST(CentralSchemaTest, AnInsertOnlyRoleSendsIntoTheSchemaMadeByTheAdministrator
     EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
     EXPECT_EQ(server.keys(),
               QStringList{settings.station + QStringLiteral("|A0120120315090507P100")});
+}
+
+// A role that may create tables but not roles still makes the schema itself and sends into it as
+// the table's owner; the station roles wait for the administrator's run of the file.
+TEST(CentralSchemaTest, ARoleThatMayCreateTablesButNotRolesMakesTheSchemaAndSends) {
+    CentralServer server;
+    server.query(QStringLiteral("CREATE ROLE maker LOGIN PASSWORD 'made'; "
+                                "GRANT CREATE ON SCHEMA public TO maker"));
+    CentralSettings settings = server.settings();
+    settings.user = QStringLiteral("maker");
+    settings.password = QStringLiteral("made");
+    ShippedAppDir appDir;
+    Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
+                  appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
+    outbox.release(outbox.hold(finishedTest(), QString(), QString()));
+    OutboxDrain drain(settings, outbox);
+    EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
+    EXPECT_EQ(server.keys(),
+              QStringList{settings.station + QStringLiteral("|A0120120315090507P100")});
+    EXPECT_EQ(server.query(QStringLiteral("SELECT tableowner || '|' || rowsecurity::text FROM "
+                                          "pg_tables WHERE tablename = 'record'")),
+              QStringLiteral("maker|true"));
+    EXPECT_EQ(server.query(QStringLiteral("SELECT version FROM schema_version")),
+              QStringLiteral("3"));
 }
 
 // A database of the schema's first version kept one record per station and `mainid`. Brought up
@@ -86,7 +113,7 @@ TEST(CentralSchemaTest, AFirstVersionDatabaseIsUpgradedAndKeepsItsRows) {
     OutboxDrain drain(server.settings(), outbox);
     EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
     EXPECT_EQ(server.query(QStringLiteral("SELECT version FROM schema_version")),
-              QStringLiteral("2"));
+              QStringLiteral("3"));
     EXPECT_EQ(server.query(QStringLiteral(
                   "SELECT count(*) FROM record WHERE mainid = 'A0120120315090507P100'")),
               QStringLiteral("2"));

@@ -99,6 +99,44 @@ TEST_F(DatabaseTest, BadFilesAndPasswordsRaiseTheirOwnErrors) {
     }
 }
 
+// A verifier of the right password whose iteration count a copied or crafted file sets: one above
+// the program's own would make every open, and every wrong guess, as slow as the file wants, so
+// it reads as a wrong password. The verifier is rewritten by Python's own PBKDF2 and sqlite3.
+TEST_F(DatabaseTest, AVerifierIterationCountAboveTheProgramsOwnIsRefused) {
+    const struct {
+        qint64 iterations;
+        int error;
+    } cases[] = {
+        {4096, 0},
+        {1, 0},
+        {4097, ErrorNumber::WrongPassword},
+        {100'000, ErrorNumber::WrongPassword},
+        {0, ErrorNumber::WrongPassword},
+        {-1, ErrorNumber::WrongPassword},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iterations);
+        const QString file = made(QStringLiteral("v%1.mdb").arg(c.iterations));
+        QProcess python;
+        python.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import hashlib, sqlite3, sys\n"
+                 "db = sqlite3.connect(sys.argv[1])\n"
+                 "n = int(sys.argv[3])\n"
+                 "salt = db.execute('SELECT salt FROM password_verifier').fetchone()[0]\n"
+                 "d = hashlib.pbkdf2_hmac('sha256', sys.argv[2].encode(), salt, max(n, 1))\n"
+                 "db.execute('UPDATE password_verifier SET iterations = ?, digest = ?', "
+                 "(n, d))\n"
+                 "db.commit()\n"),
+             file, Password, QString::number(c.iterations)});
+        ASSERT_TRUE(python.waitForFinished());
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        EXPECT_EQ(openError(file), c.error);
+    }
+}
+
 TEST_F(DatabaseTest, ErrorReadsAsTheSystemErrorText) {
     try {
         Database().open(path(QStringLiteral("missing.mdb")), Password);

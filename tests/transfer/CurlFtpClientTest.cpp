@@ -232,6 +232,44 @@ TEST_F(FtpClientTest, TheGateDecidesTheRenameAndARefusedRenameKeepsTheFileForSet
     EXPECT_EQ(noRename.fileContent(temporary), QByteArray("whole"));
 }
 
+// Another station's file that arrives under the same name while ours is on its way is never
+// replaced: pyftpdlib's rename replaces an existing name, as many servers' do, so only a check
+// right before the rename keeps it.
+TEST_F(FtpClientTest, ANameTakenDuringTheTransferIsNotReplacedByTheRename) {
+    const struct {
+        const char* name;
+        QStringList arriving;
+        const char* landsAs;
+    } cases[] = {
+        {"nothing arrives", {}, "M.dat"},
+        {"the name arrives", {"M.dat"}, "M_2.dat"},
+        {"the name and its next form arrive", {"M.dat", "M_2.dat"}, "M_3.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpServerProcess server;
+        ASSERT_NE(server.port(), 0);
+        UploadGate otherStationMeanwhile{QString(), [&] {
+                                             for (const QString& name : c.arriving) {
+                                                 QFile other(server.folder() + '/' + name);
+                                                 EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+                                                 other.write("other station");
+                                             }
+                                             return true;
+                                         }};
+        const FtpResult result = resultOf(
+            client.upload(serverOf(server), localFile("ours"), "M.dat", otherStationMeanwhile));
+        EXPECT_EQ(result.outcome, FtpOutcome::Completed) << result.description.toStdString();
+        EXPECT_EQ(result.remoteName, QString::fromUtf8(c.landsAs));
+        EXPECT_EQ(server.fileContent(QString::fromUtf8(c.landsAs)), QByteArray("ours"));
+        for (const QString& name : c.arriving) {
+            EXPECT_EQ(server.fileContent(name), QByteArray("other station")) << name.toStdString();
+        }
+        EXPECT_EQ(server.fileNames().size(), c.arriving.size() + 1)
+            << server.fileNames().join(' ').toStdString();
+    }
+}
+
 // What a stop left on the server, and what settling makes of it.
 TEST_F(FtpClientTest, SettlingFinishesWhatAStopInterrupted) {
     struct Case {

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
@@ -301,6 +302,57 @@ TEST_F(WorkbookTest, WritersTakingTurnsLoseNoRowAndKeepTheOrder) {
     EXPECT_EQ(texts.size(), 30u);
     EXPECT_EQ(rows.size(), 31);
     EXPECT_EQ(SheetReader::orderFaults(SheetReader::sheetXml(workbook())), QStringList());
+}
+
+// A symbolic link planted at the name of a file the append makes beside the workbook (the copy
+// made for a rewrite, the undo record, the lock) never sends a write elsewhere: the file it
+// points to is neither made nor changed. A link at the lock's name stops the append instead.
+TEST_F(WorkbookTest, ALinkAtTheNameOfAFileBesideTheWorkbookIsNeverFollowed) {
+    const struct {
+        const char* name;
+        const char* suffix;
+        bool targetExists;
+        bool savedByAClient;
+        bool appended;
+    } cases[] = {
+        {"undo record, link to nowhere", "-journal", false, false, true},
+        {"rewrite copy, link to nowhere", ".new", false, true, true},
+        {"rewrite copy, link to a file", ".new", true, true, true},
+        {"lock, link to nowhere", "-lock", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(workbook());
+        append({"first"});
+        if (c.savedByAClient) {
+            SpreadsheetClient::editAndSave(workbook(), QStringLiteral("B7"), QStringLiteral("x"));
+        }
+        const QString target = dir.filePath(QStringLiteral("elsewhere-") + c.name);
+        if (c.targetExists) {
+            QFile victim(target);
+            ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+            victim.write("someone else's");
+        }
+        const QString link = workbook() + QString::fromUtf8(c.suffix);
+        ASSERT_TRUE(QFile::link(target, link));
+        bool appended = true;
+        try {
+            append({"second"});
+        } catch (const AppError&) {
+            appended = false;
+        }
+        EXPECT_EQ(appended, c.appended);
+        if (c.targetExists) {
+            QFile victim(target);
+            ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+            EXPECT_EQ(victim.readAll(), QByteArray("someone else's"));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+        const QStringList rows = SpreadsheetClient::rows(workbook());
+        EXPECT_EQ(rows.filter(QStringLiteral("second|")).size(), c.appended ? 1 : 0);
+        QFile::remove(link);
+    }
 }
 
 TEST_F(WorkbookTest, AFailedWritePutsTheOldEndBackAtOnce) {
