@@ -29,11 +29,13 @@ void TransferFiles::write(const QString& appDir, const QByteArray& text, quint8 
 
 // Scratch files: rebuilt from the pending queue before every upload, which reads them at once,
 // so they are replaced whole by a rename but never waited for on the disk; the queue is what
-// must last.
+// must last. The fresh copy is made new, never opened through whatever lies at its name, so a
+// link planted there cannot send the records into a file elsewhere.
 void TransferFiles::writeWhole(const QString& path, const QByteArray& content) {
     const QString fresh = path + QStringLiteral(".new");
+    QFile::remove(fresh);
     QFile file(fresh);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
                          file.write(content) == content.size() && file.flush();
     const QString failure = file.errorString();
     file.close();

@@ -217,6 +217,31 @@ TEST(TransferFiles, AFolderThatCannotBeWrittenIsAnErrorAndTheOldFileStays) {
               TransferFiles::ScrambleTransferFile(QByteArrayLiteral("older\r\n"), 0x5A));
 }
 
+// A link planted at the name of the fresh copy (pointing at a file of someone else's, or at
+// nothing) is never written through: the target stays as it was, and the transfer files land.
+TEST(TransferFiles, ALinkAtTheNameOfTheFreshCopyIsNeverFollowed) {
+    for (const bool targetExists : {true, false}) {
+        QTemporaryDir dir;
+        const QString appDir = dir.path() + QLatin1Char('/');
+        const QString target = dir.filePath(QStringLiteral("elsewhere"));
+        if (targetExists) {
+            QFile other(target);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("kept\n");
+        }
+        for (const char* name : {"tmp.wq.new", "tmp.dat.new"}) {
+            ASSERT_TRUE(QFile::link(target, appDir + QLatin1String(name)));
+        }
+        const QByteArray text = golden("one_record.wq");
+        TransferFiles::write(appDir, text, 0x5A);
+        EXPECT_EQ(readFile(appDir + QStringLiteral("tmp.wq")), text) << targetExists;
+        EXPECT_EQ(QFile::exists(target), targetExists);
+        if (targetExists) {
+            EXPECT_EQ(readFile(target), QByteArray("kept\n"));
+        }
+    }
+}
+
 namespace {
 struct KeyCase {
     const char* name;
