@@ -15,6 +15,9 @@ install(TARGETS tester_app tester-sim transfer-decode RUNTIME DESTINATION bin)
 # file added to them later without another rule here.
 install(DIRECTORY ${TESTER_SHIPPED_DIR}/ DESTINATION share/tester
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The central database's schema and roles, for the factory's database owner to run; kept apart
+# from share/tester, which seeds the stations' data folders.
+install(FILES ${PROJECT_SOURCE_DIR}/data/central.sql DESTINATION share/doc/tester)
 install(FILES ${PROJECT_SOURCE_DIR}/data/tester.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/tester.svg DESTINATION share/icons/hicolor/scalable/apps)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor/ DESTINATION share/icons/hicolor)
