@@ -34,6 +34,19 @@ void makeStationRole(CentralServer& server, const CentralSettings& settings) {
                      .arg(settings.station));
 }
 
+// One finished test, sent from a fresh station's outbox as `settings` log in: it lands under the
+// station's name.
+void sendOneTest(CentralServer& server, const CentralSettings& settings) {
+    ShippedAppDir appDir;
+    Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
+                  appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
+    outbox.release(outbox.hold(finishedTest(), QString(), QString()));
+    OutboxDrain drain(settings, outbox);
+    EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
+    EXPECT_EQ(server.keys(),
+              QStringList{settings.station + QStringLiteral("|A0120120315090507P100")});
+}
+
 TEST(CentralSchemaTest, ARoleThatMayNotCreateTheTablesIsToldToAskForTheSchemaFile) {
     CentralServer server;
     const CentralSettings settings = asStationRole(server);
@@ -57,14 +70,7 @@ TEST(CentralSchemaTest, AnInsertOnlyRoleSendsIntoTheSchemaMadeByTheAdministrator
     const CentralSettings settings = asStationRole(server);
     ASSERT_TRUE(server.cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
     makeStationRole(server, settings);
-    ShippedAppDir appDir;
-    Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
-                  appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
-    outbox.release(outbox.hold(finishedTest(), QString(), QString()));
-    OutboxDrain drain(settings, outbox);
-    EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
-    EXPECT_EQ(server.keys(),
-              QStringList{settings.station + QStringLiteral("|A0120120315090507P100")});
+    sendOneTest(server, settings);
 }
 
 // A role that may create tables but not roles still makes the schema itself and sends into it as
@@ -76,14 +82,7 @@ TEST(CentralSchemaTest, ARoleThatMayCreateTablesButNotRolesMakesTheSchemaAndSend
     CentralSettings settings = server.settings();
     settings.user = QStringLiteral("maker");
     settings.password = QStringLiteral("made");
-    ShippedAppDir appDir;
-    Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
-                  appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
-    outbox.release(outbox.hold(finishedTest(), QString(), QString()));
-    OutboxDrain drain(settings, outbox);
-    EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
-    EXPECT_EQ(server.keys(),
-              QStringList{settings.station + QStringLiteral("|A0120120315090507P100")});
+    sendOneTest(server, settings);
     EXPECT_EQ(server.query(QStringLiteral("SELECT tableowner || '|' || rowsecurity::text FROM "
                                           "pg_tables WHERE tablename = 'record'")),
               QStringLiteral("maker|true"));
