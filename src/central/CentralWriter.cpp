@@ -83,7 +83,7 @@ std::vector<PgConnection::Value> CentralWriter::parameters(const QString& statio
     std::vector<QByteArray> stations;
     std::vector<QByteArray> digests;
     for (const OutboxBatch::Row& row : batch.rows) {
-        stations.push_back(element(row.station.isEmpty() ? station : row.station));
+        stations.push_back(element(row.stationOr(station)));
         digests.push_back(element(row.digest));
     }
     std::vector<PgConnection::Value> values{array(stations), array(digests)};
@@ -116,20 +116,18 @@ std::vector<qint64> CentralWriter::insert(PgConnection& connection, const QStrin
 std::vector<qint64> CentralWriter::stillMissing(PgConnection& connection, const QString& station,
                                                 const OutboxBatch& batch,
                                                 const std::vector<qint64>& ids) {
-    const int mainId = static_cast<int>(batch.columns.indexOf(
-        QRegularExpression(QStringLiteral("^mainid$"), QRegularExpression::CaseInsensitiveOption)));
     std::vector<qint64> missing;
     for (const OutboxBatch::Row& row : batch.rows) {
         if (std::find(ids.begin(), ids.end(), row.id) == ids.end()) {
             continue;
         }
+        const QVariant mainId = batch.mainIdOf(row);
         const PgResult found = connection.exec(
             QStringLiteral("SELECT 1 FROM record WHERE station = $1 AND mainid IS NOT DISTINCT "
                            "FROM $2 AND digest = $3"),
-            {(row.station.isEmpty() ? station : row.station).toUtf8(),
-             row.values.value(mainId).isNull()
-                 ? PgConnection::Value()
-                 : PgConnection::Value(row.values.value(mainId).toString().toUtf8()),
+            {row.stationOr(station).toUtf8(),
+             mainId.isNull() ? PgConnection::Value()
+                             : PgConnection::Value(mainId.toString().toUtf8()),
              row.digest.toUtf8()});
         if (found.rows() == 0) {
             missing.push_back(row.id);

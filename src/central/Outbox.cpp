@@ -118,27 +118,11 @@ void Outbox::execute(const QString& sql, const QVariantList& values) {
 qint64 Outbox::hold(const TestSnapshot& test, const QString& recordFile, const QString& station) {
     RecordSet record(database_, kTable);
     RecordWriter::WriteRecord(record, test);
-    SqliteStatement last(database_.handle(), QStringLiteral("SELECT last_insert_rowid()"),
-                         ErrorNumber::DatabaseWrite);
-    last.step();
-    const qint64 id = last.columnInt64(0);
+    const qint64 id = record.rowid();
     execute(QStringLiteral("UPDATE record SET outbox_recordfile = ?, outbox_digest = ?, "
                            "outbox_station = ? WHERE rowid = ?"),
-            {recordFile, RecordDigest::of(recordValues(id)), station, id});
+            {recordFile, RecordDigest::ofRow(record, kRecordColumns), station, id});
     return id;
-}
-
-QVector<QVariant> Outbox::recordValues(qint64 id) {
-    const TableColumns columns(database_.handle(), kTable);
-    SqliteStatement row(database_.handle(), QStringLiteral("SELECT * FROM record WHERE rowid = ?"),
-                        ErrorNumber::DatabaseQuery);
-    row.bind(1, id);
-    if (!row.step()) {
-        throw AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("发件箱中的纪录已不在。"));
-    }
-    QVector<QVariant> values = columns.readRow(row, 0);
-    values.resize(kRecordColumns);
-    return values;
 }
 
 void Outbox::release(qint64 id) {

@@ -57,7 +57,6 @@ private:
     static void addOutboxColumns(Database& database);
     std::optional<bool> isStored(const QString& recordFile, const QString& mainId,
                                  const QString& digest) const;
-    QVector<QVariant> recordValues(qint64 id);
     qint64 count(Held held);
     void execute(const QString& sql, const QVariantList& values = {});
 

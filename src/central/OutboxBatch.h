@@ -14,6 +14,11 @@ struct OutboxBatch {
         QString digest;
         QString station;
         QVector<QVariant> values;
+
+        // The row's own station, or `fallback` for a row of an older program.
+        QString stationOr(const QString& fallback) const {
+            return station.isEmpty() ? fallback : station;
+        }
     };
 
     QStringList columns;
@@ -22,4 +27,13 @@ struct OutboxBatch {
     std::vector<Row> rows;
 
     bool isEmpty() const { return rows.empty(); }
+    // The row's `mainid`, found among the columns by its name, whatever its case.
+    QVariant mainIdOf(const Row& row) const {
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            if (columns[column].compare(QLatin1String("mainid"), Qt::CaseInsensitive) == 0) {
+                return row.values.value(column);
+            }
+        }
+        return {};
+    }
 };

@@ -82,10 +82,9 @@ void OutboxDrain::deliverEach(const OutboxBatch& batch) {
 
 void OutboxDrain::setAside(const OutboxBatch& batch, size_t row, const QString& reason) {
     outbox_.setAside(batch.rows[row].id);
-    const int mainId = static_cast<int>(batch.columns.indexOf(QStringLiteral("mainid")));
     setAside_.append(
         QStringLiteral("测试纪录 %1 不能存入中心数据库，已搁置在发件箱中，其余纪录照常发送：%2")
-            .arg(batch.rows[row].values.value(mainId).toString(), reason));
+            .arg(batch.mainIdOf(batch.rows[row]).toString(), reason));
 }
 
 QStringList OutboxDrain::takeSetAside() {

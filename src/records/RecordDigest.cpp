@@ -1,5 +1,7 @@
 #include "records/RecordDigest.h"
 
+#include "platform/RecordSet.h"
+
 #include <QCryptographicHash>
 
 // Each value is its text with its length in front, and NULL a mark no length can be, so that no
@@ -21,4 +23,13 @@ QString RecordDigest::of(const QVector<QVariant>& values) {
         hash.addData(canonical(value));
     }
     return QString::fromLatin1(hash.result().toHex());
+}
+
+QString RecordDigest::ofRow(const RecordSet& row, int columns) {
+    QVector<QVariant> values;
+    values.reserve(columns);
+    for (int column = 0; column < columns; ++column) {
+        values.append(row.Fields(column));
+    }
+    return of(values);
 }

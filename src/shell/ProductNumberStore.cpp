@@ -22,20 +22,15 @@ void ProductNumberStore::advance() {
         return;
     }
     emit numberGiven(*number);
-    const std::optional<QString> next = numbering_.numberToStore();
-    if (!next || !softSet_) {
+    const std::optional<QString> next = assignNext();
+    if (!next) {
         return;
     }
-    softSet_->assign(QLatin1String(SoftSetField::ProductNo), *next);
     worker_.post(
         QStringLiteral("保存下一个产品编号 %1").arg(*next),
         [self = QPointer(this), path = settingsPath_, next = *next]() -> OrderedJobRunner::Outcome {
             try {
-                Database settings;
-                settings.open(path, Defaults::databasePassword());
-                SoftSet row(settings);
-                row.assign(QLatin1String(SoftSetField::ProductNo), next);
-                row.store();
+                storeOnWorker(path, next);
                 return {};
             } catch (const AppError& error) {
                 return [self, text = failureText(next, error.description())] {
@@ -48,17 +43,34 @@ void ProductNumberStore::advance() {
 }
 
 std::optional<QString> ProductNumberStore::storeNext() {
-    const std::optional<QString> next = numbering_.numberToStore();
-    if (!next || !softSet_) {
+    const std::optional<QString> next = assignNext();
+    if (!next) {
         return std::nullopt;
     }
     try {
-        softSet_->assign(QLatin1String(SoftSetField::ProductNo), *next);
         softSet_->store();
     } catch (const AppError& error) {
         return failureText(*next, error.description());
     }
     return std::nullopt;
+}
+
+// The next number while numbering gives one, put into the row the window thread reads.
+std::optional<QString> ProductNumberStore::assignNext() {
+    const std::optional<QString> next = numbering_.numberToStore();
+    if (!next || !softSet_) {
+        return std::nullopt;
+    }
+    softSet_->assign(QLatin1String(SoftSetField::ProductNo), *next);
+    return next;
+}
+
+void ProductNumberStore::storeOnWorker(const QString& settingsPath, const QString& next) {
+    Database settings;
+    settings.open(settingsPath, Defaults::databasePassword());
+    SoftSet row(settings);
+    row.assign(QLatin1String(SoftSetField::ProductNo), next);
+    row.store();
 }
 
 QString ProductNumberStore::failureText(const QString& next, const QString& reason) {

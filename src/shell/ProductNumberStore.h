@@ -34,6 +34,9 @@ signals:
     void failed(const QString& text);
 
 private:
+    std::optional<QString> assignNext();
+    // Raises AppError.
+    static void storeOnWorker(const QString& settingsPath, const QString& next);
     static QString failureText(const QString& next, const QString& reason);
 
     ProductNumbering& numbering_;

@@ -10,11 +10,11 @@
 #include "transfer/RemoteName.h"
 
 #include <QRandomGenerator>
-#include <sqlite3.h>
 
 namespace {
 const QString kTable = QStringLiteral("record");
 const QString kMarkTable = QStringLiteral("queuemark");
+const QString kAheadTable = QStringLiteral("queuedahead");
 } // namespace
 
 void PendingStore::open(const QString& path, const QString& password) {
@@ -51,13 +51,12 @@ qint64 PendingStore::WritePending(const TestSnapshot& test) {
 
 qint64 PendingStore::queueAhead(const TestSnapshot& test) {
     RecordSet& pending = table();
-    if (!hasTable(QStringLiteral("queuedahead"))) {
-        execute("CREATE TABLE IF NOT EXISTS queuedahead (digest TEXT NOT NULL)");
-    }
+    execute("CREATE TABLE IF NOT EXISTS queuedahead (digest TEXT NOT NULL)");
     execute("BEGIN IMMEDIATE");
     try {
         RecordWriter::WritePending(pending, test);
-        execute(QStringLiteral("INSERT INTO queuedahead (digest) VALUES (?)"), {currentDigest()});
+        execute(QStringLiteral("INSERT INTO queuedahead (digest) VALUES (?)"),
+                {RecordDigest::ofRow(pending, pending.fieldCount())});
         execute("COMMIT");
     } catch (const AppError&) {
         rollBackQuietly();
@@ -66,24 +65,15 @@ qint64 PendingStore::queueAhead(const TestSnapshot& test) {
     return pending.rowid();
 }
 
-// Of the queue row the record set stands on, as it was written.
-QString PendingStore::currentDigest() {
-    RecordSet& pending = table();
-    QVector<QVariant> values;
-    for (int i = 0; i < pending.fieldCount(); ++i) {
-        values.append(pending.Fields(i));
-    }
-    return RecordDigest::of(values);
-}
-
+// One mark is taken for each record it stands for: the same test queued ahead twice is skipped
+// twice, never more.
 bool PendingStore::takeQueuedAhead(const QString& digest) {
-    if (!hasTable(QStringLiteral("queuedahead"))) {
-        return false;
-    }
-    execute(QStringLiteral("DELETE FROM queuedahead WHERE rowid = (SELECT rowid FROM queuedahead "
-                           "WHERE digest = ? LIMIT 1)"),
-            {digest});
-    return sqlite3_changes(database_.handle()) == 1;
+    SqliteStatement take(database_.handle(),
+                         QStringLiteral("DELETE FROM queuedahead WHERE rowid = (SELECT rowid FROM "
+                                        "queuedahead WHERE digest = ? LIMIT 1) RETURNING rowid"),
+                         ErrorNumber::DatabaseWrite);
+    take.bind(1, digest);
+    return take.step();
 }
 
 bool PendingStore::moveTo(qint64 rowId) {
@@ -323,11 +313,13 @@ QList<qint64> PendingStore::queueStored(const std::vector<StoredTest>& records) 
     if (records.empty()) {
         return rowIds;
     }
+    const bool anyQueuedAhead = hasTable(kAheadTable);
     execute("BEGIN IMMEDIATE");
     try {
         for (const StoredTest& record : records) {
             RecordWriter::WritePending(pending, record.test);
-            if (takeQueuedAhead(currentDigest())) {
+            if (anyQueuedAhead &&
+                takeQueuedAhead(RecordDigest::ofRow(pending, pending.fieldCount()))) {
                 pending.Delete();
                 rowIds.append(0);
             } else {

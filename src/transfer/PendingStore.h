@@ -99,7 +99,6 @@ private:
     void execute(const QString& sql, const QVariantList& values);
     bool hasMarkTable();
     bool hasTable(const QString& name);
-    QString currentDigest();
     bool takeQueuedAhead(const QString& digest);
     void createMarkTable();
     void rollBackQuietly();
