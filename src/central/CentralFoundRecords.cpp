@@ -2,7 +2,7 @@
 
 #include "central/PgConnection.h"
 #include "central/PgError.h"
-#include "query/RecordColumns.h"
+#include "records/RecordColumns.h"
 
 #include <QStringList>
 
@@ -10,7 +10,7 @@ CentralFoundRecords::CentralFoundRecords(std::shared_ptr<PgConnection> connectio
                                          QVector<qint64> ids)
     : connection_(std::move(connection)), ids_(std::move(ids)) {}
 
-StoredRecord CentralFoundRecords::read(qint64 position) {
+TestRecord CentralFoundRecords::read(qint64 position) {
     if (position < 0 || position >= count()) {
         throw AppError(ErrorNumber::NoCurrentRecord,
                        QStringLiteral("没有第 %1 条记录。").arg(position + 1));

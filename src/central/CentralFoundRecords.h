@@ -15,7 +15,7 @@ public:
     CentralFoundRecords(std::shared_ptr<PgConnection> connection, QVector<qint64> ids);
 
     qint64 count() const override { return ids_.size(); }
-    StoredRecord read(qint64 position) override;
+    TestRecord read(qint64 position) override;
 
 private:
     std::shared_ptr<PgConnection> connection_;

@@ -5,9 +5,9 @@
 #include "platform/QueryResult.h"
 #include "platform/RecordSet.h"
 #include "platform/TableColumns.h"
-#include "query/RecordColumns.h"
 #include "query/RecordFileFilter.h"
 #include "query/RecordFileRows.h"
+#include "records/RecordColumns.h"
 
 #include <QStringList>
 

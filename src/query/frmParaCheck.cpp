@@ -217,7 +217,7 @@ void frmParaCheck::buildFurtherButtons() {
 }
 
 void frmParaCheck::requestHistory() {
-    if (const std::optional<StoredRecord>& record = query_->browser().current()) {
+    if (const std::optional<TestRecord>& record = query_->browser().current()) {
         emit historyRequested(record->productBarcode, record->productNo, query_->path());
     }
 }
@@ -408,7 +408,7 @@ void frmParaCheck::showCurrentRecord() {
 }
 
 void frmParaCheck::ReflashDisplay() {
-    const std::optional<StoredRecord>& record = query_->browser().current();
+    const std::optional<TestRecord>& record = query_->browser().current();
     const RecordDisplay display = record ? RecordDisplay::of(*record) : RecordDisplay();
     lbl(2)->setText(display.productName);
     lbl(3)->setText(display.productType);

@@ -90,10 +90,10 @@ TEST(frmParaCheckCentralTest, QueriesTheCentralDatabaseOfOneStation) {
         Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
                       appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
         for (const char* number : {"P1", "P2", "P3"}) {
-            TestSnapshot test = finishedTest();
-            test.notes[4] = QLatin1String(number);
-            test.notes[10] = QStringLiteral("BC") + QLatin1String(number);
-            outbox.release(outbox.hold(test, QString(), QString()));
+            TestRecord test = finishedTest();
+            test.productNo = QLatin1String(number);
+            test.productBarcode = QStringLiteral("BC") + QLatin1String(number);
+            outbox.release(outbox.hold(keyed(test), QString(), QString()));
         }
         OutboxDrain drain(server.settings(), outbox);
         ASSERT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent);

@@ -435,13 +435,12 @@ TEST_F(QueryWindowTest, CsvExportWritesTheRecordsFoundAndAFailedOneLeavesNoFile)
 // one "不合格".
 TEST_F(QueryWindowTest, AnItemStoredAsNotTestedReadsNotTested) {
     RecordFile stopped;
-    TestSnapshot test = finishedTest(QStringLiteral("BC-9"));
-    TestSlot& untested = test.TestSlots[4];
-    untested = test.TestSlots[2];
-    untested.MeasuredSet = QString(TestSlot::kMeasuredSetWidth, QLatin1Char(' '));
-    untested.MeasuredValue = QString(TestSlot::kMeasuredValueWidth, QLatin1Char(' '));
-    untested.Passed = false;
-    untested.Tested = false;
+    TestRecord test = finishedTest(QStringLiteral("BC-9"));
+    TestRecord::Item& untested = test.items[4];
+    untested = test.items[2];
+    untested.output.clear();
+    untested.measured.clear();
+    untested.passed = false;
     stopped.write(test);
     open(stopped.path());
     EXPECT_EQ(row(2).last(), QStringLiteral("不合格"));
@@ -468,7 +467,7 @@ private:
     class NoRecords final : public FoundRecords {
     public:
         qint64 count() const override { return 0; }
-        StoredRecord read(qint64) override { return {}; }
+        TestRecord read(qint64) override { return {}; }
     };
 
     QStringList& opened_;
@@ -579,7 +578,7 @@ TEST_F(QueryWindowTest, ThePrintButtonsAnnounceTheRecordShownAndEveryRecordFound
     std::vector<QString> current;
     QStringList readByPrinting;
     QObject::connect(window.get(), &frmParaCheck::printCurrentRequested,
-                     [&](const std::optional<StoredRecord>& record) {
+                     [&](const std::optional<TestRecord>& record) {
                          current.push_back(record ? record->productNo : QStringLiteral("none"));
                      });
     QObject::connect(window.get(), &frmParaCheck::printAllRequested,
