@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 constexpr std::uint32_t kWindowColour = 0xFFC0C0;
@@ -31,9 +32,63 @@ const FieldLayout kFieldLayout[frmCentral::kFields] = {
     {"密码", &CentralSettings::password},   {"工位名称", &CentralSettings::station},
 };
 // "allow" and "prefer" would let anyone who answers as the server have the password and every
-// record; they are not offered.
-const char* const kSslModes[] = {"verify-full", "verify-ca", "require", "disable"};
+// record; they are not offered. The operator reads the choice in words; the option word is kept
+// as the item's data and stored.
+struct SslChoice {
+    const char* mode;
+    const char* words;
+};
+const SslChoice kSslChoices[] = {
+    {"verify-full", "加密，核对服务器证书和地址"},
+    {"verify-ca", "加密，核对服务器证书"},
+    {"require", "加密，不核对证书"},
+    {"disable", "不加密"},
+};
+
+// The server library's own (English) words, matched by what they say, to a short Chinese line.
+struct ErrorSummary {
+    const char* needle;
+    const char* summary;
+};
+const ErrorSummary kErrorSummaries[] = {
+    {"password authentication failed", "用户名或密码不对。"},
+    {"role \"", "服务器上没有这个用户名。"},
+    {"database \"", "服务器上没有这个数据库。"},
+    {"could not translate host name", "找不到服务器地址，请核对地址。"},
+    {"Name or service not known", "找不到服务器地址，请核对地址。"},
+    {"Connection refused", "服务器拒绝连接：地址或端口不对，或数据库服务没有运行。"},
+    {"timeout expired", "服务器没有应答：请检查网络和服务器地址。"},
+    {"No route to host", "到服务器的网络不通。"},
+    {"Network is unreachable", "到服务器的网络不通。"},
+    {"no pg_hba.conf entry", "服务器不接受本工位的连接（按本工位的地址、用户或加密方式）。"},
+    {"root certificate file", "找不到 CA 证书文件，或文件不能读取。"},
+    {"certificate verify failed", "服务器的证书没有通过核对：请检查 CA 证书文件。"},
+    {"does not match host name", "服务器证书上的名称与服务器地址不符。"},
+    {"server does not support SSL", "服务器不支持加密连接。"},
+    {"SSL", "加密连接没有建立。"},
+    {"permission denied", "当前用户没有所需的权限。"},
+    {"invalid port number", "端口不对，请填写数字。"},
+};
 } // namespace
+
+QString frmCentral::summaryOf(const QString& description) {
+    for (const ErrorSummary& known : kErrorSummaries) {
+        if (description.contains(QString::fromUtf8(known.needle), Qt::CaseInsensitive)) {
+            return QString::fromUtf8(known.summary);
+        }
+    }
+    // A description in our own words is its own summary; of one that goes on in the library's
+    // words, our words before them.
+    const bool foreign = std::any_of(description.begin(), description.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+    if (!foreign) {
+        return description;
+    }
+    const QString ours = description.section(QChar(0xFF1A), 0, 0);
+    return ours == description ? QStringLiteral("连接没有成功。") : ours + QStringLiteral("。");
+}
 
 frmCentral::frmCentral(QString configIniPath, QString keyPath, Prompter& prompter, QWidget* parent)
     : QWidget(parent), configIniPath_(std::move(configIniPath)), keyPath_(std::move(keyPath)),
@@ -54,7 +109,7 @@ frmCentral::frmCentral(QString configIniPath, QString keyPath, Prompter& prompte
 
 void frmCentral::build() {
     const QFont font = UiFont::song(10.5);
-    chkEnabled_ = new QCheckBox(QStringLiteral("把测试纪录发送到中心数据库"), this);
+    chkEnabled_ = new QCheckBox(QStringLiteral("把测试记录发送到中心数据库"), this);
     chkEnabled_->setObjectName(QStringLiteral("chkEnabled"));
     WidgetStyle::place(chkEnabled_, 240, 120, 5000, kRowHeight);
     for (int i = 0; i < kFields; ++i) {
@@ -74,10 +129,10 @@ void frmCentral::build() {
                        QRect(240, sslTop, 1200, kRowHeight));
     cboSslmode_ = new QComboBox(this);
     cboSslmode_->setObjectName(QStringLiteral("cboSslmode"));
-    for (const char* mode : kSslModes) {
-        cboSslmode_->addItem(QLatin1String(mode));
+    for (const SslChoice& choice : kSslChoices) {
+        cboSslmode_->addItem(QString::fromUtf8(choice.words), QLatin1String(choice.mode));
     }
-    WidgetStyle::place(cboSslmode_, 1500, sslTop, 2000, kRowHeight);
+    WidgetStyle::place(cboSslmode_, 1500, sslTop, 4200, kRowHeight);
     const int caTop = sslTop + kRowStep;
     WidgetStyle::label(this, QStringLiteral("lblCAfile"), QStringLiteral("CA 证书文件"), font,
                        QRect(240, caTop, 1200, kRowHeight));
@@ -86,9 +141,15 @@ void frmCentral::build() {
     WidgetStyle::place(txtCAfile_, 1500, caTop, 4200, kRowHeight);
     WidgetStyle::setEntryColours(txtCAfile_);
     lblTest_ = WidgetStyle::label(this, QStringLiteral("lblTest"), QString(), font,
-                                  QRect(240, caTop + kRowStep, 5460, 600));
+                                  QRect(240, caTop + kRowStep, 4500, 900));
     lblTest_->setWordWrap(true);
-    const int buttonTop = caTop + kRowStep + 660;
+    cmdDetail_ = WidgetStyle::button(this, QStringLiteral("cmdDetail"), QStringLiteral("详情"),
+                                     font, QRect(4860, caTop + kRowStep + 100, 840, 400));
+    cmdDetail_->setVisible(false);
+    connect(cmdDetail_, &QPushButton::clicked, this, [this] {
+        prompter_.notice(QStringLiteral("连接测试的详细情况：\n") + testDetail_);
+    });
+    const int buttonTop = caTop + kRowStep + 960;
     cmdTest_ = WidgetStyle::button(this, QStringLiteral("cmdTest"), QStringLiteral("测试连接"),
                                    font, QRect(240, buttonTop, 1500, 400));
     cmdOK_ = WidgetStyle::button(this, QStringLiteral("cmdOK"), QStringLiteral("确定"), font,
@@ -98,7 +159,23 @@ void frmCentral::build() {
     connect(cmdTest_, &QPushButton::clicked, this, &frmCentral::testConnection);
     connect(cmdOK_, &QPushButton::clicked, this, &frmCentral::store);
     connect(cmdCancel_, &QPushButton::clicked, this, &QWidget::close);
+    connect(chkEnabled_, &QCheckBox::toggled, this, &frmCentral::enableFields);
+    enableFields(chkEnabled_->isChecked());
     WidgetStyle::closeOnEscape(this);
+}
+
+// While sending is off, the fields keep what they hold and cannot be changed, as in "FTP 设定".
+void frmCentral::enableFields(bool on) {
+    for (QWidget* field : fields()) {
+        field->setEnabled(on);
+    }
+    cmdTest_->setEnabled(on && !testing_);
+}
+
+QList<QWidget*> frmCentral::fields() const {
+    QList<QWidget*> all(txtField_.begin(), txtField_.end());
+    all << cboSslmode_ << txtCAfile_;
+    return all;
 }
 
 void frmCentral::showSettings(const CentralSettings& settings) {
@@ -106,9 +183,9 @@ void frmCentral::showSettings(const CentralSettings& settings) {
     for (int i = 0; i < kFields; ++i) {
         txtField(i)->setText(settings.*kFieldLayout[i].member);
     }
-    const int mode = cboSslmode_->findText(settings.sslmode);
+    const int mode = cboSslmode_->findData(settings.sslmode);
     cboSslmode_->setCurrentIndex(mode >= 0 ? mode
-                                           : cboSslmode_->findText(CentralSettings{}.sslmode));
+                                           : cboSslmode_->findData(CentralSettings{}.sslmode));
     txtCAfile_->setText(settings.caFile);
 }
 
@@ -118,7 +195,7 @@ CentralSettings frmCentral::entered() const {
     for (int i = 0; i < kFields; ++i) {
         settings.*kFieldLayout[i].member = txtField(i)->text();
     }
-    settings.sslmode = cboSslmode_->currentText();
+    settings.sslmode = cboSslmode_->currentData().toString();
     settings.caFile = txtCAfile_->text().trimmed();
     return settings;
 }
@@ -126,7 +203,10 @@ CentralSettings frmCentral::entered() const {
 // The test may wait for a server that does not answer; the window stays usable meanwhile, and a
 // window closed before the answer just drops it.
 void frmCentral::testConnection() {
+    testing_ = true;
     cmdTest_->setEnabled(false);
+    cmdDetail_->setVisible(false);
+    testDetail_.clear();
     lblTest_->setText(QStringLiteral("正在连接…"));
     QThread* thread = QThread::create([settings = entered(), window = QPointer(this)] {
         const CentralConnectionTest::Outcome outcome = CentralConnectionTest::run(settings);
@@ -137,16 +217,24 @@ void frmCentral::testConnection() {
     thread->start();
 }
 
+// A failure shows in a short line of our own; the server's whole answer is one press away.
 void frmCentral::showTest(const CentralConnectionTest::Outcome& outcome) {
-    cmdTest_->setEnabled(true);
-    lblTest_->setText(outcome.text);
+    testing_ = false;
+    cmdTest_->setEnabled(chkEnabled_->isChecked());
+    if (outcome.connected) {
+        lblTest_->setText(outcome.text);
+    } else {
+        testDetail_ = outcome.text;
+        lblTest_->setText(QStringLiteral("连接失败：") + summaryOf(outcome.text));
+        cmdDetail_->setVisible(true);
+    }
     emit tested(outcome.connected);
 }
 
 void frmCentral::store() {
     const CentralSettings settings = entered();
     if (settings.enabled && settings.station.trimmed().isEmpty()) {
-        prompter_.notice(QStringLiteral("请填写工位名称：中心数据库用它区分各条线的纪录。"));
+        prompter_.notice(QStringLiteral("请填写工位名称：中心数据库用它区分各条线的记录。"));
         return;
     }
     try {
