@@ -146,9 +146,8 @@ void frmCentral::build() {
     cmdDetail_ = WidgetStyle::button(this, QStringLiteral("cmdDetail"), QStringLiteral("详情"),
                                      font, QRect(4860, caTop + kRowStep + 100, 840, 400));
     cmdDetail_->setVisible(false);
-    connect(cmdDetail_, &QPushButton::clicked, this, [this] {
-        prompter_.notice(QStringLiteral("连接测试的详细情况：\n") + testDetail_);
-    });
+    connect(cmdDetail_, &QPushButton::clicked, this,
+            [this] { prompter_.notice(QStringLiteral("连接测试的详细情况：\n") + testDetail_); });
     const int buttonTop = caTop + kRowStep + 960;
     cmdTest_ = WidgetStyle::button(this, QStringLiteral("cmdTest"), QStringLiteral("测试连接"),
                                    font, QRect(240, buttonTop, 1500, 400));
@@ -159,6 +158,9 @@ void frmCentral::build() {
     connect(cmdTest_, &QPushButton::clicked, this, &frmCentral::testConnection);
     connect(cmdOK_, &QPushButton::clicked, this, &frmCentral::store);
     connect(cmdCancel_, &QPushButton::clicked, this, &QWidget::close);
+    for (QWidget* field : fields()) {
+        WidgetStyle::greyWhenDisabled(field);
+    }
     connect(chkEnabled_, &QCheckBox::toggled, this, &frmCentral::enableFields);
     enableFields(chkEnabled_->isChecked());
     WidgetStyle::closeOnEscape(this);

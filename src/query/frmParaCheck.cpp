@@ -190,8 +190,7 @@ void frmParaCheck::buildButtons() {
                             QRect(1080, 6600, 1500, 495), 0xFF8080);
     CmdNext_ = WidgetStyle::button(this, QStringLiteral("CmdNext"), QStringLiteral("下一条"),
                                    font(), QRect(4560, 6600, 1575, 495), 0x8080FF);
-    // "打印当前" prints the record shown, so it waits for one (a departure: spec.md leaves it
-    // enabled and answers error 3021).
+    // "打印当前" prints the record shown, so it waits for one rather than answer with an error.
     for (QPushButton* button : {CmdNext_, CmdPrevious_, Command2_, cmdPrint_, cmdPrintCurrent_}) {
         button->setEnabled(false);
     }

@@ -28,8 +28,8 @@ constexpr std::uint32_t kLineDownText = 0xFFFFFF;
 constexpr std::uint32_t kLineUpText = 0x000000;
 constexpr std::uint32_t kGoColour = 0x00C000;
 constexpr std::uint32_t kGoIdleColour = 0xC0C0C0;
-// The window is one row of buttons taller than spec.md's 7215 twips: the button panel's fourth
-// row holds "统计分析" and "中心数据库" and the central status.
+// The button panel's fourth row holds "统计分析", "中心数据库" and the central status, so the
+// window and its lower panels are one row taller than the nine buttons would need.
 constexpr int kWindowHeight = 7875;
 constexpr int kButtonPanelHeight = 2835;
 // The smallest size a caption of the information panel steps down to.

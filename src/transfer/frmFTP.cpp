@@ -28,8 +28,6 @@ constexpr std::uint32_t kCancelColour = 0xC0C0FF;
 // A box the operator may edit has the entry colour; a locked one is pale grey with its text as
 // it was; a disabled one (transfer off) is grey with grey text, as any disabled control is.
 constexpr std::uint32_t kLockedBoxColour = 0xF0F0F0;
-constexpr std::uint32_t kDisabledBoxColour = 0xD8D8D8;
-constexpr std::uint32_t kDisabledTextColour = 0x909090;
 constexpr double kTextPoints = 14.25;
 constexpr int kBoxHeight = 400;
 
@@ -79,10 +77,8 @@ void paintBox(QLineEdit* box, bool locked) {
         palette.setColor(group, QPalette::Window, base);
         palette.setColor(group, QPalette::Text, text);
     }
-    palette.setColor(QPalette::Disabled, QPalette::Base, BgrColour::toColor(kDisabledBoxColour));
-    palette.setColor(QPalette::Disabled, QPalette::Window, BgrColour::toColor(kDisabledBoxColour));
-    palette.setColor(QPalette::Disabled, QPalette::Text, BgrColour::toColor(kDisabledTextColour));
     box->setPalette(palette);
+    WidgetStyle::greyWhenDisabled(box);
 }
 
 } // namespace

@@ -16,8 +16,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,9 +73,8 @@ TEST(frmCentralTest, TheConnectionTestTellsItsOutcomeAndConfirmingStoresTheSetti
 }
 
 bool hasLatinLetters(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x80 && c.isLetter();
-    });
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
 }
 
 // While "启用" is unticked the fields keep their values and cannot be changed, as in FTP 设定.
@@ -83,12 +84,15 @@ TEST(frmCentralTest, TheFieldsAreDisabledWhileSendingIsOff) {
     frmCentral window(dir.filePath(QStringLiteral("config.ini")),
                       dir.filePath(QStringLiteral("key")), prompter);
     ASSERT_FALSE(window.chkEnabled()->isChecked());
-    const QList<QWidget*> fields = {window.txtField(0), window.txtField(1), window.txtField(2),
-                                    window.txtField(3), window.txtField(4), window.txtField(5),
+    const QList<QWidget*> fields = {window.txtField(0),  window.txtField(1), window.txtField(2),
+                                    window.txtField(3),  window.txtField(4), window.txtField(5),
                                     window.cboSslmode(), window.txtCAfile(), window.cmdTest()};
     for (QWidget* field : fields) {
         EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
     }
+    // And they look it: grey, not the yellow of a field to fill in.
+    const QImage drawn = window.txtField(0)->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() - 5, drawn.height() / 2), QColor(0xD8, 0xD8, 0xD8));
     EXPECT_TRUE(window.cmdOK()->isEnabled());
     window.chkEnabled()->setChecked(true);
     for (QWidget* field : fields) {
@@ -141,7 +145,8 @@ TEST(frmCentralTest, AFailureIsSummedUpInShortChineseWords) {
          "服务器上没有这个数据库。"},
         {"不能连接中心数据库：timeout expired", "服务器没有应答：请检查网络和服务器地址。"},
         {"不能连接中心数据库：something nobody foresaw", "不能连接中心数据库。"},
-        {"中心数据库还没有记录表，当前用户无权建立。", "中心数据库还没有记录表，当前用户无权建立。"},
+        {"中心数据库还没有记录表，当前用户无权建立。",
+         "中心数据库还没有记录表，当前用户无权建立。"},
     };
     for (const SummaryCase& c : cases) {
         const QString summary = frmCentral::summaryOf(QString::fromUtf8(c.description));

@@ -65,8 +65,8 @@ QString unescape(QString text) {
 
 // The texts of one source file that an operator may read in a message or on a status line.
 QList<Found> operatorTexts(const QString& path, const QString& relative) {
-    static const QRegularExpression literal(
-        QStringLiteral(R"re((?:QStringLiteral|QString::fromUtf8)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
+    static const QRegularExpression literal(QStringLiteral(
+        R"re((?:QStringLiteral|QString::fromUtf8)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\))re"));
     static const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     static const QRegularExpression sentence(QStringLiteral("[。！？]"));
     static const QRegularExpression telling(QStringLiteral(
@@ -141,11 +141,13 @@ TEST(HelpMessages, TheGuideHasATableOfMessages) {
 }
 
 TEST(HelpMessages, TheMatchTakesPlaceholdersAndTheGuidesEllipsis) {
-    const QStringList cells = {QStringLiteral("测试信息设定没有保存：config.ini 的 …… 写入失败。"),
-                               QStringLiteral("测试仪没有响应：启动命令发出后没有收到测试开始。……")};
-    EXPECT_TRUE(inGuide(QStringLiteral("测试信息设定没有保存：config.ini 的 %1 写入失败。"), cells));
-    EXPECT_TRUE(inGuide(QStringLiteral("测试仪没有响应：启动命令发出后没有收到测试开始。请检查。"),
-                        cells));
+    const QStringList cells = {
+        QStringLiteral("测试信息设定没有保存：config.ini 的 …… 写入失败。"),
+        QStringLiteral("测试仪没有响应：启动命令发出后没有收到测试开始。……")};
+    EXPECT_TRUE(
+        inGuide(QStringLiteral("测试信息设定没有保存：config.ini 的 %1 写入失败。"), cells));
+    EXPECT_TRUE(
+        inGuide(QStringLiteral("测试仪没有响应：启动命令发出后没有收到测试开始。请检查。"), cells));
     EXPECT_FALSE(inGuide(QStringLiteral("测试信息设定已经保存。"), cells));
     EXPECT_FALSE(inGuide(QStringLiteral("测试仪没有应答。"), cells));
 }

@@ -40,17 +40,16 @@ TEST_P(MainWindowButtons, StandWhereTheLayoutPutsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, MainWindowButtons,
-    testing::Values(ButtonCase{"cmdGo", "启动", QRect(7440, 600, 1695, 810), 0x00C000},
-                    ButtonCase{"cmdStop", "停止", QRect(7440, 2160, 1695, 765), 0x8080FF},
-                    ButtonCase{"cmdHelp", "?", QRect(8760, 0, 600, 495), 0xC0E0FF},
-                    ButtonCase{"cmdparaset", "测试参数设定", QRect(120, 120, 1800, 570), 0xFFC0C0},
-                    ButtonCase{"CmdCheck", "本机自检", QRect(4020, 120, 1800, 570), 0xFFC0C0},
-                    ButtonCase{"cmdSaveSet", "自动保存", QRect(2070, 780, 1800, 570), 0xFFC0C0},
-                    ButtonCase{"cmdDataBase", "查询过往纪录", QRect(4020, 1440, 1800, 570),
-                               0xFFC0C0},
-                    ButtonCase{"cmdCentral", "中心数据库", QRect(120, 2100, 1800, 570), 0xFFC0C0},
-                    ButtonCase{"cmdStatistics", "统计分析", QRect(4020, 2100, 1800, 570),
-                               0xFFC0C0}));
+    testing::Values(
+        ButtonCase{"cmdGo", "启动", QRect(7440, 600, 1695, 810), 0x00C000},
+        ButtonCase{"cmdStop", "停止", QRect(7440, 2160, 1695, 765), 0x8080FF},
+        ButtonCase{"cmdHelp", "?", QRect(8760, 0, 600, 495), 0xC0E0FF},
+        ButtonCase{"cmdparaset", "测试参数设定", QRect(120, 120, 1800, 570), 0xFFC0C0},
+        ButtonCase{"CmdCheck", "本机自检", QRect(4020, 120, 1800, 570), 0xFFC0C0},
+        ButtonCase{"cmdSaveSet", "自动保存", QRect(2070, 780, 1800, 570), 0xFFC0C0},
+        ButtonCase{"cmdDataBase", "查询过往纪录", QRect(4020, 1440, 1800, 570), 0xFFC0C0},
+        ButtonCase{"cmdCentral", "中心数据库", QRect(120, 2100, 1800, 570), 0xFFC0C0},
+        ButtonCase{"cmdStatistics", "统计分析", QRect(4020, 2100, 1800, 570), 0xFFC0C0}));
 
 // The buttons to the windows of our own are buttons of the panel: its font, its size, inside it,
 // their captions whole.
@@ -146,8 +145,8 @@ TEST(MainWindow, LineStatesOverlapNoOtherControl) {
     const QRect needed = tester->fontMetrics().boundingRect(
         tester->contentsRect(), Qt::TextWordWrap | Qt::AlignCenter, longest);
     EXPECT_TRUE(tester->contentsRect().contains(needed))
-        << needed.x() << "," << needed.y() << " " << needed.width() << "x" << needed.height() << " in "
-        << tester->width() << "x" << tester->height();
+        << needed.x() << "," << needed.y() << " " << needed.width() << "x" << needed.height()
+        << " in " << tester->width() << "x" << tester->height();
     EXPECT_NE(WidgetStyle::background(window.lblTesterLine()),
               WidgetStyle::background(window.lblScannerLine()));
 }

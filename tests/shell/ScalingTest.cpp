@@ -105,7 +105,8 @@ protected:
     }
     static void expectCaptionFits(QWidget* control, double scaledPoints, const char* when) {
         auto* caption = static_cast<QLabel*>(control);
-        EXPECT_LE(caption->font().pointSizeF(), scaledPoints + 1e-9) << when << " " << name(control);
+        EXPECT_LE(caption->font().pointSizeF(), scaledPoints + 1e-9)
+            << when << " " << name(control);
         EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width())
             << when << " " << name(control);
     }

@@ -211,7 +211,8 @@ TEST_F(SelfCheckTiming, StartIsOfferedTwelveHundredMillisecondsAfterOpening) {
     EXPECT_TRUE(sent.isEmpty());
 }
 
-TEST_F(SelfCheckTiming, TheMirrorMovesEveryTwoHundredMillisecondsAndTheBarFillsInTwentyFourSeconds) {
+TEST_F(SelfCheckTiming,
+       TheMirrorMovesEveryTwoHundredMillisecondsAndTheBarFillsInTwentyFourSeconds) {
     check.show();
     QSignalSpy closed(&check, &frmCheck::closed);
     fireAt(1200);

@@ -7,8 +7,8 @@
 
 #include <QCheckBox>
 #include <QImage>
-#include <QPixmap>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
