@@ -1,16 +1,11 @@
 #include "tester/SelfCheckRun.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <algorithm>
 #include <utility>
 
 qint64 SelfCheckRun::steadyClock() {
-    static const QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return started.elapsed();
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadline();
 }
 
 SelfCheckRun::SelfCheckRun(Send send, Clock now)
