@@ -37,8 +37,6 @@ public:
     QLabel* lblTest() const { return lblTest_; }
     // Shown after a failed test: the server's whole answer in a message.
     QPushButton* cmdDetail() const { return cmdDetail_; }
-    // What a failed connection test says in short, from the whole description of the failure.
-    static QString summaryOf(const QString& description);
 
     CentralSettings entered() const;
 

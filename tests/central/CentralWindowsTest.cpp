@@ -1,5 +1,6 @@
 #include "CentralServer.h"
 #include "TestFixtures.h"
+#include "central/CentralErrorSummary.h"
 #include "central/CentralRecordSource.h"
 #include "central/CentralSettingsStore.h"
 #include "central/Outbox.h"
@@ -149,7 +150,7 @@ TEST(frmCentralTest, AFailureIsSummedUpInShortChineseWords) {
          "中心数据库还没有记录表，当前用户无权建立。"},
     };
     for (const SummaryCase& c : cases) {
-        const QString summary = frmCentral::summaryOf(QString::fromUtf8(c.description));
+        const QString summary = CentralErrorSummary::of(QString::fromUtf8(c.description));
         EXPECT_EQ(summary, QString::fromUtf8(c.summary)) << c.description;
         EXPECT_FALSE(hasLatinLetters(summary)) << c.description;
     }
