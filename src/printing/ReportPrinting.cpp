@@ -99,5 +99,5 @@ void ReportPrinting::preview(ReportPages& pages, Copies copies) {
 
 void ReportPrinting::nothingToPrint() {
     prompter_.systemError(
-        AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("没有可打印的测试纪录。")));
+        AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("没有可打印的测试记录。")));
 }

@@ -42,7 +42,7 @@ RecordColumns::RecordColumns(const QStringList& names, Table table) : table_(tab
     if (names.size() < needed) {
         throw AppError(
             ErrorNumber::NoSuchField,
-            QStringLiteral("表“record”只有 %1 个字段，不是测试纪录表。").arg(names.size()));
+            QStringLiteral("表“record”只有 %1 个字段，不是测试记录表。").arg(names.size()));
     }
     for (const NamedColumn& column : kNamed) {
         for (int position = 0; position < names.size(); ++position) {

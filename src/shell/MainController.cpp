@@ -185,7 +185,7 @@ void MainController::showLineStates() {
     const LineState scanner = lines_.scannerState();
     window_.showLineState(window_.lblTesterLine(),
                           lineStateText(QStringLiteral("测试仪"), lines_.comTest(), tester),
-                          tester == LineState::Lost);
+                          tester != LineState::Open);
     window_.showLineState(window_.lblScannerLine(),
                           scanner == LineState::Closed
                               ? QString()

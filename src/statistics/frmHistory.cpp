@@ -38,7 +38,7 @@ frmHistory::frmHistory(QString password, QString recordFolder, QWidget* parent)
     lblCount_->setObjectName(QStringLiteral("lblCount"));
     tblHistory_ = new QTableWidget(0, kColumns, this);
     tblHistory_->setObjectName(QStringLiteral("tblHistory"));
-    tblHistory_->setHorizontalHeaderLabels({QStringLiteral("纪录文件"), QStringLiteral("测试日期"),
+    tblHistory_->setHorizontalHeaderLabels({QStringLiteral("记录文件"), QStringLiteral("测试日期"),
                                             QStringLiteral("测试时间"), QStringLiteral("结论"),
                                             QStringLiteral("不合格项目")});
     tblHistory_->verticalHeader()->hide();

@@ -158,14 +158,14 @@ TEST(ReportPrinting, FailuresAreToldAsSystemErrors) {
          },
          1, "系统错误：3021记录已不在文件中。"},
         {"no record shown", [](Printing& p) { p.printing.printRecord(std::nullopt); }, 0,
-         "系统错误：3021没有可打印的测试纪录。"},
+         "系统错误：3021没有可打印的测试记录。"},
         {"no lookup yet", [](Printing& p) { p.printing.printRecords(nullptr); }, 0,
-         "系统错误：3021没有可打印的测试纪录。"},
+         "系统错误：3021没有可打印的测试记录。"},
         {"nothing found",
          [](Printing& p) {
              p.printing.printRecords(std::make_shared<MemoryRecords>(QList<TestRecord>{}));
          },
-         0, "系统错误：3021没有可打印的测试纪录。"},
+         0, "系统错误：3021没有可打印的测试记录。"},
     };
     for (const Case& c : cases) {
         Printing p;

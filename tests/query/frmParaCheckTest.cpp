@@ -187,11 +187,10 @@ TEST_F(QueryWindowTest, LoadsWithEveryFieldClosedAndTellsTheMainWindowItIsOpen) 
         EXPECT_FALSE(window->Check(i)->isChecked()) << i;
     }
     EXPECT_FALSE(window->CboPass()->isEnabled());
-    for (QPushButton* off :
-         {window->CmdNext(), window->CmdPrevious(), window->Command2(), window->cmdPrint()}) {
+    for (QPushButton* off : {window->CmdNext(), window->CmdPrevious(), window->Command2(),
+                             window->cmdPrint(), window->cmdPrintCurrent()}) {
         EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
     }
-    EXPECT_TRUE(window->cmdPrintCurrent()->isEnabled());
     window->cmdCancle()->click();
     EXPECT_FALSE(app.QueryWindowOpen);
 }
@@ -590,11 +589,15 @@ TEST_F(QueryWindowTest, ThePrintButtonsAnnounceTheRecordShownAndEveryRecordFound
                          }
                      });
 
+    // Before a record is shown there is nothing to print, and the button says so by being off.
+    EXPECT_FALSE(window->cmdPrintCurrent()->isEnabled());
     window->cmdPrintCurrent()->click();
     open(file.path());
+    EXPECT_TRUE(window->cmdPrintCurrent()->isEnabled());
     window->CmdNext()->click();
     window->cmdPrintCurrent()->click();
-    EXPECT_EQ(current, (std::vector<QString>{"none", "P2"}));
+    EXPECT_EQ(current, (std::vector<QString>{"P2"}));
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
 
     window->cmdPrint()->click();
     EXPECT_EQ(readByPrinting, QStringList({"3", "P100", "P2", "P3"}));
