@@ -333,7 +333,7 @@ void MainController::connectTestRun() {
 // start right after. Outcomes of the worker arrive from the event loop, never inside a tick, and
 // are told at once, so that none is left untold when the program ends.
 void MainController::connectSaving() {
-    connect(&run_, &TestRun::testEnded, this, [this] { saving_.testEnded(takeRecord()); });
+    connect(&run_, &TestRun::testEnded, this, &MainController::testEnded);
     connect(window_.cmdSave(), &QPushButton::clicked, this,
             [this] { saving_.manualSave(takeRecord(), QDate::currentDate()); });
     connect(window_.cmdSaveSet(), &QPushButton::clicked, &saving_, &RecordSaving::toggleAutosave);
@@ -355,10 +355,7 @@ void MainController::connectSaving() {
     connect(&exporter_, &WorkbookExporter::openElsewhere, this, &MainController::warn);
 }
 
-// The test is queued and sent after its record: connected after the saving, the queue's jobs
-// follow the record's on the worker.
 void MainController::connectTransfer() {
-    connect(&run_, &TestRun::testEnded, this, [this] { pendingQueue_.testEnded(takeRecord()); });
     connect(window_.CmdSend(), &QPushButton::clicked, &pendingQueue_, &PendingQueue::CmdSend);
     connect(window_.CmdFTP(), &QPushButton::clicked, this, &MainController::openFtpSettings);
     connect(&pendingQueue_, &PendingQueue::sendEnabledChanged, window_.CmdSend(),
@@ -404,6 +401,14 @@ void MainController::ftpConfirmed(const FtpConfirmation& confirmation) {
     if (confirmation.transferOn) {
         pendingQueue_.testConnection(ConnectionCheck::Settings, confirmation.server);
     }
+}
+
+// One record of the finished test goes to every output. The queue follows the record file, so
+// its jobs are posted after the record's: the worker runs them in this order.
+void MainController::testEnded() {
+    const TestRecord record = takeRecord();
+    saving_.testEnded(record);
+    pendingQueue_.testEnded(record);
 }
 
 TestRecord MainController::takeRecord() const {

@@ -97,6 +97,7 @@ signals:
 private:
     void connectSaving();
     TestRecord takeRecord() const;
+    void testEnded();
     void showAutosave(bool on);
     void setBusyPointer(bool busy);
     void buildParameterGroups();
