@@ -1,5 +1,7 @@
 #include "RecordFile.h"
 
+#include "TestFixtures.h"
+
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 #include "records/RecordWriter.h"
@@ -38,26 +40,12 @@ void RecordFile::write(const TestRecord& test) const {
 }
 
 TestRecord finishedTest(const QString& barcode) {
-    TestRecord test;
-    test.corporation = QStringLiteral("华南电器");
-    test.corporationNo = QStringLiteral("A01");
-    test.testDate = QStringLiteral("20120305");
-    test.testTime = QStringLiteral("09:05:07");
-    test.productName = QStringLiteral("电饭煲");
-    test.productType = QStringLiteral("CFXB40");
-    test.productNo = QStringLiteral("P100");
+    TestRecord test = finishedTest();
     test.productBarcode = barcode;
-    test.testName = QStringLiteral("张三");
-    test.lineNo = QStringLiteral("L3");
-    test.orderNo = QStringLiteral("D77");
-    test.checkNo = QStringLiteral("Q8");
-    test.blockNum = QStringLiteral("500");
-    test.mainId =
-        TestRecord::keyOf(test.corporationNo, test.testDate, test.testTime, test.productNo);
-    for (TestRecord::Item& item : test.items) {
-        item = {0, QStringLiteral("*"), QStringLiteral("*"), true, {}, {}, {}, {}};
-    }
-    test.items[0] = {1, "25A", "85mΩ", true, "3s", "100mΩ", "25A", "9"};
-    test.items[2] = {3, "1500V", "18.00mA", false, "3s", "1500V", "10mA", "0.5mA"};
-    return test;
+    test.testDate = QStringLiteral("20120305");
+    test.items[0].third = QStringLiteral("9");
+    test.items[2] = test.items[1];
+    test.items[2].third = QStringLiteral("0.5mA");
+    test.items[1] = test.items[3];
+    return keyed(test);
 }
