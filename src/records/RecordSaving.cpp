@@ -45,7 +45,7 @@ QString RecordSaving::templatePath() const {
 }
 
 QString RecordSaving::readOnlyText(const QString& path) {
-    return QStringLiteral("记录文件“%1”是只读的，不能用来保存测试纪录！").arg(path);
+    return QStringLiteral("记录文件“%1”是只读的，不能用来保存测试记录！").arg(path);
 }
 
 void RecordSaving::postOpen(const QString& path, std::function<void(const Opening&)> then) {
@@ -73,7 +73,7 @@ void RecordSaving::postClose() {
 void RecordSaving::postSave(const TestRecord& test, const QString& path,
                             const std::optional<QString>& repeatKey,
                             std::function<void(const Saving&)> then) {
-    worker_.post(QStringLiteral("测试纪录 %1").arg(test.mainId),
+    worker_.post(QStringLiteral("测试记录 %1").arg(test.mainId),
                  [self = QPointer(this), store = store_, path, templatePath = templatePath(), test,
                   repeatKey, exportStep = exporter_.ExportToExcel(path, WorkbookRow::cells(test)),
                   storeStep = storeStep_, then = std::move(then)]() -> OrderedJobRunner::Outcome {
@@ -253,8 +253,8 @@ std::optional<AppError> RecordSaving::startUpOpened(const QString& path, const O
     if (opened.error) {
         return AppError(opened.error->number(),
                         QStringLiteral("自动保存的记录文件“%1”现在打不开：%2 自动保存仍然开着，"
-                                       "每次测试结束时都会再试，文件能打开后测试纪录照常保存；"
-                                       "在此之前的测试纪录保存不了，会逐次提示。")
+                                       "每次测试结束时都会再试，文件能打开后测试记录照常保存；"
+                                       "在此之前的测试记录保存不了，会逐次提示。")
                             .arg(path, opened.error->description()));
     }
     if (!opened.writable) {
@@ -276,6 +276,6 @@ void RecordSaving::testEnded(const TestRecord& test) {
 
 void RecordSaving::autosaveSaved(const Saving& saved) {
     if (saved.result != Saved::Stored) {
-        emit failed(QStringLiteral("测试纪录保存失败：") + saved.description);
+        emit failed(QStringLiteral("测试记录保存失败：") + saved.description);
     }
 }

@@ -60,11 +60,11 @@ void WorkbookExporter::tellCaughtUp(const QString& workbookPath, int olderRows, 
     const QString name = QFileInfo(workbookPath).fileName();
     if (olderRows > 0) {
         emit caughtUp(
-            QStringLiteral("Excel文件“%1”补写了 %2 条它缺少的测试纪录。").arg(name).arg(olderRows));
+            QStringLiteral("Excel文件“%1”补写了 %2 条它缺少的测试记录。").arg(name).arg(olderRows));
     }
     if (unplaced) {
-        emit caughtUp(QStringLiteral("Excel文件“%1”的最后一行不是记录文件中的纪录，"
-                                     "它缺少的纪录没有补写。")
+        emit caughtUp(QStringLiteral("Excel文件“%1”的最后一行不是记录文件中的记录，"
+                                     "它缺少的记录没有补写。")
                           .arg(name));
     }
 }

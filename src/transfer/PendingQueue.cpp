@@ -134,12 +134,12 @@ void PendingQueue::postFollow() {
 
 void PendingQueue::tellCaughtUp(const Handover& handover) {
     if (handover.caughtUp > 0) {
-        tell(QStringLiteral("%1 条已保存但没有放入待发送队列的测试纪录已补入队列。")
+        tell(QStringLiteral("%1 条已保存但没有放入待发送队列的测试记录已补入队列。")
                  .arg(handover.caughtUp),
              true);
     }
     if (!handover.catchUpFailure.isEmpty()) {
-        tell(QStringLiteral("记录文件中的测试纪录没有补入待发送队列：") + handover.catchUpFailure);
+        tell(QStringLiteral("记录文件中的测试记录没有补入待发送队列：") + handover.catchUpFailure);
     }
 }
 
@@ -319,7 +319,7 @@ void PendingQueue::autoHandedOver(const Handover& handover, bool automatic) {
         if (automatic) {
             setSendEnabled(transferIsOn());
         }
-        tell(QStringLiteral("测试纪录没有存入待发送队列：") + handover.notQueued);
+        tell(QStringLiteral("测试记录没有存入待发送队列：") + handover.notQueued);
         return;
     }
     if (!automatic) {
@@ -327,7 +327,7 @@ void PendingQueue::autoHandedOver(const Handover& handover, bool automatic) {
     }
     if (handover.request == 0) {
         setSendEnabled(transferIsOn());
-        tell(QStringLiteral("数据没有发送，测试纪录留在待发送队列中：") + handover.failure);
+        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + handover.failure);
         return;
     }
     sendState_ = SendAuto;
@@ -355,7 +355,7 @@ void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
         setSendEnabled(transferIsOn());
     }
     if (!handover.failure.isEmpty()) {
-        tell(QStringLiteral("数据没有发送，测试纪录留在待发送队列中：") + handover.failure);
+        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + handover.failure);
     } else if (handover.queueEmpty && !continuing) {
         tell(kAllSent, true);
     } else if (handover.request == 0 && unsendable.isEmpty() && !continuing) {
@@ -366,7 +366,7 @@ void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
              true);
     }
     if (!unsendable.isEmpty()) {
-        tell(QStringLiteral("以下待发送的测试纪录含有 GBK 编码不能表示的字符，不能发送：\r\n") +
+        tell(QStringLiteral("以下待发送的测试记录含有 GBK 编码不能表示的字符，不能发送：\r\n") +
              unsendable.join(QStringLiteral("\r\n")));
     }
 }
@@ -553,7 +553,7 @@ void PendingQueue::removeSent(const Request& request, bool more) {
                 manualHandedOver(handover, true);
             }
             if (!handover.notRemoved.isEmpty()) {
-                tell(QStringLiteral("已发送的测试纪录没有从待发送队列中删除：") +
+                tell(QStringLiteral("已发送的测试记录没有从待发送队列中删除：") +
                      handover.notRemoved);
             }
         });

@@ -291,7 +291,7 @@ protected:
 
     const QString path = chosen("auto.mdb");
     const QString refusal =
-        QStringLiteral("记录文件“%1”是只读的，不能用来保存测试纪录！").arg(chosen("auto.mdb"));
+        QStringLiteral("记录文件“%1”是只读的，不能用来保存测试记录！").arg(chosen("auto.mdb"));
 };
 
 TEST_F(ReadOnlyRecordFile, IsRefusedWhenAutosaveIsTurnedOn) {

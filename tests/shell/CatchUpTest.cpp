@@ -147,11 +147,11 @@ TEST_P(CatchUpAfterAStop, TheRestartBringsEveryOutputUpToTheRecordFileOnce) {
     const int lateRows = state.stored - state.inWorkbook;
     EXPECT_EQ(
         texts.contains(
-            QStringLiteral("Excel文件“line.xlsx”补写了 %1 条它缺少的测试纪录。").arg(lateRows)),
+            QStringLiteral("Excel文件“line.xlsx”补写了 %1 条它缺少的测试记录。").arg(lateRows)),
         lateRows > 0)
         << texts.join('\n').toStdString();
     const int lateQueued = state.stored - state.queued;
-    EXPECT_EQ(texts.contains(QStringLiteral("%1 条已保存但没有放入待发送队列的测试纪录已补入队列。")
+    EXPECT_EQ(texts.contains(QStringLiteral("%1 条已保存但没有放入待发送队列的测试记录已补入队列。")
                                  .arg(lateQueued)),
               lateQueued > 0)
         << texts.join('\n').toStdString();

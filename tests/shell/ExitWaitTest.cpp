@@ -14,11 +14,11 @@ namespace {
 class ExitWaitTest : public testing::Test {
 protected:
     void SetUp() override {
-        worker.post(QStringLiteral("测试纪录 A1"), [this]() -> OrderedJobRunner::Outcome {
+        worker.post(QStringLiteral("测试记录 A1"), [this]() -> OrderedJobRunner::Outcome {
             gate.pass();
             return [this] { ++outcomes; };
         });
-        for (const char* label : {"测试纪录 A2", "测试纪录 A3"}) {
+        for (const char* label : {"测试记录 A2", "测试记录 A3"}) {
             worker.post(QString::fromUtf8(label), [this]() -> OrderedJobRunner::Outcome {
                 ++queuedRun;
                 return [this] { ++outcomes; };
@@ -70,8 +70,8 @@ TEST_F(ExitWaitTest, NamesTheWorkLeftAfterTheBoundAndWaitsAgainWhenAsked) {
     EXPECT_EQ(asked.title, QStringLiteral("系统信息"));
     EXPECT_EQ(asked.buttons, PromptButtons::YesNo);
     EXPECT_EQ(asked.icon, PromptIcon::Warning);
-    EXPECT_TRUE(asked.text.startsWith(QStringLiteral("还有 3 项工作没有完成：\n测试纪录 A1\n"
-                                                     "测试纪录 A2\n测试纪录 A3\n")))
+    EXPECT_TRUE(asked.text.startsWith(QStringLiteral("还有 3 项工作没有完成：\n测试记录 A1\n"
+                                                     "测试记录 A2\n测试记录 A3\n")))
         << asked.text.toStdString();
     EXPECT_EQ(queuedRun, 2);
     EXPECT_EQ(outcomes, 3) << "every outcome is told before the program ends";
@@ -82,7 +82,7 @@ TEST_F(ExitWaitTest, LeavingDropsTheWorkNotStartedAfterShowingIt) {
     prompter.answers = {PromptAnswer::No};
     EXPECT_FALSE(ExitWait(worker, prompter, 0ms).run());
     ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("测试纪录 A3")));
+    EXPECT_TRUE(prompter.shown[0].text.contains(QStringLiteral("测试记录 A3")));
     gate.open();
     EXPECT_TRUE(worker.waitForIdle(QDeadlineTimer(10s)).isEmpty());
     EXPECT_EQ(queuedRun, 0);

@@ -180,7 +180,7 @@ TEST_F(QueryWindowWiring, AutosaveStoresIntoTheFileBeingQueriedAndTheNextQueryFi
         10s));
     // The file was made without its workbook, which takes the old record before the new one.
     EXPECT_EQ(prompter.texts(),
-              QStringList{QStringLiteral("Excel文件“line.xlsx”补写了 1 条它缺少的测试纪录。")});
+              QStringList{QStringLiteral("Excel文件“line.xlsx”补写了 1 条它缺少的测试记录。")});
     prompter.shown.clear();
 
     query->takeBarcode(QStringLiteral("NEW-1"));

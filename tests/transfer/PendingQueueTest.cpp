@@ -370,7 +370,7 @@ TEST(PendingQueue, ATestThatCannotBeQueuedIsTold) {
     rig.queue.testEnded(numberedTest(1));
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.prompter.shown.size(), 1);
-    EXPECT_TRUE(rig.prompter.shown[0].text.startsWith(QStringLiteral("测试纪录没有存入待发送队列")))
+    EXPECT_TRUE(rig.prompter.shown[0].text.startsWith(QStringLiteral("测试记录没有存入待发送队列")))
         << rig.prompter.shown[0].text.toStdString();
     EXPECT_TRUE(rig.client.calls().isEmpty());
     EXPECT_TRUE(rig.queue.sendEnabled());
