@@ -274,6 +274,7 @@ void frmParaCheck::connectControls() {
     connect(cmdPrintCurrent_, &QPushButton::clicked, this,
             [this] { emit printCurrentRequested(query_->browser().current()); });
     connect(cmdPrint_, &QPushButton::clicked, this, &frmParaCheck::printAll);
+    connect(query_, &RecordQuery::changed, this, &frmParaCheck::showState);
     connect(query_, &RecordQuery::busyPointer, this, [](bool busy) {
         if (busy) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
