@@ -85,15 +85,16 @@ void RecordQuery::paracheck(const QueryForm& form) {
     }
     const QueryConditions conditions = form.conditions();
     if (conditions.isEmpty() || !source_->isOpen()) {
-        queried(Outcome{std::nullopt, AppError(ErrorNumber::DatabaseQuery, QString())});
+        queried(Outcome{});
         return;
     }
     lookUp([conditions](RecordSource& source) { return source.find(conditions); },
            &RecordQuery::queried);
 }
 
+// A query that could not run, or failed, tells the operator the same.
 void RecordQuery::queried(const Outcome& outcome) {
-    if (outcome.error) {
+    if (!outcome.browser) {
         prompter_.message(kInfoTitle, QStringLiteral("查询条件有误，请重新输入！"),
                           PromptIcon::Information, PromptButtons::Ok);
         return;

@@ -68,7 +68,8 @@ signals:
 
 private:
     class Busy;
-    // What a lookup gives: the browser on its first record, or why there is none.
+    // What a lookup gives: the browser on its first record, or why there is none; neither when
+    // there was nothing to look up.
     struct Outcome {
         std::optional<RecordBrowser> browser;
         std::optional<AppError> error;

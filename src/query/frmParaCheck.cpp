@@ -108,7 +108,11 @@ frmParaCheck::frmParaCheck(std::unique_ptr<RecordSource> source, AppState& app, 
     app_.QueryWindowOpen = true;
 }
 
+// A lookup still under way when the window closes ends unheard: its busy pointer goes now.
 frmParaCheck::~frmParaCheck() {
+    if (query_->busy()) {
+        QGuiApplication::restoreOverrideCursor();
+    }
     app_.QueryWindowOpen = false;
 }
 
