@@ -172,7 +172,7 @@ void queryFigure(PostgresCluster& cluster, int rows) {
         conditions.productBarcode = QStringLiteral("BC%1").arg((rows / 2 + run * 1013) % rows + 1);
         const Clock::time_point start = Clock::now();
         const std::unique_ptr<FoundRecords> found = source.find(conditions);
-        const StoredRecord first = found->read(0);
+        const TestRecord first = found->read(0);
         times.push_back(BenchFigures::msSince(start));
         if (first.productBarcode != conditions.productBarcode) {
             std::printf("wrong record found\n");

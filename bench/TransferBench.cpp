@@ -7,7 +7,7 @@
 #include "BenchFigures.h"
 #include "common/AppState.h"
 #include "platform/OrderedJobRunner.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 #include "support/FtpServerProcess.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
@@ -71,23 +71,28 @@ private:
     qint64 longestCpuNs_ = 0;
 };
 
-TestSnapshot benchTest(int number) {
-    TestSnapshot test;
-    const char* notes[] = {"",     "华南电器",   "A01",      "电饭煲", "",    "CFXB40", "L3",
-                           "张三", "2012-03-15", "09:05:07", "BC123",  "D77", "Q8",     "500"};
-    for (size_t i = 0; i < test.notes.size(); ++i) {
-        test.notes[i] = QString::fromUtf8(notes[i]);
-    }
-    test.notes[4] = QStringLiteral("P%1").arg(number, 5, 10, QLatin1Char('0'));
-    for (size_t slot = 0; slot < test.TestSlots.size(); ++slot) {
-        TestSlot& s = test.TestSlots[slot];
-        s.Kind = static_cast<int>(slot) + 1;
-        s.MeasuredSet = QStringLiteral("1500V  ");
-        s.MeasuredValue = QStringLiteral("18.00mA ");
-        s.ParamSecond = QStringLiteral("20mA    ");
-        s.ParamThird = QStringLiteral("0mA     ");
-        s.ParamTime = QStringLiteral("3s  ");
-        s.Passed = true;
+TestRecord benchTest(int number) {
+    TestRecord test;
+    test.corporation = QStringLiteral("华南电器");
+    test.corporationNo = QStringLiteral("A01");
+    test.productName = QStringLiteral("电饭煲");
+    test.productNo = QStringLiteral("P%1").arg(number, 5, 10, QLatin1Char('0'));
+    test.productType = QStringLiteral("CFXB40");
+    test.lineNo = QStringLiteral("L3");
+    test.testName = QStringLiteral("张三");
+    test.testDate = QStringLiteral("20120315");
+    test.testTime = QStringLiteral("09:05:07");
+    test.productBarcode = QStringLiteral("BC123");
+    test.orderNo = QStringLiteral("D77");
+    test.checkNo = QStringLiteral("Q8");
+    test.blockNum = QStringLiteral("500");
+    test.mainId =
+        TestRecord::keyOf(test.corporationNo, test.testDate, test.testTime, test.productNo);
+    for (size_t slot = 0; slot < test.items.size(); ++slot) {
+        test.items[slot] = {static_cast<int>(slot) + 1, QStringLiteral("1500V"),
+                            QStringLiteral("18.00mA"),  true,
+                            QStringLiteral("3s"),       QString(),
+                            QStringLiteral("20mA"),     QStringLiteral("0mA")};
     }
     return test;
 }

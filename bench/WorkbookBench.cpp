@@ -10,7 +10,7 @@
 #include "platform/OrderedJobRunner.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 #include "records/WorkbookExporter.h"
 #include "records/WorkbookRow.h"
 #include "settings/CIniFile.h"
@@ -27,19 +27,22 @@
 #include <cstdio>
 
 namespace {
-TestSnapshot sampleTest(int n) {
-    TestSnapshot test;
-    for (size_t i = 1; i < test.notes.size(); ++i) {
-        test.notes[i] = QStringLiteral("字段%1-%2").arg(i).arg(n);
+TestRecord sampleTest(int n) {
+    TestRecord test;
+    int field = 0;
+    for (QString* text : {&test.corporation, &test.corporationNo, &test.productName,
+                          &test.productNo, &test.productType, &test.lineNo, &test.testName,
+                          &test.productBarcode, &test.orderNo, &test.checkNo, &test.blockNum}) {
+        *text = QStringLiteral("字段%1-%2").arg(++field).arg(n);
     }
-    test.notes[8] = QStringLiteral("2024-01-02");
-    test.notes[9] = QStringLiteral("09:05:07");
+    test.testDate = QStringLiteral("20240102");
+    test.testTime = QStringLiteral("09:05:07");
     for (int s = 0; s < 6; ++s) {
-        TestSlot& slot = test.TestSlots[static_cast<size_t>(s)];
-        slot.Kind = s + 1;
-        slot.MeasuredSet = QStringLiteral("1500V  ");
-        slot.MeasuredValue = QStringLiteral("%1mA").arg(n % 1000);
-        slot.Passed = true;
+        TestRecord::Item& item = test.items[static_cast<size_t>(s)];
+        item.kind = s + 1;
+        item.output = QStringLiteral("1500V");
+        item.measured = QStringLiteral("%1mA").arg(n % 1000);
+        item.passed = true;
     }
     return test;
 }

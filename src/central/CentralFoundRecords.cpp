@@ -2,7 +2,7 @@
 
 #include "central/PgConnection.h"
 #include "central/PgError.h"
-#include "query/RecordColumns.h"
+#include "records/RecordColumns.h"
 
 #include <QStringList>
 
@@ -57,7 +57,7 @@ void CentralFoundRecords::loadPage(qint64 start) {
     pageStart_ = start;
 }
 
-StoredRecord CentralFoundRecords::read(qint64 position) {
+TestRecord CentralFoundRecords::read(qint64 position) {
     if (position < 0 || position >= count()) {
         throw AppError(ErrorNumber::NoCurrentRecord,
                        QStringLiteral("没有第 %1 条记录。").arg(position + 1));

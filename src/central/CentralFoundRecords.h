@@ -21,7 +21,7 @@ public:
                         qint64 count, qint64 lastId);
 
     qint64 count() const override { return count_; }
-    StoredRecord read(qint64 position) override;
+    TestRecord read(qint64 position) override;
 
 private:
     qint64 idAt(qint64 position);

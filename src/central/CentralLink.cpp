@@ -4,7 +4,7 @@
 #include "central/OutboxSender.h"
 #include "platform/OrderedJobRunner.h"
 #include "records/RecordSaving.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 
 namespace {
 const QString kOutboxName = QStringLiteral("outbox.mdb");
@@ -53,7 +53,7 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
         return {};
     });
     saving.setStoreStep(
-        [recording](const TestSnapshot& test, const QString& path,
+        [recording](const TestRecord& test, const QString& path,
                     const std::function<void()>& write) { recording->store(test, path, write); });
     auto sender = std::make_unique<OutboxSender>(
         settings, OutboxSender::Place{outboxPath, templatePath, databasePassword_},

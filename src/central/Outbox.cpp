@@ -6,7 +6,7 @@
 #include "platform/TableColumns.h"
 #include "records/RecordDigest.h"
 #include "records/RecordWriter.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,7 +115,7 @@ void Outbox::execute(const QString& sql, const QVariantList& values) {
 // row is held from the moment it exists. The record file is named in a second write: a row
 // without it can only come from a stop before the record file was touched. The digest is taken
 // from the row as stored, which is what the server will get.
-qint64 Outbox::hold(const TestSnapshot& test, const QString& recordFile, const QString& station) {
+qint64 Outbox::hold(const TestRecord& test, const QString& recordFile, const QString& station) {
     RecordSet record(database_, kTable);
     RecordWriter::WriteRecord(record, test);
     const qint64 id = record.rowid();

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-struct TestSnapshot;
+struct TestRecord;
 
 // The local store of records still to be sent to the central database: a file beside the other
 // data files whose table `record` is the record table of a record file (written by the same
@@ -30,7 +30,7 @@ public:
 
     // Writes the test as the record file will have it, held, naming the record file and the
     // station; the row is on disk when this returns. Raises AppError.
-    qint64 hold(const TestSnapshot& test, const QString& recordFile, const QString& station);
+    qint64 hold(const TestRecord& test, const QString& recordFile, const QString& station);
     // The record is in its record file: the row may be sent.
     void release(qint64 id);
     // The record could not be stored: neither may its copy be sent.

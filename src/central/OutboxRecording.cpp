@@ -21,7 +21,7 @@ Outbox& OutboxRecording::outbox() {
     return *outbox_;
 }
 
-void OutboxRecording::store(const TestSnapshot& test, const QString& recordFile,
+void OutboxRecording::store(const TestRecord& test, const QString& recordFile,
                             const std::function<void()>& write) {
     std::optional<qint64> held;
     try {

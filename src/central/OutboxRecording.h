@@ -5,7 +5,7 @@
 #include <memory>
 
 class Outbox;
-struct TestSnapshot;
+struct TestRecord;
 
 // The outbox's part in storing a record, on the end-of-test worker: a held copy is written
 // before the record file is touched and released once the record is stored, so that no stop can
@@ -21,7 +21,7 @@ public:
     // Runs `write`, which stores the test in `recordFile`, with the copy around it. A failure of
     // the outbox is told through `failed` and never keeps the record from its file; a failure of
     // `write` is passed on.
-    void store(const TestSnapshot& test, const QString& recordFile,
+    void store(const TestRecord& test, const QString& recordFile,
                const std::function<void()>& write);
     // Settles what a stop left held, and tells of copies whose record file cannot be read now;
     // on the worker, before the first record.

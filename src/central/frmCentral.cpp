@@ -1,5 +1,6 @@
 #include "central/frmCentral.h"
 
+#include "central/CentralErrorSummary.h"
 #include "central/CentralSettingsStore.h"
 #include "common/AppError.h"
 #include "common/UiFont.h"
@@ -31,8 +32,19 @@ const FieldLayout kFieldLayout[frmCentral::kFields] = {
     {"密码", &CentralSettings::password},   {"工位名称", &CentralSettings::station},
 };
 // "allow" and "prefer" would let anyone who answers as the server have the password and every
-// record; they are not offered.
-const char* const kSslModes[] = {"verify-full", "verify-ca", "require", "disable"};
+// record; they are not offered. The operator reads the choice in words; the option word is kept
+// as the item's data and stored.
+struct SslChoice {
+    const char* mode;
+    const char* words;
+};
+const SslChoice kSslChoices[] = {
+    {"verify-full", "加密，核对服务器证书和地址"},
+    {"verify-ca", "加密，核对服务器证书"},
+    {"require", "加密，不核对证书"},
+    {"disable", "不加密"},
+};
+
 } // namespace
 
 frmCentral::frmCentral(QString configIniPath, QString keyPath, Prompter& prompter, QWidget* parent)
@@ -54,7 +66,7 @@ frmCentral::frmCentral(QString configIniPath, QString keyPath, Prompter& prompte
 
 void frmCentral::build() {
     const QFont font = UiFont::song(10.5);
-    chkEnabled_ = new QCheckBox(QStringLiteral("把测试纪录发送到中心数据库"), this);
+    chkEnabled_ = new QCheckBox(QStringLiteral("把测试记录发送到中心数据库"), this);
     chkEnabled_->setObjectName(QStringLiteral("chkEnabled"));
     WidgetStyle::place(chkEnabled_, 240, 120, 5000, kRowHeight);
     for (int i = 0; i < kFields; ++i) {
@@ -74,10 +86,10 @@ void frmCentral::build() {
                        QRect(240, sslTop, 1200, kRowHeight));
     cboSslmode_ = new QComboBox(this);
     cboSslmode_->setObjectName(QStringLiteral("cboSslmode"));
-    for (const char* mode : kSslModes) {
-        cboSslmode_->addItem(QLatin1String(mode));
+    for (const SslChoice& choice : kSslChoices) {
+        cboSslmode_->addItem(QString::fromUtf8(choice.words), QLatin1String(choice.mode));
     }
-    WidgetStyle::place(cboSslmode_, 1500, sslTop, 2000, kRowHeight);
+    WidgetStyle::place(cboSslmode_, 1500, sslTop, 4200, kRowHeight);
     const int caTop = sslTop + kRowStep;
     WidgetStyle::label(this, QStringLiteral("lblCAfile"), QStringLiteral("CA 证书文件"), font,
                        QRect(240, caTop, 1200, kRowHeight));
@@ -86,9 +98,14 @@ void frmCentral::build() {
     WidgetStyle::place(txtCAfile_, 1500, caTop, 4200, kRowHeight);
     WidgetStyle::setEntryColours(txtCAfile_);
     lblTest_ = WidgetStyle::label(this, QStringLiteral("lblTest"), QString(), font,
-                                  QRect(240, caTop + kRowStep, 5460, 600));
+                                  QRect(240, caTop + kRowStep, 4500, 900));
     lblTest_->setWordWrap(true);
-    const int buttonTop = caTop + kRowStep + 660;
+    cmdDetail_ = WidgetStyle::button(this, QStringLiteral("cmdDetail"), QStringLiteral("详情"),
+                                     font, QRect(4860, caTop + kRowStep + 100, 840, 400));
+    cmdDetail_->setVisible(false);
+    connect(cmdDetail_, &QPushButton::clicked, this,
+            [this] { prompter_.notice(QStringLiteral("连接测试的详细情况：\n") + testDetail_); });
+    const int buttonTop = caTop + kRowStep + 960;
     cmdTest_ = WidgetStyle::button(this, QStringLiteral("cmdTest"), QStringLiteral("测试连接"),
                                    font, QRect(240, buttonTop, 1500, 400));
     cmdOK_ = WidgetStyle::button(this, QStringLiteral("cmdOK"), QStringLiteral("确定"), font,
@@ -98,7 +115,26 @@ void frmCentral::build() {
     connect(cmdTest_, &QPushButton::clicked, this, &frmCentral::testConnection);
     connect(cmdOK_, &QPushButton::clicked, this, &frmCentral::store);
     connect(cmdCancel_, &QPushButton::clicked, this, &QWidget::close);
+    for (QWidget* field : fields()) {
+        WidgetStyle::greyWhenDisabled(field);
+    }
+    connect(chkEnabled_, &QCheckBox::toggled, this, &frmCentral::enableFields);
+    enableFields(chkEnabled_->isChecked());
     WidgetStyle::closeOnEscape(this);
+}
+
+// While sending is off, the fields keep what they hold and cannot be changed, as in "FTP 设定".
+void frmCentral::enableFields(bool on) {
+    for (QWidget* field : fields()) {
+        field->setEnabled(on);
+    }
+    cmdTest_->setEnabled(on && !testing_);
+}
+
+QList<QWidget*> frmCentral::fields() const {
+    QList<QWidget*> all(txtField_.begin(), txtField_.end());
+    all << cboSslmode_ << txtCAfile_;
+    return all;
 }
 
 void frmCentral::showSettings(const CentralSettings& settings) {
@@ -106,9 +142,9 @@ void frmCentral::showSettings(const CentralSettings& settings) {
     for (int i = 0; i < kFields; ++i) {
         txtField(i)->setText(settings.*kFieldLayout[i].member);
     }
-    const int mode = cboSslmode_->findText(settings.sslmode);
+    const int mode = cboSslmode_->findData(settings.sslmode);
     cboSslmode_->setCurrentIndex(mode >= 0 ? mode
-                                           : cboSslmode_->findText(CentralSettings{}.sslmode));
+                                           : cboSslmode_->findData(CentralSettings{}.sslmode));
     txtCAfile_->setText(settings.caFile);
 }
 
@@ -118,7 +154,7 @@ CentralSettings frmCentral::entered() const {
     for (int i = 0; i < kFields; ++i) {
         settings.*kFieldLayout[i].member = txtField(i)->text();
     }
-    settings.sslmode = cboSslmode_->currentText();
+    settings.sslmode = cboSslmode_->currentData().toString();
     settings.caFile = txtCAfile_->text().trimmed();
     return settings;
 }
@@ -126,7 +162,10 @@ CentralSettings frmCentral::entered() const {
 // The test may wait for a server that does not answer; the window stays usable meanwhile, and a
 // window closed before the answer just drops it.
 void frmCentral::testConnection() {
+    testing_ = true;
     cmdTest_->setEnabled(false);
+    cmdDetail_->setVisible(false);
+    testDetail_.clear();
     lblTest_->setText(QStringLiteral("正在连接…"));
     QThread* thread = QThread::create([settings = entered(), window = QPointer(this)] {
         const CentralConnectionTest::Outcome outcome = CentralConnectionTest::run(settings);
@@ -137,16 +176,24 @@ void frmCentral::testConnection() {
     thread->start();
 }
 
+// A failure shows in a short line of our own; the server's whole answer is one press away.
 void frmCentral::showTest(const CentralConnectionTest::Outcome& outcome) {
-    cmdTest_->setEnabled(true);
-    lblTest_->setText(outcome.text);
+    testing_ = false;
+    cmdTest_->setEnabled(chkEnabled_->isChecked());
+    if (outcome.connected) {
+        lblTest_->setText(outcome.text);
+    } else {
+        testDetail_ = outcome.text;
+        lblTest_->setText(QStringLiteral("连接失败：") + CentralErrorSummary::of(outcome.text));
+        cmdDetail_->setVisible(true);
+    }
     emit tested(outcome.connected);
 }
 
 void frmCentral::store() {
     const CentralSettings settings = entered();
     if (settings.enabled && settings.station.trimmed().isEmpty()) {
-        prompter_.notice(QStringLiteral("请填写工位名称：中心数据库用它区分各条线的纪录。"));
+        prompter_.notice(QStringLiteral("请填写工位名称：中心数据库用它区分各条线的记录。"));
         return;
     }
     try {

@@ -3,6 +3,7 @@
 #include "central/CentralConnectionTest.h"
 #include "central/CentralSettings.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -34,6 +35,8 @@ public:
     QPushButton* cmdTest() const { return cmdTest_; }
     QPushButton* cmdOK() const { return cmdOK_; }
     QLabel* lblTest() const { return lblTest_; }
+    // Shown after a failed test: the server's whole answer in a message.
+    QPushButton* cmdDetail() const { return cmdDetail_; }
 
     CentralSettings entered() const;
 
@@ -49,6 +52,8 @@ private:
     void testConnection();
     void showTest(const CentralConnectionTest::Outcome& outcome);
     void store();
+    void enableFields(bool on);
+    QList<QWidget*> fields() const;
 
     QString configIniPath_;
     QString keyPath_;
@@ -60,5 +65,8 @@ private:
     QPushButton* cmdTest_ = nullptr;
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
+    QPushButton* cmdDetail_ = nullptr;
     QLabel* lblTest_ = nullptr;
+    QString testDetail_;
+    bool testing_ = false;
 };

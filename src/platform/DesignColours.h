@@ -14,4 +14,7 @@ public:
     // Fields and lists the operator fills in, and the values shown like them.
     static constexpr std::uint32_t kEntry = 0xC0FFFF;
     static constexpr std::uint32_t kEntryText = 0x008000;
+    // A field that cannot be used now (the feature it belongs to is off).
+    static constexpr std::uint32_t kDisabledEntry = 0xD8D8D8;
+    static constexpr std::uint32_t kDisabledEntryText = 0x909090;
 };

@@ -45,6 +45,17 @@ void WidgetStyle::setEntryColours(QWidget* widget) {
     setTextColour(widget, DesignColours::kEntryText);
 }
 
+void WidgetStyle::greyWhenDisabled(QWidget* widget) {
+    QPalette palette = widget->palette();
+    const QColor base = BgrColour::toColor(DesignColours::kDisabledEntry);
+    palette.setColor(QPalette::Disabled, QPalette::Base, base);
+    palette.setColor(QPalette::Disabled, QPalette::Window, base);
+    palette.setColor(QPalette::Disabled, QPalette::Button, base);
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     BgrColour::toColor(DesignColours::kDisabledEntryText));
+    widget->setPalette(palette);
+}
+
 QLabel* WidgetStyle::label(QWidget* parent, const QString& objectName, const QString& text,
                            const QFont& font, QRect twips) {
     auto* label = new QLabel(text, parent);

@@ -21,6 +21,9 @@ public:
     static std::uint32_t background(const QWidget* widget);
     // A field or list the operator fills in: green text on the entry colour.
     static void setEntryColours(QWidget* widget);
+    // A field that may be disabled looks it when it is: grey text on grey, whatever its colours
+    // while enabled.
+    static void greyWhenDisabled(QWidget* widget);
     static QLabel* label(QWidget* parent, const QString& objectName, const QString& text,
                          const QFont& font, QRect twips);
     static QPushButton* button(QWidget* parent, const QString& objectName, const QString& caption,

@@ -2,8 +2,8 @@
 
 #include "printing/ReportBlock.h"
 #include "printing/ReportLayout.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 
 std::vector<ReportOp> CurrentTestPages::page(qint64) {
-    return ReportLayout::page({ReportBlock::ofCurrentTest(take_())});
+    return ReportLayout::page({ReportBlock::ofRecord(take_())});
 }

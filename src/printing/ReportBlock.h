@@ -5,11 +5,10 @@
 #include <QString>
 #include <array>
 
-struct StoredRecord;
-struct TestSnapshot;
+struct TestRecord;
 
 // The values one report block prints: the header, the item of each slot and the footer, as
-// texts. The current test and a stored record both become one of these.
+// texts. The current test and a stored record both become one of these through their record.
 struct ReportBlock {
     struct Item {
         // 0 (or any code outside 1 to 6) for a slot that takes no row.
@@ -34,8 +33,7 @@ struct ReportBlock {
     QString time;
     QString lineNo;
 
-    // The main window's information and slots; the time is the clock's as the snapshot holds it.
-    static ReportBlock ofCurrentTest(const TestSnapshot& test);
-    // The record's own values, with the time it was tested.
-    static ReportBlock ofRecord(const StoredRecord& record);
+    // The record's own values, with the time it was tested (for the current test, the clock's
+    // when the record was taken).
+    static ReportBlock ofRecord(const TestRecord& record);
 };

@@ -9,19 +9,19 @@
 #include "printing/ReportPrinter.h"
 #include "printing/ReportRenderer.h"
 #include "query/FoundRecords.h"
-#include "query/StoredRecord.h"
+#include "records/TestRecord.h"
 
 #include <QPrinter>
 
 ReportPrinting::ReportPrinting(ReportPrinter& printer, Prompter& prompter, PrintProgress& progress)
     : printer_(printer), prompter_(prompter), progress_(progress) {}
 
-void ReportPrinting::printCurrentTest(const std::function<TestSnapshot()>& take) {
+void ReportPrinting::printCurrentTest(const std::function<TestRecord()>& take) {
     CurrentTestPages pages(take);
     print(pages, Copies::AsAsked);
 }
 
-void ReportPrinting::printRecord(const std::optional<StoredRecord>& record) {
+void ReportPrinting::printRecord(const std::optional<TestRecord>& record) {
     if (!record) {
         nothingToPrint();
         return;
@@ -99,5 +99,5 @@ void ReportPrinting::preview(ReportPages& pages, Copies copies) {
 
 void ReportPrinting::nothingToPrint() {
     prompter_.systemError(
-        AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("没有可打印的测试纪录。")));
+        AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("没有可打印的测试记录。")));
 }

@@ -4,7 +4,7 @@
 
 namespace {
 AppError cannotExport() {
-    return AppError(ErrorNumber::DatabaseQuery, QStringLiteral("这个纪录来源不能导出 CSV。"));
+    return AppError(ErrorNumber::DatabaseQuery, QStringLiteral("这个记录来源不能导出 CSV。"));
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "query/StoredRecord.h"
+#include "records/TestRecord.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -15,7 +15,7 @@ public:
     virtual qint64 count() const = 0;
     // Position 0 to count() - 1. Raises AppError when the record cannot be read (deleted since,
     // or the source failed).
-    virtual StoredRecord read(qint64 position) = 0;
+    virtual TestRecord read(qint64 position) = 0;
 
     // Every column of the records as the source names them, in stored order, and the values of
     // one record in that order: what an export of whole records writes. Raise AppError where the

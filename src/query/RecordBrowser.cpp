@@ -1,7 +1,7 @@
 #include "query/RecordBrowser.h"
 
 void RecordBrowser::show(std::unique_ptr<FoundRecords> found) {
-    std::optional<StoredRecord> first;
+    std::optional<TestRecord> first;
     if (found->count() > 0) {
         first = found->read(0);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "query/FoundRecords.h"
-#include "query/StoredRecord.h"
+#include "records/TestRecord.h"
 
 #include <QString>
 #include <memory>
@@ -23,7 +23,7 @@ public:
     const std::shared_ptr<FoundRecords>& found() const { return found_; }
     qint64 RecordIndex() const { return RecordIndex_; }
     // The record shown, if any.
-    const std::optional<StoredRecord>& current() const { return current_; }
+    const std::optional<TestRecord>& current() const { return current_; }
     // "第N条" while a record is shown.
     QString positionText() const;
 
@@ -38,6 +38,6 @@ private:
     void moveTo(qint64 index);
 
     std::shared_ptr<FoundRecords> found_;
-    std::optional<StoredRecord> current_;
+    std::optional<TestRecord> current_;
     qint64 RecordIndex_ = 0;
 };

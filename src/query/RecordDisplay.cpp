@@ -1,6 +1,6 @@
 #include "query/RecordDisplay.h"
 
-#include "query/StoredRecord.h"
+#include "records/TestRecord.h"
 
 namespace {
 // Ground bond and insulation have no third parameter.
@@ -9,21 +9,14 @@ bool hasThirdParameter(ItemKind kind) {
 }
 } // namespace
 
-QString RecordDisplay::verdictOf(const StoredRecord::Item& item) {
-    if (!item.tested()) {
-        return QStringLiteral("未测");
-    }
-    return item.passed ? QStringLiteral("合格") : QStringLiteral("不合格");
-}
-
-RecordDisplay RecordDisplay::of(const StoredRecord& record) {
+RecordDisplay RecordDisplay::of(const TestRecord& record) {
     RecordDisplay display;
     display.productName = record.productName;
     display.productType = record.productType;
     display.productNo = record.productNo;
-    display.testDate = shownDate(record.testDate);
+    display.testDate = TestRecord::shownDate(record.testDate);
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const StoredRecord::Item& item = record.items.at(static_cast<size_t>(slot));
+        const TestRecord::Item& item = record.items.at(static_cast<size_t>(slot));
         const std::optional<ItemKind> kind = itemKindFromCode(item.kind);
         // A kind outside 1 to 6 is shown as an empty slot rather than beside another record's
         // texts.
@@ -38,15 +31,7 @@ RecordDisplay RecordDisplay::of(const StoredRecord& record) {
         row[Time] = item.time;
         row[Output] = item.output;
         row[Measured] = item.measured;
-        row[Verdict] = verdictOf(item);
+        row[Verdict] = TestRecord::verdictName(item.verdict());
     }
     return display;
-}
-
-QString RecordDisplay::shownDate(const QString& stored) {
-    if (stored.isEmpty()) {
-        return {};
-    }
-    return stored.mid(0, 4) + QLatin1Char('-') + stored.mid(4, 2) + QLatin1Char('-') +
-           stored.mid(6, 2);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/ItemKind.h"
-#include "query/StoredRecord.h"
+#include "records/TestRecord.h"
 
 #include <QString>
 #include <array>
@@ -19,10 +19,5 @@ struct RecordDisplay {
     QString testDate;
     std::array<std::array<QString, kRowLabels>, kSlotCount> rows{};
 
-    static RecordDisplay of(const StoredRecord& record);
-    // "合格", "不合格", or "未测" for an item the test stopped before: the same words as on the
-    // printed report.
-    static QString verdictOf(const StoredRecord::Item& item);
-    // "yyyymmdd" as "yyyy-mm-dd", taken apart by character positions as stored.
-    static QString shownDate(const QString& stored);
+    static RecordDisplay of(const TestRecord& record);
 };

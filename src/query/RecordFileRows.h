@@ -3,7 +3,7 @@
 #include "common/AppError.h"
 #include "platform/Database.h"
 #include "query/FoundRecords.h"
-#include "query/RecordColumns.h"
+#include "records/RecordColumns.h"
 
 #include <QStringList>
 #include <memory>
@@ -24,7 +24,7 @@ public:
 
     qint64 count() const override { return count_; }
 
-    StoredRecord read(qint64 position) override {
+    TestRecord read(qint64 position) override {
         moveTo(position);
         return columns_.read([this](int column) { return rows_.Fields(column); });
     }

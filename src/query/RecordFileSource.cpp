@@ -5,9 +5,9 @@
 #include "platform/QueryResult.h"
 #include "platform/RecordSet.h"
 #include "platform/TableColumns.h"
-#include "query/RecordColumns.h"
 #include "query/RecordFileFilter.h"
 #include "query/RecordFileRows.h"
+#include "records/RecordColumns.h"
 
 #include <QStringList>
 
@@ -41,7 +41,7 @@ void RecordFileSource::checkRecordTable(Database& database) {
 // row count and one row; a lookup keeps only the rowids it found.
 std::unique_ptr<FoundRecords> RecordFileSource::find(const QueryConditions& conditions) {
     if (!database_) {
-        throw AppError(ErrorNumber::DatabaseQuery, QStringLiteral("没有打开纪录文件。"));
+        throw AppError(ErrorNumber::DatabaseQuery, QStringLiteral("没有打开记录文件。"));
     }
     if (conditions.isEmpty()) {
         return std::make_unique<RecordFileRows<RecordSet>>(database_, kTable);

@@ -173,7 +173,7 @@ void RecordQuery::exportCsv() {
 qint64 RecordQuery::writeCsv(const QString& path) {
     const std::shared_ptr<FoundRecords>& found = browser_.found();
     if (!found) {
-        throw AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("没有可导出的测试纪录。"));
+        throw AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("没有可导出的测试记录。"));
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

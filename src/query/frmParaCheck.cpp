@@ -194,7 +194,8 @@ void frmParaCheck::buildButtons() {
                             QRect(1080, 6600, 1500, 495), 0xFF8080);
     CmdNext_ = WidgetStyle::button(this, QStringLiteral("CmdNext"), QStringLiteral("下一条"),
                                    font(), QRect(4560, 6600, 1575, 495), 0x8080FF);
-    for (QPushButton* button : {CmdNext_, CmdPrevious_, Command2_, cmdPrint_}) {
+    // "打印当前" prints the record shown, so it waits for one rather than answer with an error.
+    for (QPushButton* button : {CmdNext_, CmdPrevious_, Command2_, cmdPrint_, cmdPrintCurrent_}) {
         button->setEnabled(false);
     }
 }
@@ -221,7 +222,7 @@ void frmParaCheck::buildFurtherButtons() {
 }
 
 void frmParaCheck::requestHistory() {
-    if (const std::optional<StoredRecord>& record = query_->browser().current()) {
+    if (const std::optional<TestRecord>& record = query_->browser().current()) {
         emit historyRequested(record->productBarcode, record->productNo, query_->path());
     }
 }
@@ -327,7 +328,7 @@ void frmParaCheck::addCentralSource(std::unique_ptr<RecordSource> central) {
     otherSource_ = std::move(central);
     cboSource_ = new QComboBox(Frame1_);
     cboSource_->setObjectName(QStringLiteral("cboSource"));
-    cboSource_->addItems({QStringLiteral("纪录文件"), QStringLiteral("中心数据库")});
+    cboSource_->addItems({QStringLiteral("记录文件"), QStringLiteral("中心数据库")});
     WidgetStyle::place(cboSource_, 8280, 255, 1245, 450);
     cboSource_->show();
     connect(cboSource_, &QComboBox::currentIndexChanged, this, &frmParaCheck::chooseSource);
@@ -397,6 +398,7 @@ void frmParaCheck::showState() {
     cmdPrint_->setEnabled(query_->fileOpened());
     cmdExportCsv_->setEnabled(query_->fileOpened());
     cmdHistory_->setEnabled(query_->browser().current().has_value());
+    cmdPrintCurrent_->setEnabled(query_->browser().current().has_value());
     const RecordBrowser& browser = query_->browser();
     CmdNext_->setEnabled(browser.nextEnabled());
     CmdPrevious_->setEnabled(browser.previousEnabled());
@@ -413,7 +415,7 @@ void frmParaCheck::showCurrentRecord() {
 }
 
 void frmParaCheck::ReflashDisplay() {
-    const std::optional<StoredRecord>& record = query_->browser().current();
+    const std::optional<TestRecord>& record = query_->browser().current();
     const RecordDisplay display = record ? RecordDisplay::of(*record) : RecordDisplay();
     lbl(2)->setText(display.productName);
     lbl(3)->setText(display.productType);

@@ -2,7 +2,7 @@
 
 #include "query/QueryForm.h"
 #include "query/RecordDisplay.h"
-#include "query/StoredRecord.h"
+#include "records/TestRecord.h"
 
 #include <QWidget>
 #include <array>
@@ -71,7 +71,7 @@ signals:
     // The history of the shown record's product is asked for: its barcode, else its number.
     void historyRequested(const QString& barcode, const QString& productNo, const QString& path);
     // "打印当前": the record shown, none before a record is found.
-    void printCurrentRequested(const std::optional<StoredRecord>& record);
+    void printCurrentRequested(const std::optional<TestRecord>& record);
     // "打  印": every record of the last lookup, none before one. The browser is shown afresh
     // once the slots have returned; a query meanwhile replaces the browser's records, not these.
     void printAllRequested(const std::shared_ptr<FoundRecords>& found);

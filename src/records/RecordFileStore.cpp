@@ -80,7 +80,7 @@ std::optional<QString> RecordFileStore::lastKey() {
     return record.Fields(0).toString();
 }
 
-void RecordFileStore::WriteRecord(const TestSnapshot& test) {
+void RecordFileStore::WriteRecord(const TestRecord& test) {
     RecordWriter::WriteRecord(table(), test);
 }
 

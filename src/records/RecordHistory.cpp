@@ -3,7 +3,7 @@
 #include "common/AppError.h"
 #include "platform/SqliteStatement.h"
 #include "platform/TableColumns.h"
-#include "records/RecordWriter.h"
+#include "records/RecordColumns.h"
 
 RecordHistory::RecordHistory(const QString& path, const QString& password) {
     database_.open(path, password, Database::Access::ReadOnly);
@@ -38,13 +38,18 @@ std::vector<StoredTest> RecordHistory::before(qint64 rowId, int limit) {
 
 std::vector<StoredTest> RecordHistory::read(const QString& sql, qint64 rowId, int limit) {
     const TableColumns columns(database_.handle(), QStringLiteral("record"));
+    QStringList names;
+    for (int position = 0; position < columns.count(); ++position) {
+        names << columns.name(position);
+    }
+    const RecordColumns layout(names);
     SqliteStatement rows(database_.handle(), sql, ErrorNumber::DatabaseQuery);
     rows.bindAll({rowId, limit});
     std::vector<StoredTest> found;
     while (rows.step()) {
         const QVector<QVariant> row = columns.readRow(rows, 1);
         found.push_back(
-            {rows.columnInt64(0), row.at(0).toString(), RecordWriter::testOf(columns, row)});
+            {rows.columnInt64(0), layout.read([&row](int position) { return row.at(position); })});
     }
     return found;
 }

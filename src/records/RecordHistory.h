@@ -1,18 +1,17 @@
 #pragma once
 
 #include "platform/Database.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 
 #include <QString>
 #include <optional>
 #include <vector>
 
 // A record of a record file as the outputs that follow the file read it back: its rowid, which
-// orders and names it, its `mainid`, and the test it was written from.
+// orders and names it, and the record.
 struct StoredTest {
     qint64 rowId = 0;
-    QString mainId;
-    TestSnapshot test;
+    TestRecord test;
 };
 
 // The records of one record file, read back in the order they were stored, so that the outputs

@@ -3,8 +3,7 @@
 #include "common/AppState.h"
 #include "platform/Prompter.h"
 #include "records/RecordStore.h"
-#include "records/RecordWriter.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 #include "records/WorkbookExporter.h"
 #include "records/WorkbookRow.h"
 #include "settings/CIniFile.h"
@@ -71,10 +70,10 @@ void RecordSaving::postClose() {
 
 // The workbook row follows its record only: the record file is the one that counts, and a row
 // without its record would tell of a test that was never kept.
-void RecordSaving::postSave(const TestSnapshot& test, const QString& path,
+void RecordSaving::postSave(const TestRecord& test, const QString& path,
                             const std::optional<QString>& repeatKey,
                             std::function<void(const Saving&)> then) {
-    worker_.post(QStringLiteral("测试纪录 %1").arg(RecordWriter::mainId(test)),
+    worker_.post(QStringLiteral("测试纪录 %1").arg(test.mainId),
                  [self = QPointer(this), store = store_, path, templatePath = templatePath(), test,
                   repeatKey, exportStep = exporter_.ExportToExcel(path, WorkbookRow::cells(test)),
                   storeStep = storeStep_, then = std::move(then)]() -> OrderedJobRunner::Outcome {
@@ -106,8 +105,7 @@ RecordSaving::Opening RecordSaving::openOnWorker(RecordStore& store, const QStri
 }
 
 RecordSaving::Saving RecordSaving::saveOnWorker(RecordStore& store, const QString& path,
-                                                const QString& templatePath,
-                                                const TestSnapshot& test,
+                                                const QString& templatePath, const TestRecord& test,
                                                 const std::optional<QString>& repeatKey,
                                                 const StoreStep& storeStep) {
     try {
@@ -140,7 +138,7 @@ void RecordSaving::setAutosave(bool on, const QString& path) {
     emit autosaveChanged(on);
 }
 
-void RecordSaving::manualSave(const TestSnapshot& test, const QDate& today) {
+void RecordSaving::manualSave(const TestRecord& test, const QDate& today) {
     if (!manualSaveOpen_) {
         const std::optional<QString> path = chooseFile();
         if (!path) {
@@ -150,7 +148,7 @@ void RecordSaving::manualSave(const TestSnapshot& test, const QDate& today) {
         manualPath_ = *path;
         manualSaveOpen_ = true;
     }
-    postSave(test, manualPath_, RecordWriter::keyOn(test, today),
+    postSave(test, manualPath_, test.keyOn(today),
              [this, path = manualPath_](const Saving& saved) { manualSaved(path, saved); });
 }
 
@@ -269,7 +267,7 @@ std::optional<AppError> RecordSaving::startUpOpened(const QString& path, const O
     return std::nullopt;
 }
 
-void RecordSaving::testEnded(const TestSnapshot& test) {
+void RecordSaving::testEnded(const TestRecord& test) {
     if (!autosaveOn_) {
         return;
     }

@@ -14,7 +14,7 @@ struct AppState;
 class Prompter;
 class RecordStore;
 class WorkbookExporter;
-struct TestSnapshot;
+struct TestRecord;
 
 // Saving finished tests into the record database of the operator's choice: the manual save, the
 // autosave toggle, restoring autosave at start-up, and the autosave step of the end of a test.
@@ -41,7 +41,7 @@ public:
 
     // cmdSave click. The repeated-save check runs when the worker gets to the test, after every
     // save asked for before it.
-    void manualSave(const TestSnapshot& test, const QDate& today);
+    void manualSave(const TestRecord& test, const QDate& today);
     // cmdSaveSet click; refused while the worker has work. Autosave turns on once the worker has
     // opened the chosen file; a read-only file is refused with a notice and autosave stays off.
     void toggleAutosave();
@@ -51,11 +51,11 @@ public:
     // report; a later failure is told by `failed`.
     void loadsave();
     // The "E" event: with autosave on, hands the test to the worker to store and export.
-    void testEnded(const TestSnapshot& test);
+    void testEnded(const TestRecord& test);
 
     // Runs the storing of one record on the worker's thread: `write` stores `test` in the record
     // file at `path`, and a further copy of the record (the central outbox) is kept around it.
-    using StoreStep = std::function<void(const TestSnapshot& test, const QString& path,
+    using StoreStep = std::function<void(const TestRecord& test, const QString& path,
                                          const std::function<void()>& write)>;
     // Saves asked for after this call use it; an empty step stores the record alone.
     void setStoreStep(StoreStep step) { storeStep_ = std::move(step); }
@@ -88,13 +88,13 @@ private:
 
     void postOpen(const QString& path, std::function<void(const Opening&)> then);
     void postClose();
-    void postSave(const TestSnapshot& test, const QString& path,
+    void postSave(const TestRecord& test, const QString& path,
                   const std::optional<QString>& repeatKey, std::function<void(const Saving&)> then);
     // On the worker's thread.
     static Opening openOnWorker(RecordStore& store, const QString& path,
                                 const QString& templatePath);
     static Saving saveOnWorker(RecordStore& store, const QString& path, const QString& templatePath,
-                               const TestSnapshot& test, const std::optional<QString>& repeatKey,
+                               const TestRecord& test, const std::optional<QString>& repeatKey,
                                const StoreStep& storeStep);
 
     void autosaveOpened(const QString& path, const Opening& opened);

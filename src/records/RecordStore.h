@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-struct TestSnapshot;
+struct TestRecord;
 
 // The record databases as the end-of-test worker reaches them: one file open at a time, used
 // only on the worker's thread. A test puts a fake of its own in its place to hold the worker.
@@ -22,5 +22,5 @@ public:
     // The `mainid` of the open table's last row; nothing for an empty table. Raises AppError.
     virtual std::optional<QString> lastKey() = 0;
     // `WriteRecord` into the open file; the row is on disk when this returns. Raises AppError.
-    virtual void WriteRecord(const TestSnapshot& test) = 0;
+    virtual void WriteRecord(const TestRecord& test) = 0;
 };

@@ -3,7 +3,7 @@
 #include "common/CodePage936.h"
 #include "common/FixedWidthText.h"
 #include "platform/RecordSet.h"
-#include "records/TransferRecord.h"
+#include "records/RecordColumns.h"
 
 #include <QTime>
 #include <array>
@@ -12,10 +12,20 @@
 namespace {
 const QString kLineEnd = QStringLiteral("\r\n");
 
-constexpr const char* kHeaderLabels[TransferRecord::HeaderCount] = {
-    "主    ID:", "公司名称:", "公司代号:", "测试日期:", "测试时间:",
-    "产品名称:", "型号规格:", "产品编号:", "操 作 员:", "流水线号:",
-    "定 单 号:", "报验单号:", "本批批量:", "抽样方案:", "抽样数量:"};
+// The header lines in their order, each with the record's value it shows.
+struct HeaderLine {
+    const char* label;
+    QString TestRecord::*value;
+};
+const HeaderLine kHeaderLines[] = {
+    {"主    ID:", &TestRecord::mainId},        {"公司名称:", &TestRecord::corporation},
+    {"公司代号:", &TestRecord::corporationNo}, {"测试日期:", &TestRecord::testDate},
+    {"测试时间:", &TestRecord::testTime},      {"产品名称:", &TestRecord::productName},
+    {"型号规格:", &TestRecord::productType},   {"产品编号:", &TestRecord::productNo},
+    {"操 作 员:", &TestRecord::testName},      {"流水线号:", &TestRecord::lineNo},
+    {"定 单 号:", &TestRecord::orderNo},       {"报验单号:", &TestRecord::checkNo},
+    {"本批批量:", &TestRecord::blockNum},      {"抽样方案:", &TestRecord::samplePro},
+    {"抽样数量:", &TestRecord::sampleNum}};
 
 const char kColumnHeading[] =
     "           测试条件      测试标准      测量值      定时时间     是否合格";
@@ -26,6 +36,7 @@ constexpr int kColumnWidth = 13;
 constexpr int kKindLines = 6;
 constexpr int kRepeatLines = 2;
 
+// A receiving program parses two words: an item without a result reads as failed.
 QString verdictText(bool passed) {
     return passed ? QStringLiteral("合格") : QStringLiteral("不合格");
 }
@@ -39,11 +50,11 @@ QString withoutTrailingBlanks(QString text) {
 
 // The first slot of each kind takes its kind's line, the next two repeats take the spare lines,
 // any further repeat is left out.
-std::array<const TransferItem*, kKindLines + kRepeatLines>
-placeItems(const TransferRecord& record) {
-    std::array<const TransferItem*, kKindLines + kRepeatLines> lines{};
+std::array<const TestRecord::Item*, kKindLines + kRepeatLines>
+placeItems(const TestRecord& record) {
+    std::array<const TestRecord::Item*, kKindLines + kRepeatLines> lines{};
     int repeats = 0;
-    for (const TransferItem& item : record.items) {
+    for (const TestRecord::Item& item : record.items) {
         if (item.kind < 1 || item.kind > kKindLines) {
             continue;
         }
@@ -59,50 +70,51 @@ placeItems(const TransferRecord& record) {
 }
 } // namespace
 
-QByteArray TransferText::BuildTransferText(const RecordSet& pending, const TestSnapshot& test) {
-    return render({TransferRecord::fromQueuedTest(pending, test)});
+QByteArray TransferText::BuildTransferText(const TestRecord& test) {
+    return render({test});
 }
 
 QByteArray TransferText::BuildPendingTransferText(RecordSet& pending, int count) {
-    QList<TransferRecord> records;
+    const RecordColumns columns(pending, RecordColumns::Table::Pending);
+    QList<TestRecord> records;
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
             pending.MoveNext();
         }
-        records.append(TransferRecord::fromPendingRow(pending));
+        records.append(columns.read(pending));
     }
     return render(records);
 }
 
-QByteArray TransferText::render(const QList<TransferRecord>& records) {
+QByteArray TransferText::render(const QList<TestRecord>& records) {
     QString text;
-    for (const TransferRecord& record : records) {
+    for (const TestRecord& record : records) {
         text += block(record) + kLineEnd;
     }
     return CodePage936::encode(text);
 }
 
-QString TransferText::block(const TransferRecord& record) {
+QString TransferText::block(const TestRecord& record) {
     QString text;
-    for (int line = 0; line < TransferRecord::HeaderCount; ++line) {
-        QString value = record.header[static_cast<size_t>(line)];
-        if (line == TransferRecord::TestTime) {
+    for (const HeaderLine& line : kHeaderLines) {
+        QString value = record.*line.value;
+        if (line.value == &TestRecord::testTime) {
             value = shownTime(value);
         }
-        text += QString::fromUtf8(kHeaderLabels[line]) + value + kLineEnd;
+        text += QString::fromUtf8(line.label) + value + kLineEnd;
     }
     text += QString::fromUtf8(kColumnHeading) + kLineEnd;
-    for (const TransferItem* item : placeItems(record)) {
+    for (const TestRecord::Item* item : placeItems(record)) {
         text += (item != nullptr ? itemLine(*item) : placeholderLine()) + kLineEnd;
     }
-    text += QStringLiteral("综合结果:") + verdictText(record.allPassed()) + kLineEnd;
+    text += QStringLiteral("综合结果:") + verdictText(record.passed()) + kLineEnd;
     return text;
 }
 
-QString TransferText::itemLine(const TransferItem& item) {
+QString TransferText::itemLine(const TestRecord::Item& item) {
     const auto kind = static_cast<ItemKind>(item.kind);
     return FixedWidthText::fit(QStringLiteral("    ") + itemKindName(kind), kNameWidth) +
-           FixedWidthText::fit(item.condition, kColumnWidth) +
+           FixedWidthText::fit(item.output, kColumnWidth) +
            FixedWidthText::fit(standardOf(item), kColumnWidth) +
            FixedWidthText::fit(item.measured, kColumnWidth) +
            FixedWidthText::fit(item.time, kColumnWidth) + verdictText(item.passed);
@@ -115,7 +127,7 @@ QString TransferText::placeholderLine() {
 }
 
 // Power and start-up are judged against a range, the other kinds against one limit.
-QString TransferText::standardOf(const TransferItem& item) {
+QString TransferText::standardOf(const TestRecord::Item& item) {
     const auto kind = static_cast<ItemKind>(item.kind);
     if (kind == ItemKind::Power || kind == ItemKind::Startup) {
         return withoutTrailingBlanks(item.second) + QLatin1Char('-') +

@@ -46,7 +46,7 @@ quint64 WorkbookCatchUp::tagOf(const StoredTest& stored) {
     if (stored.rowId <= 0 || stored.rowId > 0xFFFFFFFFLL) {
         return 0;
     }
-    return quint64(stored.rowId) << 32 | digestOf(stored.mainId);
+    return quint64(stored.rowId) << 32 | digestOf(stored.test.mainId);
 }
 
 WorkbookCatchUp::Result WorkbookCatchUp::run(const std::optional<std::vector<QString>>& newest) {

@@ -1,44 +1,47 @@
 #include "records/WorkbookRow.h"
 
 #include "common/ItemKind.h"
-#include "records/RecordWriter.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 
 namespace {
 
-// An item the tester never reached has no verdict of its own to show.
-QString verdictOf(const TestSlot& slot) {
-    if (slot.untested()) {
-        return QStringLiteral("未测");
+// The workbook marks an item's verdict with a sign; one the tester never reached has none.
+QString markOf(const TestRecord::Item& item) {
+    switch (item.verdict()) {
+    case TestRecord::Verdict::Passed:
+        return QStringLiteral("√");
+    case TestRecord::Verdict::Failed:
+        return QStringLiteral("×");
+    case TestRecord::Verdict::NotTested:
+        break;
     }
-    return slot.Passed ? QStringLiteral("√") : QStringLiteral("×");
+    return TestRecord::verdictName(TestRecord::Verdict::NotTested);
 }
 
 } // namespace
 
-std::vector<QString> WorkbookRow::cells(const TestSnapshot& test) {
+std::vector<QString> WorkbookRow::cells(const TestRecord& test) {
     std::vector<QString> cells(kColumns);
-    cells[0] = test.note(3);
-    cells[1] = test.note(5);
-    cells[2] = test.note(10);
-    cells[3] = test.note(4);
-    cells[4] = RecordWriter::storedDate(test.note(8));
-    cells[5] = test.note(9);
-    cells[6] = test.note(7);
-    bool passed = true;
+    cells[0] = test.productName;
+    cells[1] = test.productType;
+    cells[2] = test.productBarcode;
+    cells[3] = test.productNo;
+    cells[4] = test.testDate;
+    cells[5] = test.testTime;
+    cells[6] = test.testName;
+    cells[7] = TestRecord::verdictName(test.passed() ? TestRecord::Verdict::Passed
+                                                     : TestRecord::Verdict::Failed);
     for (int s = 0; s < kSlotCount; ++s) {
-        const TestSlot& slot = test.TestSlots.at(static_cast<size_t>(s));
+        const TestRecord::Item& item = test.items.at(static_cast<size_t>(s));
         const size_t at = static_cast<size_t>(8 + 4 * s);
-        const std::optional<ItemKind> kind = itemKindFromCode(slot.Kind);
+        const std::optional<ItemKind> kind = itemKindFromCode(item.kind);
         cells[at] = kind ? itemKindName(*kind) : QString();
-        if (slot.Kind == 0) {
+        if (!item.inUse()) {
             continue;
         }
-        passed = passed && slot.Passed;
-        cells[at + 1] = slot.MeasuredSet.trimmed();
-        cells[at + 2] = slot.MeasuredValue.trimmed();
-        cells[at + 3] = verdictOf(slot);
+        cells[at + 1] = item.output;
+        cells[at + 2] = item.measured;
+        cells[at + 3] = markOf(item);
     }
-    cells[7] = passed ? QStringLiteral("合格") : QStringLiteral("不合格");
     return cells;
 }

@@ -92,9 +92,25 @@ void InformationNotes::takeNextBarcode() {
     }
 }
 
-TestSnapshot InformationNotes::snapshot(const std::array<TestSlot, kSlotCount>& testSlots) const {
-    TestSnapshot test;
-    test.notes = notes_;
-    test.TestSlots = testSlots;
+TestRecord InformationNotes::record(const std::array<TestSlot, kSlotCount>& testSlots) const {
+    TestRecord test;
+    test.corporation = note(kCorporation);
+    test.corporationNo = note(kCorporationNo);
+    test.testDate = TestRecord::storedDate(note(kTestDate));
+    test.testTime = note(kClock);
+    test.productName = note(kProductName);
+    test.productType = note(kProductType);
+    test.productNo = note(kProductNo);
+    test.productBarcode = note(kBarcode);
+    test.testName = note(kTestName);
+    test.lineNo = note(kLineNo);
+    test.orderNo = note(kOrderNo);
+    test.checkNo = note(kCheckNo);
+    test.blockNum = note(kBlockNum);
+    test.mainId =
+        TestRecord::keyOf(test.corporationNo, test.testDate, test.testTime, test.productNo);
+    for (size_t s = 0; s < testSlots.size(); ++s) {
+        test.items.at(s) = TestRecord::itemOf(testSlots.at(s));
+    }
     return test;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "records/TestSnapshot.h"
+#include "common/ItemKind.h"
+#include "records/TestRecord.h"
+#include "tester/TestSlot.h"
 
 #include <QObject>
 #include <QString>
@@ -18,10 +20,20 @@ class SoftSet;
 class InformationNotes : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kCorporation = 1;
+    static constexpr int kCorporationNo = 2;
+    static constexpr int kProductName = 3;
     static constexpr int kProductNo = 4;
+    static constexpr int kProductType = 5;
+    static constexpr int kLineNo = 6;
+    static constexpr int kTestName = 7;
     static constexpr int kTestDate = 8;
     static constexpr int kClock = 9;
     static constexpr int kBarcode = 10;
+    static constexpr int kOrderNo = 11;
+    static constexpr int kCheckNo = 12;
+    static constexpr int kBlockNum = 13;
+    static constexpr int kNotes = 14;
 
     explicit InformationNotes(QObject* parent = nullptr);
 
@@ -47,8 +59,9 @@ public:
     // The code last typed or scanned, held for the next product or not: what a lookup takes.
     QString lastBarcode() const { return nextBarcode_.value_or(note(kBarcode)); }
 
-    // The finished test as it stands now: these texts and the given slots.
-    TestSnapshot snapshot(const std::array<TestSlot, kSlotCount>& testSlots) const;
+    // The record of the test as it stands now: these texts and the given slots, the clock's
+    // time as the test's.
+    TestRecord record(const std::array<TestSlot, kSlotCount>& testSlots) const;
 
 signals:
     void noteChanged(int index, const QString& text);
@@ -60,7 +73,7 @@ private:
     void setNextProductNo(const std::optional<QString>& number);
     void takeNextBarcode();
 
-    decltype(TestSnapshot::notes) notes_;
+    std::array<QString, kNotes> notes_;
     bool testOnBoard_ = false;
     std::optional<QString> nextProductNo_;
     bool barcodeHeld_ = false;

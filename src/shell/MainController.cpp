@@ -204,7 +204,7 @@ void MainController::showLineStates() {
     const LineState scanner = lines_.scannerState();
     window_.showLineState(window_.lblTesterLine(),
                           lineStateText(QStringLiteral("测试仪"), lines_.comTest(), tester),
-                          tester == LineState::Lost);
+                          tester != LineState::Open);
     window_.showLineState(window_.lblScannerLine(),
                           scanner == LineState::Closed
                               ? QString()
@@ -305,7 +305,7 @@ void MainController::connectWindow() {
             [this] { openStatisticsWindow(saving_.SavePath()); });
     // Taken as each copy is drawn: the clock note is the time of printing.
     connect(window_.cmdPrint(), &QPushButton::clicked, this,
-            [this] { printing_.printCurrentTest([this] { return takeSnapshot(); }); });
+            [this] { printing_.printCurrentTest([this] { return takeRecord(); }); });
     connect(window_.cmdCentral(), &QPushButton::clicked, this,
             &MainController::openCentralSettings);
     connect(&window_, &frmMain::closeRequested, this, &MainController::ExitProcedure,
@@ -352,9 +352,9 @@ void MainController::connectTestRun() {
 // start right after. Outcomes of the worker arrive from the event loop, never inside a tick, and
 // are told at once, so that none is left untold when the program ends.
 void MainController::connectSaving() {
-    connect(&run_, &TestRun::testEnded, this, [this] { saving_.testEnded(takeSnapshot()); });
+    connect(&run_, &TestRun::testEnded, this, [this] { saving_.testEnded(takeRecord()); });
     connect(window_.cmdSave(), &QPushButton::clicked, this,
-            [this] { saving_.manualSave(takeSnapshot(), QDate::currentDate()); });
+            [this] { saving_.manualSave(takeRecord(), QDate::currentDate()); });
     connect(window_.cmdSaveSet(), &QPushButton::clicked, &saving_, &RecordSaving::toggleAutosave);
     connect(&saving_, &RecordSaving::autosaveChanged, this, &MainController::showAutosave);
     connect(&saving_, &RecordSaving::autosaveChanged, this,
@@ -377,7 +377,7 @@ void MainController::connectSaving() {
 // The test is queued and sent after its record: connected after the saving, the queue's jobs
 // follow the record's on the worker.
 void MainController::connectTransfer() {
-    connect(&run_, &TestRun::testEnded, this, [this] { pendingQueue_.testEnded(takeSnapshot()); });
+    connect(&run_, &TestRun::testEnded, this, [this] { pendingQueue_.testEnded(takeRecord()); });
     connect(window_.CmdSend(), &QPushButton::clicked, &pendingQueue_, &PendingQueue::CmdSend);
     connect(window_.CmdFTP(), &QPushButton::clicked, this, &MainController::openFtpSettings);
     connect(&pendingQueue_, &PendingQueue::sendEnabledChanged, window_.CmdSend(),
@@ -432,8 +432,8 @@ void MainController::ftpConfirmed(const FtpConfirmation& confirmation) {
     }
 }
 
-TestSnapshot MainController::takeSnapshot() const {
-    return notes_.snapshot(board_.TestSlots);
+TestRecord MainController::takeRecord() const {
+    return notes_.record(board_.TestSlots);
 }
 
 void MainController::showAutosave(bool on) {
@@ -509,7 +509,7 @@ void MainController::openQueryWindow() {
     connect(frmParaCheck_, &frmParaCheck::historyRequested, this,
             &MainController::openHistoryWindow);
     connect(frmParaCheck_, &frmParaCheck::printCurrentRequested, this,
-            [this](const std::optional<StoredRecord>& record) { printing_.printRecord(record); });
+            [this](const std::optional<TestRecord>& record) { printing_.printRecord(record); });
     connect(frmParaCheck_, &frmParaCheck::printAllRequested, this,
             [this](const std::shared_ptr<FoundRecords>& found) { printing_.printRecords(found); });
     frmParaCheck_->show();

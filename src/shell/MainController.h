@@ -11,7 +11,7 @@
 #include "query/frmParaCheck.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 #include "records/WorkbookExporter.h"
 #include "shell/ExitSequence.h"
 #include "shell/InformationNotes.h"
@@ -96,7 +96,7 @@ signals:
 
 private:
     void connectSaving();
-    TestSnapshot takeSnapshot() const;
+    TestRecord takeRecord() const;
     void showAutosave(bool on);
     void setBusyPointer(bool busy);
     void buildParameterGroups();

@@ -6,6 +6,7 @@
 #include "platform/WidgetStyle.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,7 +21,19 @@ namespace {
 constexpr std::uint32_t kWindowColour = 0xFFC0C0;
 constexpr std::uint32_t kResultColour = 0xEEEB98;
 constexpr std::uint32_t kInfoColour = 0xFBDAB4;
-constexpr std::uint32_t kLineDownColour = 0x8080FF;
+// A tester line that is down stands out as a failed verdict does: bold white on red, and the
+// green of "启动" gives way to grey while no test can run.
+constexpr std::uint32_t kLineDownColour = 0x0000D0;
+constexpr std::uint32_t kLineDownText = 0xFFFFFF;
+constexpr std::uint32_t kLineUpText = 0x000000;
+constexpr std::uint32_t kGoColour = 0x00C000;
+constexpr std::uint32_t kGoIdleColour = 0xC0C0C0;
+// The button panel's fourth row holds "统计分析", "中心数据库" and the central status, so the
+// window and its lower panels are one row taller than the nine buttons would need.
+constexpr int kWindowHeight = 7875;
+constexpr int kButtonPanelHeight = 2835;
+// The smallest size a caption of the information panel steps down to.
+constexpr double kSmallestCaptionPoints = 6;
 
 QFrame* makePanel(QWidget* parent, const char* name, QRect twips, std::uint32_t bgr,
                   bool bordered) {
@@ -47,7 +60,7 @@ struct NoteField {
 frmMain::frmMain(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("安全性能综合测试仪"));
-    resize(Twips::toPixels(9510), Twips::toPixels(7215));
+    resize(Twips::toPixels(9510), Twips::toPixels(kWindowHeight));
     setFont(UiFont::song(14.25));
     WidgetStyle::setBackground(this, kWindowColour);
     buildResultArea();
@@ -88,29 +101,22 @@ QPushButton* frmMain::makeButton(QWidget* parent, const char* name, const QStrin
 }
 
 void frmMain::buildStartStop() {
-    cmdGo_ = makeButton(this, "cmdGo", QStringLiteral("启动"), 26.25, 0x00C000,
+    cmdGo_ = makeButton(this, "cmdGo", QStringLiteral("启动"), 26.25, kGoColour,
                         QRect(7440, 600, 1695, 810));
     cmdStop_ = makeButton(this, "cmdStop", QStringLiteral("停止"), 26.25, 0x8080FF,
                           QRect(7440, 2160, 1695, 765));
     cmdHelp_ =
         makeButton(this, "cmdHelp", QStringLiteral("?"), 24, 0xC0E0FF, QRect(8760, 0, 600, 495));
-    // The top row beside "?" holds the two small buttons; the line states take the space between
-    // start and stop, the central status the space below stop.
-    cmdStatistics_ = makeButton(this, "cmdStatistics", QStringLiteral("统计分析"), 9, 0xC0E0FF,
-                                QRect(7890, 90, 810, 390));
-    cmdCentral_ = makeButton(this, "cmdCentral", QStringLiteral("中心数据库"), 9, kWindowColour,
-                             QRect(6900, 90, 930, 390));
-    lblCentral_ = WidgetStyle::label(this, QStringLiteral("lblCentral"), QString(), UiFont::song(9),
-                                     QRect(6900, 2970, 2580, 600));
-    lblCentral_->setWordWrap(true);
 }
 
-// In the free space between the start and the stop button.
+// The tester line takes the free space between the start and the stop button, in the bold of a
+// result; the scanner line the space below stop.
 void frmMain::buildLineStates() {
     lblTesterLine_ = WidgetStyle::label(this, QStringLiteral("lblTesterLine"), QString(),
-                                        UiFont::song(9), QRect(6900, 1530, 2580, 255));
+                                        UiFont::song(12, true), QRect(6900, 1425, 2580, 720));
+    lblTesterLine_->setWordWrap(true);
     lblScannerLine_ = WidgetStyle::label(this, QStringLiteral("lblScannerLine"), QString(),
-                                         UiFont::song(9), QRect(6900, 1815, 2580, 255));
+                                         UiFont::song(9), QRect(6900, 3000, 2580, 255));
     for (QLabel* label : {lblTesterLine_, lblScannerLine_}) {
         label->setAlignment(Qt::AlignCenter);
         WidgetStyle::setBackground(label, kWindowColour);
@@ -120,6 +126,10 @@ void frmMain::buildLineStates() {
 void frmMain::showLineState(QLabel* label, const QString& text, bool down) {
     label->setText(text);
     WidgetStyle::setBackground(label, down ? kLineDownColour : kWindowColour);
+    WidgetStyle::setTextColour(label, down ? kLineDownText : kLineUpText);
+    if (label == lblTesterLine_) {
+        WidgetStyle::setBackground(cmdGo_, down ? kGoIdleColour : kGoColour);
+    }
 }
 
 void frmMain::buildInformationPanel() {
@@ -134,17 +144,19 @@ void frmMain::buildInformationPanel() {
     };
     const QFont font = UiFont::song(9);
     for (const NoteField& f : fields) {
-        WidgetStyle::label(frame2, WidgetStyle::indexedName("lblCaption", f.index),
-                           QString::fromUtf8(f.caption), font,
-                           QRect(f.captionLeft, f.top, f.valueLeft - f.captionLeft, 255));
+        lblCaptions_.append(WidgetStyle::label(
+            frame2, WidgetStyle::indexedName("lblCaption", f.index), QString::fromUtf8(f.caption),
+            font, QRect(f.captionLeft, f.top, f.valueLeft - f.captionLeft, 255)));
         QLabel* value =
             WidgetStyle::label(frame2, WidgetStyle::indexedName("lblNote", f.index), QString(),
                                font, QRect(f.valueLeft, f.top, f.width, 255));
         WidgetStyle::setBackground(value, DesignColours::kEntry);
         lblNote_[static_cast<size_t>(f.index)] = value;
     }
-    WidgetStyle::label(frame2, WidgetStyle::indexedName("lblCaption", 10),
-                       QStringLiteral("条 形 码"), font, QRect(5685, 960, 795, 255));
+    lblCaptions_.append(WidgetStyle::label(frame2, WidgetStyle::indexedName("lblCaption", 10),
+                                           QStringLiteral("条 形 码"), font,
+                                           QRect(5685, 960, 795, 255)));
+    fitCaptions();
     txtNote10_ = new QLineEdit(frame2);
     txtNote10_->setObjectName(QStringLiteral("txtNote(10)"));
     txtNote10_->setFont(font);
@@ -161,7 +173,8 @@ void frmMain::showNextProductNo(const QString& number) {
 }
 
 void frmMain::buildButtonPanel() {
-    QFrame* frame4 = makePanel(this, "Frame4", QRect(0, 5040, 6135, 2175), kWindowColour, false);
+    QFrame* frame4 =
+        makePanel(this, "Frame4", QRect(0, 5040, 6135, kButtonPanelHeight), kWindowColour, false);
     struct ButtonSpec {
         const char* name;
         const char* caption;
@@ -185,10 +198,20 @@ void frmMain::buildButtonPanel() {
         *b.slot = makeButton(frame4, b.name, QString::fromUtf8(b.caption), 12, kWindowColour,
                              QRect(lefts[i % 3], tops[i / 3], 1800, 570));
     }
+    // The fourth row: the windows of our own that the main window opens, as big as the rest, and
+    // the central status beside its button.
+    cmdCentral_ = makeButton(frame4, "cmdCentral", QStringLiteral("中心数据库"), 12, kWindowColour,
+                             QRect(120, 2100, 1800, 570));
+    lblCentral_ = WidgetStyle::label(frame4, QStringLiteral("lblCentral"), QString(),
+                                     UiFont::song(9), QRect(2070, 2070, 1800, 690));
+    lblCentral_->setWordWrap(true);
+    cmdStatistics_ = makeButton(frame4, "cmdStatistics", QStringLiteral("统计分析"), 12,
+                                kWindowColour, QRect(4020, 2100, 1800, 570));
 }
 
 void frmMain::buildSummaryPanel() {
-    QFrame* frame3 = makePanel(this, "Frame3", QRect(6120, 5040, 3375, 2175), kInfoColour, false);
+    QFrame* frame3 =
+        makePanel(this, "Frame3", QRect(6120, 5040, 3375, kButtonPanelHeight), kInfoColour, false);
     for (int i = 0; i < kSummaryLines; ++i) {
         QLabel* line = WidgetStyle::label(frame3, WidgetStyle::indexedName("lblparadis", i),
                                           QString(), UiFont::song(9), QRect(0, 270 * i, 3375, 270));
@@ -211,6 +234,27 @@ void frmMain::showNote(int index, const QString& text) {
         return;
     }
     lblNote(index)->setText(text);
+    showWholeValue(lblNote(index));
+}
+
+// A caption wider than its place steps down a quarter point at a time until it fits.
+void frmMain::fitCaptions() {
+    for (QLabel* caption : lblCaptions_) {
+        QFont font = caption->font();
+        while (font.pointSizeF() > kSmallestCaptionPoints &&
+               QFontMetrics(font).horizontalAdvance(caption->text()) >
+                   caption->contentsRect().width()) {
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+        }
+        caption->setFont(font);
+    }
+}
+
+// A value wider than its box keeps its font, and its whole text is the box's tooltip.
+void frmMain::showWholeValue(QLabel* value) {
+    const bool cut =
+        value->fontMetrics().horizontalAdvance(value->text()) > value->contentsRect().width();
+    value->setToolTip(cut ? value->text() : QString());
 }
 
 void frmMain::setResultLine(int slot, const QString& text, std::uint32_t bgr) {
@@ -258,6 +302,12 @@ void frmMain::ResizeInit() {
 
 void frmMain::ResizeForm() {
     scaler_.ResizeForm(*this);
+    fitCaptions();
+    for (QLabel* value : lblNote_) {
+        if (value != nullptr) {
+            showWholeValue(value);
+        }
+    }
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {

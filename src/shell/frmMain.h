@@ -2,6 +2,7 @@
 
 #include "shell/FormScaler.h"
 
+#include <QList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -51,10 +52,12 @@ public:
     QLabel* lblNextNo() const { return lblNextNo_; }
     void showNextProductNo(const QString& number);
 
-    // Value field `index` of the information panel; 10 is the barcode box.
+    // Value field `index` of the information panel; 10 is the barcode box. A value wider than
+    // its field shows its whole text as the field's tooltip.
     void showNote(int index, const QString& text);
     void setResultLine(int slot, const QString& text, std::uint32_t bgr);
-    // A line's state in words; a line that is down stands out.
+    // A line's state in words; a line that is down stands out, and a tester line that is down
+    // greys "启动".
     void showLineState(QLabel* label, const QString& text, bool down);
     void clearResultLines();
     void focusBarcode();
@@ -87,12 +90,15 @@ private:
     void buildInformationPanel();
     void buildButtonPanel();
     void buildSummaryPanel();
+    void fitCaptions();
+    void showWholeValue(QLabel* value);
     QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
                             double points, std::uint32_t bgr, QRect twips);
 
     std::array<QLabel*, kResultLines> lblResult_{};
     std::array<QLabel*, kSummaryLines> lblparadis_{};
     std::array<QLabel*, kNoteFields> lblNote_{};
+    QList<QLabel*> lblCaptions_;
     QLineEdit* txtNote10_ = nullptr;
     QPushButton* cmdGo_ = nullptr;
     QPushButton* cmdStop_ = nullptr;

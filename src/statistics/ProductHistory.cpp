@@ -4,7 +4,7 @@
 #include "common/ItemKind.h"
 #include "platform/Database.h"
 #include "platform/SqliteStatement.h"
-#include "records/RecordWriter.h"
+#include "records/TestRecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,9 +37,12 @@ QStringList failingItems(const SqliteStatement& row) {
         if (!kind || *kind == ItemKind::None || row.column(first + 1).toLongLong() != 0) {
             continue;
         }
-        const bool untested = !RecordWriter::testedAsStored(false, row.column(first + 2).toString(),
-                                                            row.column(first + 3).toString());
-        failing << itemKindName(*kind) + (untested ? QStringLiteral("(未测)") : QString());
+        const bool untested =
+            !TestRecord::isTested(itemKindCode(*kind), false, row.column(first + 2).toString(),
+                                  row.column(first + 3).toString());
+        const QString notTested = TestRecord::verdictName(TestRecord::Verdict::NotTested);
+        failing << itemKindName(*kind) +
+                       (untested ? QStringLiteral("(%1)").arg(notTested) : QString());
     }
     return failing;
 }

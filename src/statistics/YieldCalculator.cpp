@@ -3,7 +3,7 @@
 #include "common/AppError.h"
 #include "platform/Database.h"
 #include "platform/SqliteStatement.h"
-#include "records/RecordWriter.h"
+#include "records/TestRecord.h"
 #include "statistics/FailureTally.h"
 
 #include <QDate>
@@ -142,8 +142,8 @@ void readFailures(Database& database, const StatisticsScope& scope, YieldFigures
              column += kFailedItemColumns) {
             if (const qint64 kind = select.columnInt64(column); kind != 0) {
                 const bool tested =
-                    RecordWriter::testedAsStored(false, select.column(column + 1).toString(),
-                                                 select.column(column + 2).toString());
+                    TestRecord::isTested(int(kind), false, select.column(column + 1).toString(),
+                                         select.column(column + 2).toString());
                 tally.add(int(kind), tested, select.columnText(column + 2),
                           select.columnText(column + 3), select.columnText(column + 4));
             }

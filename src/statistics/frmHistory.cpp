@@ -1,5 +1,7 @@
 #include "statistics/frmHistory.h"
 
+#include "records/TestRecord.h"
+
 #include "common/UiFont.h"
 #include "platform/WidgetStyle.h"
 #include "statistics/ProductHistory.h"
@@ -17,10 +19,6 @@
 
 namespace {
 enum Column { File, Date, Time, Verdict, Failing, kColumns };
-
-QString shownDate(const QString& d) {
-    return d.left(4) + QLatin1Char('-') + d.mid(4, 2) + QLatin1Char('-') + d.mid(6, 2);
-}
 } // namespace
 
 frmHistory::frmHistory(QString password, QString recordFolder, QWidget* parent)
@@ -40,7 +38,7 @@ frmHistory::frmHistory(QString password, QString recordFolder, QWidget* parent)
     lblCount_->setObjectName(QStringLiteral("lblCount"));
     tblHistory_ = new QTableWidget(0, kColumns, this);
     tblHistory_->setObjectName(QStringLiteral("tblHistory"));
-    tblHistory_->setHorizontalHeaderLabels({QStringLiteral("纪录文件"), QStringLiteral("测试日期"),
+    tblHistory_->setHorizontalHeaderLabels({QStringLiteral("记录文件"), QStringLiteral("测试日期"),
                                             QStringLiteral("测试时间"), QStringLiteral("结论"),
                                             QStringLiteral("不合格项目")});
     tblHistory_->verticalHeader()->hide();
@@ -95,8 +93,9 @@ void frmHistory::find() {
     for (int row = 0; row < int(found.entries.size()); ++row) {
         const HistoryEntry& entry = found.entries[size_t(row)];
         const QString texts[kColumns] = {
-            QFileInfo(entry.file).fileName(), shownDate(entry.testDate), entry.testTime,
-            entry.passed ? QStringLiteral("合格") : QStringLiteral("不合格"),
+            QFileInfo(entry.file).fileName(), TestRecord::shownDate(entry.testDate), entry.testTime,
+            TestRecord::verdictName(entry.passed ? TestRecord::Verdict::Passed
+                                                 : TestRecord::Verdict::Failed),
             entry.failingItems.join(QStringLiteral("、"))};
         for (int column = 0; column < kColumns; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);

@@ -182,7 +182,7 @@ QWidget* frmStatistics::buildScopeRow() {
     layout->addWidget(dtpLast_);
     layout->addWidget(new QLabel(QStringLiteral("产品名称"), row));
     layout->addWidget(txtProductName_);
-    layout->addWidget(new QLabel(QStringLiteral("产品型号"), row));
+    layout->addWidget(new QLabel(QStringLiteral("型号规格"), row));
     layout->addWidget(txtProductType_);
     layout->addWidget(new QLabel(QStringLiteral("流水线号"), row));
     layout->addWidget(txtLineNo_);

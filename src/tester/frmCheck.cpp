@@ -23,10 +23,11 @@ constexpr int kResultsWidth = 6555;
 
 } // namespace
 
-frmCheck::frmCheck(SelfCheckRun::Send send, LineSource mainLines, QWidget* parent)
+frmCheck::frmCheck(SelfCheckRun::Send send, LineSource mainLines, QWidget* parent,
+                   SelfCheckRun::Clock now)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      run_(std::move(send)), mainLines_(std::move(mainLines)) {
+      run_(std::move(send), std::move(now)), mainLines_(std::move(mainLines)) {
     setObjectName(QStringLiteral("frmCheck"));
     setWindowTitle(QStringLiteral("本机自检"));
     setFixedSize(Twips::toPixels(9600), Twips::toPixels(7200));
@@ -35,8 +36,10 @@ frmCheck::frmCheck(SelfCheckRun::Send send, LineSource mainLines, QWidget* paren
     buildResults();
     buildButtons();
     tmrDelay_.setObjectName(QStringLiteral("tmrDelay"));
+    tmrDelay_.setSingleShot(true);
+    tmrDelay_.setTimerType(Qt::PreciseTimer);
     connect(&tmrDelay_, &QTimer::timeout, this, &frmCheck::tick);
-    tmrDelay_.start(SelfCheckRun::kReadyDelayMs);
+    timeNextStep();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -104,7 +107,6 @@ void frmCheck::buildButtons() {
 void frmCheck::tick() {
     switch (run_.tick()) {
     case SelfCheckRun::Step::EnableStart:
-        tmrDelay_.stop();
         cmdStart_->setEnabled(true);
         break;
     case SelfCheckRun::Step::Mirror:
@@ -113,10 +115,22 @@ void frmCheck::tick() {
     case SelfCheckRun::Step::Finish:
         mirror();
         close();
-        break;
+        return;
     case SelfCheckRun::Step::None:
         break;
     }
+    timeNextStep();
+}
+
+// The timer is set for the moment the run has something due; a timer that fires early only
+// sets itself again for the rest.
+void frmCheck::timeNextStep() {
+    const qint64 due = run_.msUntilDue();
+    if (due < 0) {
+        tmrDelay_.stop();
+        return;
+    }
+    tmrDelay_.start(static_cast<int>(due));
 }
 
 // Captions only: the lines keep their own colour.
@@ -131,7 +145,7 @@ void frmCheck::mirror() {
 void frmCheck::start() {
     run_.start();
     cmdCancle_->setEnabled(run_.cancelEnabled());
-    tmrDelay_.start(SelfCheckRun::kTickMs);
+    timeNextStep();
 }
 
 void frmCheck::closeEvent(QCloseEvent* event) {

@@ -21,7 +21,8 @@ public:
     // The caption of one of the main window's result lines.
     using LineSource = std::function<QString(int line)>;
 
-    frmCheck(SelfCheckRun::Send send, LineSource mainLines, QWidget* parent = nullptr);
+    frmCheck(SelfCheckRun::Send send, LineSource mainLines, QWidget* parent = nullptr,
+             SelfCheckRun::Clock now = &SelfCheckRun::steadyClock);
     ~frmCheck() override;
 
     QLabel* lblNote(int index) const { return lblNote_.at(static_cast<size_t>(index)); }
@@ -30,6 +31,8 @@ public:
     QPushButton* cmdStart() const { return cmdStart_; }
     QPushButton* cmdCancle() const { return cmdCancle_; }
     const SelfCheckRun& run() const { return run_; }
+    // Fires once, when the run has something due: the end of the wait, then each period.
+    QTimer& tmrDelay() { return tmrDelay_; }
 
 signals:
     // The window has closed, whichever way; the tester has been told to leave self-check mode.
@@ -45,6 +48,7 @@ private:
     void tick();
     void start();
     void mirror();
+    void timeNextStep();
 
     SelfCheckRun run_;
     LineSource mainLines_;

@@ -3,8 +3,7 @@
 #include "common/AppError.h"
 #include "common/AppState.h"
 #include "platform/Prompter.h"
-#include "records/RecordWriter.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 #include "records/TransferFiles.h"
 #include "records/TransferKey.h"
 #include "settings/Defaults.h"
@@ -156,7 +155,7 @@ void PendingQueue::testConnection(ConnectionCheck origin, const FtpServer& serve
 // With automatic sending the button waits for this send; settings that name no server still
 // queue the test, for a manual send once they are mended. This runs inside the poll tick that
 // took the "E" event, so what goes wrong is told after it.
-void PendingQueue::testEnded(const TestSnapshot& test) {
+void PendingQueue::testEnded(const TestRecord& test) {
     if (!app_.FTPen) {
         return;
     }
@@ -173,7 +172,7 @@ void PendingQueue::testEnded(const TestSnapshot& test) {
         setSendEnabled(false);
     }
     post(
-        QStringLiteral("待发送记录 %1").arg(RecordWriter::mainId(test)),
+        QStringLiteral("待发送记录 %1").arg(test.mainId),
         [store = store_, client = &client_, test, server, paths = paths()] {
             return queueOnWorker(*store, *client, test, server, paths);
         },
@@ -265,7 +264,7 @@ void PendingQueue::handOver(Handover& handover, FtpClient& client, PendingStore&
 }
 
 PendingQueue::Handover PendingQueue::queueOnWorker(PendingStore& store, FtpClient& client,
-                                                   const TestSnapshot& test,
+                                                   const TestRecord& test,
                                                    const std::optional<FtpServer>& server,
                                                    const Paths& paths) {
     Handover handover;
@@ -284,7 +283,7 @@ PendingQueue::Handover PendingQueue::queueOnWorker(PendingStore& store, FtpClien
         return handover;
     }
     try {
-        handover.batch = store.queuedTest(rowId, test);
+        handover.batch = store.queuedTest(rowId);
     } catch (const AppError& error) {
         handover.failure = error.description();
         return handover;

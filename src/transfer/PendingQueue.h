@@ -20,7 +20,7 @@ struct AppState;
 class FtpClient;
 class PendingStore;
 class Prompter;
-struct TestSnapshot;
+struct TestRecord;
 
 // Which kind of request the program last started: 0 none, 1 connection test, 2 manual send,
 // 3 automatic send.
@@ -69,7 +69,7 @@ public:
     void followRecordFile(const QString& path);
     void testConnection(ConnectionCheck origin, const FtpServer& server);
     // The "E" event: with transfer on the test is queued, and with automatic sending sent.
-    void testEnded(const TestSnapshot& test);
+    void testEnded(const TestRecord& test);
     // The manual send button.
     void CmdSend();
 
@@ -121,7 +121,7 @@ private:
               std::function<void(const Handover&)> then);
     static void handOver(Handover& handover, FtpClient& client, PendingStore& store,
                          const FtpServer& server, const Paths& paths);
-    static Handover queueOnWorker(PendingStore& store, FtpClient& client, const TestSnapshot& test,
+    static Handover queueOnWorker(PendingStore& store, FtpClient& client, const TestRecord& test,
                                   const std::optional<FtpServer>& server, const Paths& paths);
     static Handover batchOnWorker(PendingStore& store, FtpClient& client, const FtpServer& server,
                                   const Paths& paths, Handover handover);

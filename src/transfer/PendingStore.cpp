@@ -2,10 +2,10 @@
 
 #include "common/AppError.h"
 #include "platform/SqliteStatement.h"
+#include "records/RecordColumns.h"
 #include "records/RecordDigest.h"
 #include "records/RecordHistory.h"
 #include "records/RecordWriter.h"
-#include "records/TransferRecord.h"
 #include "records/TransferText.h"
 #include "transfer/RemoteName.h"
 
@@ -43,13 +43,13 @@ RecordSet& PendingStore::table() {
     return *pending_;
 }
 
-qint64 PendingStore::WritePending(const TestSnapshot& test) {
+qint64 PendingStore::WritePending(const TestRecord& test) {
     RecordSet& pending = table();
     RecordWriter::WritePending(pending, test);
     return pending.rowid();
 }
 
-qint64 PendingStore::queueAhead(const TestSnapshot& test) {
+qint64 PendingStore::queueAhead(const TestRecord& test) {
     RecordSet& pending = table();
     execute("CREATE TABLE IF NOT EXISTS queuedahead (digest TEXT NOT NULL)");
     execute("BEGIN IMMEDIATE");
@@ -92,11 +92,11 @@ bool PendingStore::moveTo(qint64 rowId) {
     return false;
 }
 
-PendingBatch PendingStore::queuedTest(qint64 rowId, const TestSnapshot& test) {
+PendingBatch PendingStore::queuedTest(qint64 rowId) {
     if (!moveTo(rowId)) {
         throw AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("待发送记录已不在队列中"));
     }
-    const TransferRecord record = TransferRecord::fromQueuedTest(table(), test);
+    const TestRecord record = currentRow();
     PendingBatch batch;
     batch.text = TransferText::render({record});
     batch.remoteName = RemoteName::forRecord(record);
@@ -111,7 +111,7 @@ PendingBatch PendingStore::nextBatch() {
         return batch;
     }
     RecordSet& pending = table();
-    QList<TransferRecord> records;
+    QList<TestRecord> records;
     for (pending.MoveFirst(); !pending.isEOF(); pending.MoveNext()) {
         if (held_.contains(pending.rowid())) {
             continue;
@@ -124,14 +124,14 @@ PendingBatch PendingStore::nextBatch() {
             batch.more = true;
             break;
         }
-        TransferRecord record = TransferRecord::fromPendingRow(pending);
+        TestRecord record = currentRow();
         try {
             TransferText::render({record});
         } catch (const AppError& error) {
             if (error.number() != ErrorNumber::EncodingFailed) {
                 throw;
             }
-            batch.unsendable.append(record.header[TransferRecord::MainId]);
+            batch.unsendable.append(record.mainId);
             continue;
         }
         batch.rowIds.append(pending.rowid());
@@ -146,6 +146,11 @@ PendingBatch PendingStore::nextBatch() {
         held_.insert(rowId);
     }
     return batch;
+}
+
+TestRecord PendingStore::currentRow() {
+    const RecordSet& pending = table();
+    return RecordColumns(pending, RecordColumns::Table::Pending).read(pending);
 }
 
 bool PendingStore::isEmpty() {

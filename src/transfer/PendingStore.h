@@ -13,7 +13,7 @@
 #include <vector>
 
 struct StoredTest;
-struct TestSnapshot;
+struct TestRecord;
 
 // The pending queue, table `record` of sendtmp.mdb, as the end-of-test worker reaches it: one
 // connection, used only on the worker's thread. Rows taken for an upload are held by it until
@@ -46,14 +46,14 @@ public:
     void open(const QString& path, const QString& password);
 
     // Appends the test and gives its row's id. Raises AppError; nothing is queued then.
-    qint64 WritePending(const TestSnapshot& test);
+    qint64 WritePending(const TestRecord& test);
     // Appends the test ahead of the followed file, whose record of it the next catch-up passes
     // over. Raises AppError; nothing is queued then.
-    qint64 queueAhead(const TestSnapshot& test);
-    // The transfer text of the row just queued for `test`, its items from the test's slots; the
+    qint64 queueAhead(const TestRecord& test);
+    // The transfer text of the row just queued for a test, as a later batch would send it; the
     // row is held for the upload. Raises EncodingFailed for a text code page 936 cannot hold,
     // and the record set's errors; the row is not held then.
-    PendingBatch queuedTest(qint64 rowId, const TestSnapshot& test);
+    PendingBatch queuedTest(qint64 rowId);
     // Up to kBatchSize rows that no upload holds, in queue order, held for this upload.
     PendingBatch nextBatch();
     bool isEmpty();
@@ -94,6 +94,8 @@ public:
 
 private:
     RecordSet& table();
+    // The row the queue's table stands on, read as every batch reads it.
+    TestRecord currentRow();
     bool moveTo(qint64 rowId);
     void execute(const char* sql);
     void execute(const QString& sql, const QVariantList& values);

@@ -2,7 +2,7 @@
 
 #include "common/AppError.h"
 #include "records/RecordHistory.h"
-#include "records/RecordWriter.h"
+#include "records/TestRecord.h"
 #include "transfer/PendingStore.h"
 
 QueueCatchUp::Result QueueCatchUp::follow(PendingStore& store, const QString& path,
@@ -14,7 +14,7 @@ QueueCatchUp::Result QueueCatchUp::follow(PendingStore& store, const QString& pa
     return result;
 }
 
-QueueCatchUp::Result QueueCatchUp::queueTest(PendingStore& store, const TestSnapshot& test,
+QueueCatchUp::Result QueueCatchUp::queueTest(PendingStore& store, const TestRecord& test,
                                              const QString& password) {
     Result result;
     const std::optional<PendingStore::FollowedFile> mark = store.followed();
@@ -26,7 +26,7 @@ QueueCatchUp::Result QueueCatchUp::queueTest(PendingStore& store, const TestSnap
             result.failure = error.description();
         }
         result.older = queued.count;
-        if (queued.count > 0 && queued.lastMainId == RecordWriter::mainId(test)) {
+        if (queued.count > 0 && queued.lastMainId == test.mainId) {
             result.older -= 1;
             result.testRow = queued.lastRow;
             return result;
@@ -52,7 +52,7 @@ QueueCatchUp::Queued QueueCatchUp::queueFrom(PendingStore& store, const QString&
         for (size_t i = 0; i < records.size(); ++i) {
             if (rows[static_cast<qsizetype>(i)] != 0) {
                 queued.count += 1;
-                queued.lastMainId = records[i].mainId;
+                queued.lastMainId = records[i].test.mainId;
                 queued.lastRow = rows[static_cast<qsizetype>(i)];
             }
         }

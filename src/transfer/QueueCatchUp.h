@@ -4,7 +4,7 @@
 #include <QtGlobal>
 
 class PendingStore;
-struct TestSnapshot;
+struct TestRecord;
 
 // Brings the pending queue up to the record file it follows, which is the one that counts: each
 // record stored there since the last one queued is queued once, in order, also after a stop
@@ -30,7 +30,7 @@ public:
     // Queues the test that just ended: with a record file followed, its records beyond the mark
     // first, the test's own record among them once it was stored; else from the test itself.
     // Raises AppError when the test cannot be queued.
-    static Result queueTest(PendingStore& store, const TestSnapshot& test, const QString& password);
+    static Result queueTest(PendingStore& store, const TestRecord& test, const QString& password);
 
 private:
     struct Queued {

@@ -1,6 +1,6 @@
 #include "transfer/RemoteName.h"
 
-#include "records/TransferRecord.h"
+#include "records/TestRecord.h"
 
 #include <QSet>
 
@@ -12,9 +12,8 @@ bool unsafeInName(QChar c) {
 }
 } // namespace
 
-QString RemoteName::forRecord(const TransferRecord& first) {
-    return of(first.header[TransferRecord::CorporationNo], first.header[TransferRecord::TestDate],
-              first.header[TransferRecord::ProductNo]);
+QString RemoteName::forRecord(const TestRecord& first) {
+    return of(first.corporationNo, first.testDate, first.productNo);
 }
 
 QString RemoteName::of(const QString& corporationNo, const QString& testDate,

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
-struct TransferRecord;
+struct TestRecord;
 
 // Names of the uploaded files on the server: the name a batch is meant to have, the free form
 // of it, and the temporary name it travels under.
@@ -17,7 +17,7 @@ public:
     // leaves room for the temporary and the "_2" forms within any server's limit: the company
     // code and date are cut first, so that the product number stays.
     static constexpr int kMaxBytes = 200;
-    static QString forRecord(const TransferRecord& first);
+    static QString forRecord(const TestRecord& first);
     static QString of(const QString& corporationNo, const QString& testDate,
                       const QString& productNo);
 

@@ -1,6 +1,7 @@
 #include "transfer/frmFTP.h"
 
 #include "common/AppError.h"
+#include "common/BgrColour.h"
 #include "common/Twips.h"
 #include "common/UiFont.h"
 #include "platform/DesignColours.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -23,6 +25,9 @@ constexpr std::uint32_t kHeadingColour = 0x800000;
 constexpr std::uint32_t kBoxTextColour = 0xC00000;
 constexpr std::uint32_t kSureColour = 0xFFC0FF;
 constexpr std::uint32_t kCancelColour = 0xC0C0FF;
+// A box the operator may edit has the entry colour; a locked one is pale grey with its text as
+// it was; a disabled one (transfer off) is grey with grey text, as any disabled control is.
+constexpr std::uint32_t kLockedBoxColour = 0xF0F0F0;
 constexpr double kTextPoints = 14.25;
 constexpr int kBoxHeight = 400;
 
@@ -61,6 +66,19 @@ QRadioButton* option(QWidget* parent, const char* name, const char* caption, QRe
     button->setFont(UiFont::song(kTextPoints));
     WidgetStyle::place(button, twips.x(), twips.y(), twips.width(), twips.height());
     return button;
+}
+
+void paintBox(QLineEdit* box, bool locked) {
+    QPalette palette = box->palette();
+    const QColor base = BgrColour::toColor(locked ? kLockedBoxColour : DesignColours::kEntry);
+    const QColor text = BgrColour::toColor(kBoxTextColour);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::Window, base);
+        palette.setColor(group, QPalette::Text, text);
+    }
+    box->setPalette(palette);
+    WidgetStyle::greyWhenDisabled(box);
 }
 
 } // namespace
@@ -109,8 +127,8 @@ void frmFTP::buildPanel() {
         entry->setObjectName(QLatin1String(layout.name));
         entry->setFont(UiFont::song(kTextPoints));
         WidgetStyle::place(entry, layout.left, layout.top, layout.width, kBoxHeight);
-        WidgetStyle::setBackground(entry, DesignColours::kEntry);
-        WidgetStyle::setTextColour(entry, kBoxTextColour);
+        entry->setAutoFillBackground(true);
+        paintBox(entry, true);
         boxes_[static_cast<size_t>(i)] = entry;
         if (i == 1) {
             caption->setFont(UiFont::song(18, true));
@@ -198,6 +216,7 @@ void frmFTP::applyTransferOff() {
 void frmFTP::setLocked(bool locked) {
     for (QLineEdit* entry : boxes_) {
         entry->setReadOnly(locked);
+        paintBox(entry, locked);
     }
     chkFTPS_->setEnabled(!locked && optFTPon_->isChecked());
 }

@@ -31,14 +31,14 @@ const Sent kSent[] = {
     {"二号线", "电_煲", "P5", "2012-03-19", false},
 };
 
-TestSnapshot snapshotOf(const Sent& sent) {
-    TestSnapshot test = finishedTest();
-    test.notes[3] = QString::fromUtf8(sent.productName);
-    test.notes[4] = QString::fromUtf8(sent.productNo);
-    test.notes[8] = QString::fromUtf8(sent.date);
-    test.notes[10] = QStringLiteral("BC") + test.notes[4];
-    test.TestSlots[1].Passed = sent.passed;
-    return test;
+TestRecord snapshotOf(const Sent& sent) {
+    TestRecord test = finishedTest();
+    test.productName = QString::fromUtf8(sent.productName);
+    test.productNo = QString::fromUtf8(sent.productNo);
+    test.testDate = TestRecord::storedDate(QString::fromUtf8(sent.date));
+    test.productBarcode = QStringLiteral("BC") + test.productNo;
+    test.items[1].passed = sent.passed;
+    return keyed(test);
 }
 
 // Sends every record from its station through an outbox of its own.
@@ -127,9 +127,9 @@ TEST(CentralRecordSourceTest, ARecordReadsBackWithItsItemsAndVerdicts) {
     sendAll(server);
     CentralRecordSource source(server.settings());
     source.open(QStringLiteral("一号线"));
-    const StoredRecord record = source.find({})->read(1);
-    const TestSnapshot sent = snapshotOf(kSent[1]);
-    EXPECT_EQ(record.productName, sent.note(3));
+    const TestRecord record = source.find({})->read(1);
+    const TestRecord sent = snapshotOf(kSent[1]);
+    EXPECT_EQ(record.productName, sent.productName);
     EXPECT_EQ(record.productBarcode, QStringLiteral("BCP2"));
     EXPECT_EQ(record.testDate, QStringLiteral("20120316"));
     EXPECT_EQ(record.items[1].kind, 3);

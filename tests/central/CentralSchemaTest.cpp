@@ -106,8 +106,8 @@ TEST(CentralSchemaTest, AFirstVersionDatabaseIsUpgradedAndKeepsItsRows) {
     ShippedAppDir appDir;
     Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
                   appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
-    TestSnapshot sameSecond = finishedTest();
-    sameSecond.TestSlots[0].MeasuredValue = QStringLiteral("91mΩ    ");
+    TestRecord sameSecond = finishedTest();
+    sameSecond.items[0].measured = QStringLiteral("91mΩ");
     outbox.release(outbox.hold(sameSecond, QString(), QString()));
     OutboxDrain drain(server.settings(), outbox);
     EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
@@ -154,8 +154,8 @@ TEST(CentralSchemaTest, TheServerRowEqualsTheRecordFileRowColumnByColumn) {
     ShippedAppDir appDir;
     Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
                   appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
-    TestSnapshot test = finishedTest();
-    test.notes[3] = QStringLiteral("O'Brien \"电饭煲\" \\{a,b}");
+    TestRecord test = finishedTest();
+    test.productName = QStringLiteral("O'Brien \"电饭煲\" \\{a,b}");
     const QString recordFile = appDir.file(QStringLiteral("saved.mdb"));
     RecordFileStore store;
     ASSERT_TRUE(store.open(recordFile, appDir.file(QStringLiteral("record.mdb"))));

@@ -27,17 +27,17 @@ constexpr int kBatchRows = 2;
 
 const QString kSchemaFile = QStringLiteral(CENTRAL_SQL_FILE);
 
-TestSnapshot numberedTest(int number) {
-    TestSnapshot snapshot = finishedTest();
-    snapshot.notes[4] = QStringLiteral("P%1").arg(number);
-    return snapshot;
+TestRecord numberedTest(int number) {
+    TestRecord snapshot = finishedTest();
+    snapshot.productNo = QStringLiteral("P%1").arg(number);
+    return keyed(snapshot);
 }
 
 // The same test as numberedTest(number) by its `mainid`, with another reading: a second test
 // ended within the same second.
-TestSnapshot otherTestOfTheSameSecond(int number) {
-    TestSnapshot snapshot = numberedTest(number);
-    snapshot.TestSlots[0].MeasuredValue = QStringLiteral("91mΩ    ");
+TestRecord otherTestOfTheSameSecond(int number) {
+    TestRecord snapshot = numberedTest(number);
+    snapshot.items[0].measured = QStringLiteral("91mΩ");
     return snapshot;
 }
 
@@ -79,20 +79,20 @@ public:
     // Stores records as the end-of-test worker does: into the record file, with the outbox's
     // copy around each.
     void storeRecords(int count) {
-        std::vector<TestSnapshot> tests;
+        std::vector<TestRecord> tests;
         for (int i = 1; i <= count; ++i) {
             tests.push_back(numberedTest(i));
         }
         storeTests(tests);
     }
 
-    void storeTests(const std::vector<TestSnapshot>& tests) {
+    void storeTests(const std::vector<TestRecord>& tests) {
         OutboxRecording recording(
             outboxPath(), templatePath(), Defaults::databasePassword(), server_.settings().station,
             [] {}, [](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
         RecordFileStore store;
         ASSERT_TRUE(store.open(recordFile(), templatePath()));
-        for (const TestSnapshot& snapshot : tests) {
+        for (const TestRecord& snapshot : tests) {
             recording.store(snapshot, recordFile(), [&] { store.WriteRecord(snapshot); });
         }
     }
@@ -406,8 +406,8 @@ TEST_P(OutboxRefusalTest, TheRecordIsSetAsideAndToldOnceAndTheRestGoesOn) {
     if (*GetParam().serverSql != '\0') {
         station.server().query(QString::fromUtf8(GetParam().serverSql));
     }
-    TestSnapshot refused = numberedTest(2);
-    refused.notes[10] = GetParam().barcode;
+    TestRecord refused = numberedTest(2);
+    refused.productBarcode = GetParam().barcode;
     station.storeTests({numberedTest(1), refused, numberedTest(3)});
     station.restart();
 

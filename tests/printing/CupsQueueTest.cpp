@@ -2,7 +2,7 @@
 #include "printing/PrintProgress.h"
 #include "printing/QtReportPrinter.h"
 #include "printing/ReportPrinting.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
 
@@ -24,12 +24,11 @@ public:
     void finished() override {}
 };
 
-TestSnapshot currentTest() {
-    TestSnapshot test;
-    test.notes[1] = QStringLiteral("华南电器");
-    test.notes[7] = QStringLiteral("张三");
-    test.TestSlots[0] = {1,          "25A    ", "85mΩ    ", true, "100mΩ  ",
-                         "25A     ", "",        "3s  ",     1,    true};
+TestRecord currentTest() {
+    TestRecord test;
+    test.corporation = QStringLiteral("华南电器");
+    test.testName = QStringLiteral("张三");
+    test.items[0] = {1, "25A", "85mΩ", true, "3s", "100mΩ", "25A", ""};
     return test;
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/AppError.h"
 
-StoredRecord MemoryRecords::read(qint64 position) {
+TestRecord MemoryRecords::read(qint64 position) {
     if (position == unreadable) {
         throw AppError(ErrorNumber::NoCurrentRecord, QStringLiteral("记录已不在文件中。"));
     }

@@ -7,13 +7,13 @@
 // Found records held in memory, one of which may be made unreadable.
 class MemoryRecords final : public FoundRecords {
 public:
-    explicit MemoryRecords(QList<StoredRecord> records) : records_(std::move(records)) {}
+    explicit MemoryRecords(QList<TestRecord> records) : records_(std::move(records)) {}
 
     qint64 count() const override { return records_.size(); }
-    StoredRecord read(qint64 position) override;
+    TestRecord read(qint64 position) override;
 
     qint64 unreadable = -1;
 
 private:
-    QList<StoredRecord> records_;
+    QList<TestRecord> records_;
 };

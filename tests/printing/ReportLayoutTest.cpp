@@ -1,7 +1,7 @@
 #include "printing/ReportLayout.h"
 #include "printing/ReportBlock.h"
-#include "query/StoredRecord.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
+#include "tester/TestSlot.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -166,18 +166,26 @@ TEST(ReportLayout, ThreeRecordsTakeTwoPagesAndTheSecondBlockSitsLower) {
     EXPECT_FALSE(has(pages[1], Op::line(15, 165, 185, 165)));
 }
 
-TEST(ReportBlock, TheCurrentTestPrintsTheInformationNotesAndTheSlotsAsHeld) {
-    TestSnapshot test;
-    const char* notes[] = {"",     "华南电器",   "A01",      "电饭煲", "P100", "CFXB40", "L3",
-                           "张三", "2012-03-05", "16:40:01", "BC9",    "D77",  "Q8",     "500"};
-    for (size_t i = 0; i < test.notes.size(); ++i) {
-        test.notes[i] = QString::fromUtf8(notes[i]);
+TEST(ReportBlock, TheCurrentTestPrintsItsRecord) {
+    std::array<TestSlot, kSlotCount> testSlots{};
+    testSlots[1] = {3,          "1500V  ",  "18.00mA ", false, "1500V  ",
+                    "10mA    ", "0.5mA   ", "3s  ",     3,     true};
+    testSlots[2] = {4, "", "", false, "250V   ", "5mA     ", "", "2s  ", 4, false};
+    TestRecord test;
+    test.corporation = QStringLiteral("华南电器");
+    test.corporationNo = QStringLiteral("A01");
+    test.productName = QStringLiteral("电饭煲");
+    test.productType = QStringLiteral("CFXB40");
+    test.productNo = QStringLiteral("P100");
+    test.testDate = QStringLiteral("20120305");
+    test.testTime = QStringLiteral("16:40:01");
+    test.testName = QStringLiteral("张三");
+    test.lineNo = QStringLiteral("L3");
+    for (size_t s = 0; s < testSlots.size(); ++s) {
+        test.items[s] = TestRecord::itemOf(testSlots[s]);
     }
-    test.TestSlots[1] = {3,          "1500V  ",  "18.00mA ", false, "1500V  ",
-                         "10mA    ", "0.5mA   ", "3s  ",     3,     true};
-    test.TestSlots[2] = {4, "", "", false, "250V   ", "5mA     ", "", "2s  ", 4, false};
 
-    const ReportBlock block = ReportBlock::ofCurrentTest(test);
+    const ReportBlock block = ReportBlock::ofRecord(test);
     const QStringList header = {block.corporation, block.corporationNo, block.productName,
                                 block.productType, block.productNo,     block.testDate,
                                 block.testName,    block.time,          block.lineNo};
@@ -186,8 +194,7 @@ TEST(ReportBlock, TheCurrentTestPrintsTheInformationNotesAndTheSlotsAsHeld) {
     const ReportBlock::Item& tested = block.items[1];
     EXPECT_EQ(QStringList({tested.first, tested.second, tested.time, tested.applied,
                            tested.measured, tested.verdict}),
-              QStringList({"1500V  ", "10mA    ", "3s  ", "1500V  ", "18.00mA ", "不合格"}))
-        << "fixed-width texts keep their blanks";
+              QStringList({"1500V", "10mA", "3s", "1500V", "18.00mA", "不合格"}));
     EXPECT_EQ(block.items[2].verdict, QStringLiteral("未测"));
     EXPECT_EQ(block.items[0].kind, 0);
 }
@@ -199,12 +206,12 @@ TEST(ReportBlock, AStoredRecordPrintsItsColumnsAndItsDateWithDashes) {
     };
     for (const DateCase& c : {DateCase{"20120315", "2012-03-15"},
                               DateCase{"19991231", "1999-12-31"}, DateCase{"", ""}}) {
-        StoredRecord record;
+        TestRecord record;
         record.testDate = QString::fromUtf8(c.stored);
         EXPECT_EQ(ReportBlock::ofRecord(record).testDate, QString::fromUtf8(c.printed)) << c.stored;
     }
 
-    StoredRecord record;
+    TestRecord record;
     record.corporation = "华南电器";
     record.corporationNo = "A01";
     record.productName = "电饭煲";

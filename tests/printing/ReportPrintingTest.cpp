@@ -4,8 +4,7 @@
 #include "printing/PdfText.h"
 #include "printing/PrintProgress.h"
 #include "printing/QtReportPrinter.h"
-#include "query/StoredRecord.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 #include "support/RecordingPrompter.h"
 
 #include <QTemporaryDir>
@@ -26,8 +25,8 @@ public:
     void finished() override { ++finishedDocuments; }
 };
 
-StoredRecord recordBy(const QString& testName) {
-    StoredRecord record;
+TestRecord recordBy(const QString& testName) {
+    TestRecord record;
     record.productName = QStringLiteral("电饭煲");
     record.testDate = QStringLiteral("20120315");
     record.testTime = QStringLiteral("08:00:00");
@@ -36,21 +35,20 @@ StoredRecord recordBy(const QString& testName) {
     return record;
 }
 
-QList<StoredRecord> recordsBy(int count) {
-    QList<StoredRecord> records;
+QList<TestRecord> recordsBy(int count) {
+    QList<TestRecord> records;
     for (int i = 1; i <= count; ++i) {
         records.append(recordBy(QStringLiteral("op%1").arg(i)));
     }
     return records;
 }
 
-TestSnapshot currentTest() {
-    TestSnapshot test;
-    test.notes[3] = QStringLiteral("电饭煲");
-    test.notes[7] = QStringLiteral("张三");
-    test.notes[9] = QStringLiteral("16:40:01");
-    test.TestSlots[0] = {1,          "25A    ", "85mΩ    ", true, "100mΩ  ",
-                         "25A     ", "",        "3s  ",     1,    true};
+TestRecord currentTest() {
+    TestRecord test;
+    test.productName = QStringLiteral("电饭煲");
+    test.testName = QStringLiteral("张三");
+    test.testTime = QStringLiteral("16:40:01");
+    test.items[0] = {1, "25A", "85mΩ", true, "3s", "100mΩ", "25A", ""};
     return test;
 }
 
@@ -61,7 +59,7 @@ struct Printing {
     StoppingProgress progress;
     ReportPrinting printing{printer, prompter, progress};
     std::shared_ptr<MemoryRecords> found = std::make_shared<MemoryRecords>(recordsBy(3));
-    std::optional<StoredRecord> shown = recordBy(QStringLiteral("op2"));
+    std::optional<TestRecord> shown = recordBy(QStringLiteral("op2"));
 
     void print(const QString& command) {
         if (command == "current test") {
@@ -160,14 +158,14 @@ TEST(ReportPrinting, FailuresAreToldAsSystemErrors) {
          },
          1, "系统错误：3021记录已不在文件中。"},
         {"no record shown", [](Printing& p) { p.printing.printRecord(std::nullopt); }, 0,
-         "系统错误：3021没有可打印的测试纪录。"},
+         "系统错误：3021没有可打印的测试记录。"},
         {"no lookup yet", [](Printing& p) { p.printing.printRecords(nullptr); }, 0,
-         "系统错误：3021没有可打印的测试纪录。"},
+         "系统错误：3021没有可打印的测试记录。"},
         {"nothing found",
          [](Printing& p) {
-             p.printing.printRecords(std::make_shared<MemoryRecords>(QList<StoredRecord>{}));
+             p.printing.printRecords(std::make_shared<MemoryRecords>(QList<TestRecord>{}));
          },
-         0, "系统错误：3021没有可打印的测试纪录。"},
+         0, "系统错误：3021没有可打印的测试记录。"},
     };
     for (const Case& c : cases) {
         Printing p;
@@ -302,7 +300,7 @@ TEST(ReportPrinting, RecordsBeingPrintedOutliveAQueryThatReplacesThem) {
         bool keptAlive = false;
         const auto scan = [&] {
             browsed = std::make_shared<MemoryRecords>(
-                QList<StoredRecord>{recordBy(QStringLiteral("scanned"))});
+                QList<TestRecord>{recordBy(QStringLiteral("scanned"))});
             keptAlive = !printed.expired();
         };
         const QString previewPath = dir.filePath(QStringLiteral("preview.pdf"));
@@ -335,18 +333,15 @@ TEST(ReportPrinting, TheCurrentTestIsTakenWhenEachCopyIsDrawn) {
     ScanningPrompter prompter;
     ScanningProgress progress;
     ReportPrinting printing(printer, prompter, progress);
-    TestSnapshot shown = currentTest();
+    TestRecord shown = currentTest();
     int ticks = 0;
     const auto take = [&] {
         ++ticks;
-        shown.notes[9] = QStringLiteral("16:40:0%1").arg(ticks);
+        shown.testTime = QStringLiteral("16:40:0%1").arg(ticks);
         return shown;
     };
     prompter.recorded.printAnswers = {Answer{PrintTarget::Printer, 2, {}}};
-    prompter.scan = [&] {
-        shown.TestSlots[1] = {2,          "500V   ", "600MΩ   ", true, "500V   ",
-                              "2MΩ     ", "",        "5s  ",     2,    true};
-    };
+    prompter.scan = [&] { shown.items[1] = {2, "500V", "600MΩ", true, "5s", "500V", "2MΩ", ""}; };
     printing.printCurrentTest(take);
     ASSERT_EQ(printer.documents().size(), 2);
     for (int copy = 1; copy <= 2; ++copy) {

@@ -13,14 +13,14 @@ class MemoryRecords final : public FoundRecords {
 public:
     explicit MemoryRecords(int count, int* reads = nullptr) : reads_(reads) {
         for (int i = 1; i <= count; ++i) {
-            StoredRecord record;
+            TestRecord record;
             record.mainId = QString::number(i);
             records_.append(record);
         }
     }
 
     qint64 count() const override { return records_.size(); }
-    StoredRecord read(qint64 position) override {
+    TestRecord read(qint64 position) override {
         if (reads_) {
             ++*reads_;
         }
@@ -33,7 +33,7 @@ public:
     qint64 unreadable = -1;
 
 private:
-    QList<StoredRecord> records_;
+    QList<TestRecord> records_;
     int* reads_;
 };
 
@@ -116,7 +116,7 @@ TEST(RecordBrowser, AnUnreadableRecordLeavesTheBrowserWhereItWas) {
 
 namespace {
 
-StoredRecord::Item item(int kind, bool passed) {
+TestRecord::Item item(int kind, bool passed) {
     return {kind,
             QStringLiteral("out%1").arg(kind),
             QStringLiteral("meas%1").arg(kind),
@@ -138,7 +138,7 @@ QStringList row(const RecordDisplay& display, int slot) {
 } // namespace
 
 TEST(RecordDisplay, ItemsStandInTheRowOfTheirSlot) {
-    StoredRecord record;
+    TestRecord record;
     record.productName = QStringLiteral("电饭煲");
     record.productType = QStringLiteral("CFXB40");
     record.productNo = QStringLiteral("P100");
@@ -174,7 +174,7 @@ TEST(RecordDisplay, DatesAreCutByCharacterPositions) {
         {"", ""},
     };
     for (const auto& [stored, shown] : cases) {
-        EXPECT_EQ(RecordDisplay::shownDate(QString::fromLatin1(stored)), QString::fromLatin1(shown))
+        EXPECT_EQ(TestRecord::shownDate(QString::fromLatin1(stored)), QString::fromLatin1(shown))
             << stored;
     }
 }

@@ -30,46 +30,34 @@ void RecordFile::add(const QList<Record>& records) const {
     }
 }
 
-void RecordFile::write(const TestSnapshot& test) const {
+void RecordFile::write(const TestRecord& test) const {
     Database database;
     database.open(path_, Defaults::databasePassword());
     RecordSet table(database, QStringLiteral("record"));
     RecordWriter::WriteRecord(table, test);
 }
 
-TestSnapshot finishedTest(const QString& barcode) {
-    TestSnapshot test;
-    const char* notes[] = {"",     "华南电器",   "A01",      "电饭煲", "P100", "CFXB40", "L3",
-                           "张三", "2012-03-05", "09:05:07", "",       "D77",  "Q8",     "500"};
-    for (size_t i = 0; i < test.notes.size(); ++i) {
-        test.notes[i] = QString::fromUtf8(notes[i]);
+TestRecord finishedTest(const QString& barcode) {
+    TestRecord test;
+    test.corporation = QStringLiteral("华南电器");
+    test.corporationNo = QStringLiteral("A01");
+    test.testDate = QStringLiteral("20120305");
+    test.testTime = QStringLiteral("09:05:07");
+    test.productName = QStringLiteral("电饭煲");
+    test.productType = QStringLiteral("CFXB40");
+    test.productNo = QStringLiteral("P100");
+    test.productBarcode = barcode;
+    test.testName = QStringLiteral("张三");
+    test.lineNo = QStringLiteral("L3");
+    test.orderNo = QStringLiteral("D77");
+    test.checkNo = QStringLiteral("Q8");
+    test.blockNum = QStringLiteral("500");
+    test.mainId =
+        TestRecord::keyOf(test.corporationNo, test.testDate, test.testTime, test.productNo);
+    for (TestRecord::Item& item : test.items) {
+        item = {0, QStringLiteral("*"), QStringLiteral("*"), true, {}, {}, {}, {}};
     }
-    test.notes[10] = barcode;
-    for (TestSlot& slot : test.TestSlots) {
-        slot = {0,
-                QStringLiteral("*      "),
-                QStringLiteral("*       "),
-                true,
-                QString(),
-                QString(),
-                QString(),
-                QString()};
-    }
-    test.TestSlots[0] = {1,
-                         QStringLiteral("25A    "),
-                         QStringLiteral("85mΩ    "),
-                         true,
-                         QStringLiteral("100mΩ  "),
-                         QStringLiteral("25A     "),
-                         QStringLiteral("9       "),
-                         QStringLiteral("3s  ")};
-    test.TestSlots[2] = {3,
-                         QStringLiteral("1500V  "),
-                         QStringLiteral("18.00mA "),
-                         false,
-                         QStringLiteral("1500V  "),
-                         QStringLiteral("10mA    "),
-                         QStringLiteral("0.5mA   "),
-                         QStringLiteral("3s  ")};
+    test.items[0] = {1, "25A", "85mΩ", true, "3s", "100mΩ", "25A", "9"};
+    test.items[2] = {3, "1500V", "18.00mA", false, "3s", "1500V", "10mA", "0.5mA"};
     return test;
 }

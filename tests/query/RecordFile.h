@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 
 #include <QList>
 #include <QString>
@@ -29,7 +29,7 @@ public:
 
     void add(const QList<Record>& records) const;
     // As the end of a test stores it.
-    void write(const TestSnapshot& test) const;
+    void write(const TestRecord& test) const;
 
 private:
     QTemporaryDir dir_;
@@ -38,4 +38,4 @@ private:
 
 // A finished test with every information field filled: a ground bond item in slot 0, an empty
 // slot 1 and a failed withstand item in slot 2.
-TestSnapshot finishedTest(const QString& barcode);
+TestRecord finishedTest(const QString& barcode);

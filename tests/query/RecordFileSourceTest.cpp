@@ -189,7 +189,7 @@ TEST_F(RecordFileSourceTest, AStoredTestReadsBackWithEveryShownValue) {
     source.open(file.path());
     std::unique_ptr<FoundRecords> found = source.find(Form().tick(4, "BC-77").form.conditions());
     ASSERT_EQ(found->count(), 1);
-    const StoredRecord record = found->read(0);
+    const TestRecord record = found->read(0);
     EXPECT_EQ(record.mainId, QStringLiteral("A0120120305090507P100"));
     EXPECT_EQ(record.corporation, QStringLiteral("华南电器"));
     EXPECT_EQ(record.corporationNo, QStringLiteral("A01"));
@@ -201,7 +201,7 @@ TEST_F(RecordFileSourceTest, AStoredTestReadsBackWithEveryShownValue) {
     EXPECT_EQ(record.productBarcode, QStringLiteral("BC-77"));
     EXPECT_EQ(record.testName, QStringLiteral("张三"));
     EXPECT_EQ(record.lineNo, QStringLiteral("L3"));
-    const StoredRecord::Item& ground = record.items[0];
+    const TestRecord::Item& ground = record.items[0];
     EXPECT_EQ(ground.kind, 1);
     EXPECT_EQ(ground.output, QStringLiteral("25A"));
     EXPECT_EQ(ground.measured, QStringLiteral("85mΩ"));

@@ -187,11 +187,10 @@ TEST_F(QueryWindowTest, LoadsWithEveryFieldClosedAndTellsTheMainWindowItIsOpen) 
         EXPECT_FALSE(window->Check(i)->isChecked()) << i;
     }
     EXPECT_FALSE(window->CboPass()->isEnabled());
-    for (QPushButton* off :
-         {window->CmdNext(), window->CmdPrevious(), window->Command2(), window->cmdPrint()}) {
+    for (QPushButton* off : {window->CmdNext(), window->CmdPrevious(), window->Command2(),
+                             window->cmdPrint(), window->cmdPrintCurrent()}) {
         EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
     }
-    EXPECT_TRUE(window->cmdPrintCurrent()->isEnabled());
     window->cmdCancle()->click();
     EXPECT_FALSE(app.QueryWindowOpen);
 }
@@ -435,13 +434,12 @@ TEST_F(QueryWindowTest, CsvExportWritesTheRecordsFoundAndAFailedOneLeavesNoFile)
 // one "不合格".
 TEST_F(QueryWindowTest, AnItemStoredAsNotTestedReadsNotTested) {
     RecordFile stopped;
-    TestSnapshot test = finishedTest(QStringLiteral("BC-9"));
-    TestSlot& untested = test.TestSlots[4];
-    untested = test.TestSlots[2];
-    untested.MeasuredSet = QString(TestSlot::kMeasuredSetWidth, QLatin1Char(' '));
-    untested.MeasuredValue = QString(TestSlot::kMeasuredValueWidth, QLatin1Char(' '));
-    untested.Passed = false;
-    untested.Tested = false;
+    TestRecord test = finishedTest(QStringLiteral("BC-9"));
+    TestRecord::Item& untested = test.items[4];
+    untested = test.items[2];
+    untested.output.clear();
+    untested.measured.clear();
+    untested.passed = false;
     stopped.write(test);
     open(stopped.path());
     EXPECT_EQ(row(2).last(), QStringLiteral("不合格"));
@@ -468,7 +466,7 @@ private:
     class NoRecords final : public FoundRecords {
     public:
         qint64 count() const override { return 0; }
-        StoredRecord read(qint64) override { return {}; }
+        TestRecord read(qint64) override { return {}; }
     };
 
     QStringList& opened_;
@@ -579,7 +577,7 @@ TEST_F(QueryWindowTest, ThePrintButtonsAnnounceTheRecordShownAndEveryRecordFound
     std::vector<QString> current;
     QStringList readByPrinting;
     QObject::connect(window.get(), &frmParaCheck::printCurrentRequested,
-                     [&](const std::optional<StoredRecord>& record) {
+                     [&](const std::optional<TestRecord>& record) {
                          current.push_back(record ? record->productNo : QStringLiteral("none"));
                      });
     QObject::connect(window.get(), &frmParaCheck::printAllRequested,
@@ -591,11 +589,15 @@ TEST_F(QueryWindowTest, ThePrintButtonsAnnounceTheRecordShownAndEveryRecordFound
                          }
                      });
 
+    // Before a record is shown there is nothing to print, and the button says so by being off.
+    EXPECT_FALSE(window->cmdPrintCurrent()->isEnabled());
     window->cmdPrintCurrent()->click();
     open(file.path());
+    EXPECT_TRUE(window->cmdPrintCurrent()->isEnabled());
     window->CmdNext()->click();
     window->cmdPrintCurrent()->click();
-    EXPECT_EQ(current, (std::vector<QString>{"none", "P2"}));
+    EXPECT_EQ(current, (std::vector<QString>{"P2"}));
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
 
     window->cmdPrint()->click();
     EXPECT_EQ(readByPrinting, QStringList({"3", "P100", "P2", "P3"}));

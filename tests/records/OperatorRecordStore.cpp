@@ -21,7 +21,7 @@ std::optional<QString> OperatorRecordStore::lastKey() {
     return real_.lastKey();
 }
 
-void OperatorRecordStore::WriteRecord(const TestSnapshot& test) {
+void OperatorRecordStore::WriteRecord(const TestRecord& test) {
     WithoutPermissionOverride asOperator;
     real_.WriteRecord(test);
 }

@@ -91,7 +91,7 @@ private:
 
 TEST_F(RecordSavingTest, ManualSaveCreatesTheChosenFileAndRefusesTheSameKeyTwice) {
     prompter.fileAnswers = {chosen("测试纪录.mdb")};
-    const TestSnapshot test = finishedTest();
+    const TestRecord test = finishedTest();
     const QDate today(2012, 3, 15);
     saving.manualSave(test, today);
     saving.manualSave(test, today);
@@ -102,8 +102,7 @@ TEST_F(RecordSavingTest, ManualSaveCreatesTheChosenFileAndRefusesTheSameKeyTwice
     EXPECT_EQ(prompter.shown[0].text, QStringLiteral("信息已经保存过！"));
     EXPECT_EQ(prompter.shown[0].title, QStringLiteral("系统信息"));
     // A later clock gives another key and another row, without asking for a file again.
-    TestSnapshot later = test;
-    later.notes[9] = QStringLiteral("09:05:08");
+    const TestRecord later = atClock(test, QStringLiteral("09:05:08"));
     saving.manualSave(later, today);
     settle();
     EXPECT_EQ(rowsIn(chosen("测试纪录.mdb")), 2);
@@ -364,19 +363,19 @@ TEST_F(RecordSavingTest, ARecordReportedStoredSurvivesAKillRightAfter) {
     RecordSet record(db, QStringLiteral("record"));
     ASSERT_EQ(record.RecordCount(), 1);
     record.MoveLast();
-    EXPECT_EQ(record.Fields(0).toString(), RecordWriter::mainId(finishedTest()));
+    EXPECT_EQ(record.Fields(0).toString(), finishedTest().mainId);
 }
 
 // The further copy of each record (the central outbox) sees every stored record, with its file,
 // and nothing of a save that stored none.
 TEST_F(RecordSavingTest, TheStoreStepRunsAroundEveryWriteAndOnlyThen) {
     QStringList steps;
-    saving.setStoreStep([&steps](const TestSnapshot& test, const QString& path,
-                                 const std::function<void()>& write) {
-        steps << QStringLiteral("before %1 %2").arg(QFileInfo(path).fileName(), test.note(4));
-        write();
-        steps << QStringLiteral("after");
-    });
+    saving.setStoreStep(
+        [&steps](const TestRecord& test, const QString& path, const std::function<void()>& write) {
+            steps << QStringLiteral("before %1 %2").arg(QFileInfo(path).fileName(), test.productNo);
+            write();
+            steps << QStringLiteral("after");
+        });
     prompter.fileAnswers = {chosen("manual.mdb"), chosen("auto.mdb")};
     const QDate today(2012, 3, 15);
     saving.manualSave(finishedTest(), today);

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
+#include "records/RecordColumns.h"
 #include "records/RecordWriter.h"
 #include "records/WorkbookRow.h"
 #include "settings/Defaults.h"
@@ -27,7 +28,7 @@ protected:
         table.emplace(db, QStringLiteral("record"));
         return *table;
     }
-    void write(RecordSet& t, const TestSnapshot& test) {
+    void write(RecordSet& t, const TestRecord& test) {
         if (GetParam().withBarcode) {
             RecordWriter::WriteRecord(t, test);
         } else {
@@ -56,7 +57,7 @@ QByteArray resultFrame(int slot, int kind, int setValue, int reading, bool passe
 // Group: ground, withstand, leakage in slots 0 to 2, nothing after. The first product passes all
 // three; the next test ends after its ground item, failed (the group stops at a failed item) or
 // not.
-TestSnapshot testEndedAfterGround(bool groundPassed) {
+TestRecord testEndedAfterGround(bool groundPassed) {
     ResultBoard board;
     QVariantList row{1, 50, false};
     const QVariantList items[] = {
@@ -81,8 +82,10 @@ TestSnapshot testEndedAfterGround(bool groundPassed) {
     show(resultFrame(2, 4, 220, 40, true));
     board.beginTest();
     show(resultFrame(0, 1, 25, 6001, groundPassed));
-    TestSnapshot test = finishedTest();
-    test.TestSlots = board.TestSlots;
+    TestRecord test = finishedTest();
+    for (size_t s = 0; s < test.items.size(); ++s) {
+        test.items[s] = TestRecord::itemOf(board.TestSlots[s]);
+    }
     return test;
 }
 
@@ -129,9 +132,9 @@ TEST_P(RecordWriterLayouts, RowHoldsTheHeaderByPositionAndTheItemsTrimmed) {
 
 TEST_P(RecordWriterLayouts, BlankFieldsAreStoredAsEmptyTextsAndAllPassedIsTrue) {
     RecordSet& t = open();
-    TestSnapshot test = finishedTest();
-    test.notes.fill(QString());
-    test.TestSlots[1].Passed = true;
+    TestRecord test;
+    test.items = finishedTest().items;
+    test.items[1].passed = true;
     write(t, test);
     t.MoveLast();
     for (const char* column : {"corporation", "productname", "testname", "blocknum", "mainid"}) {
@@ -151,7 +154,7 @@ TEST_P(RecordWriterLayouts, ItemsNotReachedAreStoredWithoutReadingsAndNotPassed)
     EXPECT_EQ(t.Fields(b + 2).toString(), QStringLiteral(">600mΩ"));
     EXPECT_FALSE(t.Fields(b + 3).toBool());
     for (const int slot : {1, 2}) {
-        const int at = b + RecordWriter::kItemColumns * slot;
+        const int at = b + RecordColumns::kItemColumns * slot;
         EXPECT_EQ(t.Fields(at).toInt(), slot == 1 ? 3 : 4) << slot;
         EXPECT_EQ(t.Fields(at + 1).toString(), QString()) << slot;
         EXPECT_EQ(t.Fields(at + 2).toString(), QString()) << slot;
@@ -159,7 +162,7 @@ TEST_P(RecordWriterLayouts, ItemsNotReachedAreStoredWithoutReadingsAndNotPassed)
         EXPECT_EQ(t.Fields(at + 4).toString(), QStringLiteral("3s")) << slot;
     }
     for (const int slot : {3, 4, 5}) {
-        const int at = b + RecordWriter::kItemColumns * slot;
+        const int at = b + RecordColumns::kItemColumns * slot;
         EXPECT_EQ(t.Fields(at).toInt(), 0) << slot;
         EXPECT_TRUE(t.Fields(at + 3).toBool()) << slot << ": a slot without an item passes";
     }
@@ -182,13 +185,8 @@ TEST(RecordWriter, BarcodeOnlyInTheRecordDatabase) {
     EXPECT_EQ(record.Fields("productbarcode").toString(), QStringLiteral("BC123"));
 }
 
-TEST(RecordWriter, ManualSaveKeyTakesTheGivenDay) {
-    EXPECT_EQ(RecordWriter::keyOn(finishedTest(), QDate(2020, 1, 2)),
-              QStringLiteral("A0120200102090507P100"));
-}
-
-TEST(WorkbookRow, CellsFollowTheColumnLayoutAndTheVerdictLooksOnlyAtSlotsInUse) {
-    TestSnapshot test = finishedTest();
+TEST(WorkbookRow, CellsFollowTheColumnLayout) {
+    const TestRecord test = finishedTest();
     std::vector<QString> cells = WorkbookRow::cells(test);
     ASSERT_EQ(cells.size(), 32u);
     const QStringList front = {"电饭煲", "CFXB40", "BC123",   "P100", "20120315", "09:05:07",
@@ -200,10 +198,6 @@ TEST(WorkbookRow, CellsFollowTheColumnLayoutAndTheVerdictLooksOnlyAtSlotsInUse) 
     for (size_t i = 16; i < 32; ++i) {
         EXPECT_EQ(cells[i], QString()) << i;
     }
-    // A failed flag in an empty slot does not fail the row; it does fail the record.
-    test.TestSlots[1].Passed = true;
-    test.TestSlots[4].Passed = false;
-    EXPECT_EQ(WorkbookRow::cells(test)[7], QStringLiteral("合格"));
 }
 
 TEST(WorkbookRow, ItemsNotReachedReadNotTestedAndFailTheRow) {

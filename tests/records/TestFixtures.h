@@ -1,44 +1,57 @@
 #pragma once
 
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 
 // A finished test with every information field filled and two items, slot 1 failed; the tester
 // reported every slot, the four without an item as empty.
-inline TestSnapshot finishedTest() {
-    TestSnapshot test;
-    const char* notes[] = {"",     "华南电器",   "A01",      "电饭煲", "P100", "CFXB40", "L3",
-                           "张三", "2012-03-15", "09:05:07", "BC123",  "D77",  "Q8",     "500"};
-    for (size_t i = 0; i < test.notes.size(); ++i) {
-        test.notes[i] = QString::fromUtf8(notes[i]);
+inline TestRecord finishedTest() {
+    TestRecord test;
+    test.corporation = QStringLiteral("华南电器");
+    test.corporationNo = QStringLiteral("A01");
+    test.testDate = QStringLiteral("20120315");
+    test.testTime = QStringLiteral("09:05:07");
+    test.productName = QStringLiteral("电饭煲");
+    test.productType = QStringLiteral("CFXB40");
+    test.productNo = QStringLiteral("P100");
+    test.productBarcode = QStringLiteral("BC123");
+    test.testName = QStringLiteral("张三");
+    test.lineNo = QStringLiteral("L3");
+    test.orderNo = QStringLiteral("D77");
+    test.checkNo = QStringLiteral("Q8");
+    test.blockNum = QStringLiteral("500");
+    test.mainId =
+        TestRecord::keyOf(test.corporationNo, test.testDate, test.testTime, test.productNo);
+    for (TestRecord::Item& item : test.items) {
+        item = {0, QStringLiteral("*"), QStringLiteral("*"), true, {}, {}, {}, {}};
     }
-    for (TestSlot& slot : test.TestSlots) {
-        slot.Kind = 0;
-        slot.MeasuredSet = QStringLiteral("*      ");
-        slot.MeasuredValue = QStringLiteral("*       ");
-        slot.Passed = true;
-        slot.Tested = true;
-    }
-    TestSlot& ground = test.TestSlots[0];
-    ground = {1,
-              QStringLiteral("25A    "),
-              QStringLiteral("85mΩ    "),
-              true,
-              QStringLiteral("100mΩ  "),
-              QStringLiteral("25A     "),
-              QStringLiteral("        "),
-              QStringLiteral("3s  "),
-              1,
-              true};
-    TestSlot& withstand = test.TestSlots[1];
-    withstand = {3,
-                 QStringLiteral("1500V  "),
-                 QStringLiteral("18.00mA "),
-                 false,
-                 QStringLiteral("1500V  "),
-                 QStringLiteral("10mA    "),
-                 QStringLiteral("0mA     "),
-                 QStringLiteral("3s  "),
-                 3,
-                 true};
+    test.items[0] = {1,
+                     QStringLiteral("25A"),
+                     QStringLiteral("85mΩ"),
+                     true,
+                     QStringLiteral("3s"),
+                     QStringLiteral("100mΩ"),
+                     QStringLiteral("25A"),
+                     QString()};
+    test.items[1] = {3,
+                     QStringLiteral("1500V"),
+                     QStringLiteral("18.00mA"),
+                     false,
+                     QStringLiteral("3s"),
+                     QStringLiteral("1500V"),
+                     QStringLiteral("10mA"),
+                     QStringLiteral("0mA")};
     return test;
+}
+
+// The test with its key made again from its fields, after a test changed them.
+inline TestRecord keyed(TestRecord test) {
+    test.mainId =
+        TestRecord::keyOf(test.corporationNo, test.testDate, test.testTime, test.productNo);
+    return test;
+}
+
+// The same test at another time of day: its key follows the clock.
+inline TestRecord atClock(TestRecord test, const QString& clock) {
+    test.testTime = clock;
+    return keyed(test);
 }

@@ -3,14 +3,14 @@
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 #include "records/RecordWriter.h"
-#include "records/TestSnapshot.h"
+#include "records/TestRecord.h"
 #include "records/TransferFiles.h"
 #include "records/TransferKey.h"
-#include "records/TransferRecord.h"
 #include "settings/Defaults.h"
 #include "support/ErrorNumberOf.h"
 #include "support/ShippedAppDir.h"
 #include "support/WithoutPermissionOverride.h"
+#include "tester/TestSlot.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,6 +36,7 @@ TestSlot slot(int kind, const char* set, const char* measured, bool passed, cons
     s.MeasuredSet = QString::fromUtf8(set).leftJustified(TestSlot::kMeasuredSetWidth);
     s.MeasuredValue = QString::fromUtf8(measured).leftJustified(TestSlot::kMeasuredValueWidth);
     s.Passed = passed;
+    s.Tested = true;
     s.ParamSecond = QString::fromUtf8(second).leftJustified(TestSlot::kParamSecondWidth);
     s.ParamThird = QString::fromUtf8(third).leftJustified(TestSlot::kParamThirdWidth);
     s.ParamTime = QString::fromUtf8(time).leftJustified(TestSlot::kParamTimeWidth);
@@ -47,20 +48,30 @@ TestSlot emptySlot() {
 }
 
 // A test of the rice-cooker line at the given product number and clock, slots as given.
-TestSnapshot test(const char* productNo, const char* clock, std::array<TestSlot, 6> items) {
-    TestSnapshot t;
-    const char* notes[] = {
-        "",     "华南电器有限公司", "A01", "电饭煲", productNo, "CFXB40-220V", "L3",
-        "张三", "2012-03-15",       clock, "BC123",  "D77",     "Q8",          "500"};
-    for (size_t i = 0; i < t.notes.size(); ++i) {
-        t.notes[i] = QString::fromUtf8(notes[i]);
+TestRecord test(const char* productNo, const char* clock, std::array<TestSlot, 6> items) {
+    TestRecord t;
+    t.corporation = QStringLiteral("华南电器有限公司");
+    t.corporationNo = QStringLiteral("A01");
+    t.testDate = QStringLiteral("20120315");
+    t.testTime = QString::fromUtf8(clock);
+    t.productName = QStringLiteral("电饭煲");
+    t.productType = QStringLiteral("CFXB40-220V");
+    t.productNo = QString::fromUtf8(productNo);
+    t.productBarcode = QStringLiteral("BC123");
+    t.testName = QStringLiteral("张三");
+    t.lineNo = QStringLiteral("L3");
+    t.orderNo = QStringLiteral("D77");
+    t.checkNo = QStringLiteral("Q8");
+    t.blockNum = QStringLiteral("500");
+    t.mainId = TestRecord::keyOf(t.corporationNo, t.testDate, t.testTime, t.productNo);
+    for (size_t s = 0; s < items.size(); ++s) {
+        t.items[s] = TestRecord::itemOf(items[s]);
     }
-    t.TestSlots = items;
     return t;
 }
 
 // Ground and power passed, withstand failed.
-TestSnapshot firstTest() {
+TestRecord firstTest() {
     return test("P100", "09:05:07",
                 {slot(1, "25.0A", "85mΩ", true, "100mΩ", "", "3s"),
                  slot(3, "1500V", "18.00mA", false, "20.00mA", "", "3s"),
@@ -68,7 +79,7 @@ TestSnapshot firstTest() {
                  emptySlot()});
 }
 
-TestSnapshot secondTest() {
+TestRecord secondTest() {
     return test("P101", "09:06:10",
                 {slot(1, "25.0A", "60mΩ", true, "100mΩ", "", "3s"),
                  slot(2, "1000V", "500MΩ", true, "1MΩ", "", "2s"),
@@ -76,7 +87,7 @@ TestSnapshot secondTest() {
                  emptySlot()});
 }
 
-TestSnapshot thirdTest() {
+TestRecord thirdTest() {
     return test("P102", "09:07:30",
                 {slot(4, "242V", "0.80mA", false, "0.75mA", "", "3s"),
                  slot(2, "1000V", "480MΩ", true, "1MΩ", "", "2s"), emptySlot(), emptySlot(),
@@ -84,7 +95,7 @@ TestSnapshot thirdTest() {
 }
 
 // The tester stopped before the withstand item: it has no readings and did not pass.
-TestSnapshot stoppedTest() {
+TestRecord stoppedTest() {
     TestSlot untested = slot(3, "", "", false, "20.00mA", "", "3s");
     untested.GroupKind = 3;
     untested.Tested = false;
@@ -99,7 +110,7 @@ protected:
         db.open(appDir.file(QStringLiteral("sendtmp.mdb")), Defaults::databasePassword());
         pending.emplace(db, QStringLiteral("record"));
     }
-    void queue(const TestSnapshot& t) { RecordWriter::WritePending(*pending, t); }
+    void queue(const TestRecord& t) { RecordWriter::WritePending(*pending, t); }
 
     ShippedAppDir appDir;
     Database db;
@@ -108,17 +119,17 @@ protected:
 
 } // namespace
 
-TEST_F(PendingTable, OneTestJustQueuedGivesOneBlockWithItsHeaderFromTheRow) {
+TEST_F(PendingTable, OneTestJustQueuedGivesOneBlock) {
     queue(firstTest());
-    EXPECT_EQ(TransferText::BuildTransferText(*pending, firstTest()), golden("one_record.wq"));
+    EXPECT_EQ(TransferText::BuildTransferText(firstTest()), golden("one_record.wq"));
 }
 
 TEST_F(PendingTable, BothBuildersGiveTheSameBlockForTheSameTest) {
-    for (const TestSnapshot& t : {firstTest(), secondTest(), thirdTest(), stoppedTest()}) {
+    for (const TestRecord& t : {firstTest(), secondTest(), thirdTest(), stoppedTest()}) {
         queue(t);
-        EXPECT_EQ(TransferText::BuildTransferText(*pending, t),
+        EXPECT_EQ(TransferText::BuildTransferText(t),
                   TransferText::BuildPendingTransferText(*pending, 1))
-            << t.note(4).toStdString();
+            << t.productNo.toStdString();
     }
 }
 
@@ -144,34 +155,29 @@ TEST_F(PendingTable, ABatchLongerThanTheTableIsAnError) {
 }
 
 TEST(TransferText, RepeatedKindsTakeTheTwoSpareLinesAndAFourthRepeatIsLeftOutButStillJudged) {
-    TransferRecord record;
-    record.header = {"B0220240601143000X-7",
-                     "东方电子",
-                     "B02",
-                     "20240601",
-                     "14:30:00",
-                     "吹风机",
-                     "HD-2000",
-                     "X-7",
-                     "李四",
-                     "2",
-                     "",
-                     "",
-                     "",
-                     "",
-                     ""};
-    record.items = {TransferItem{3, "1500V", "5.00mA", "", "1.20mA", "3s", true},
-                    TransferItem{3, "1800V", "5.00mA", "", "1.30mA", "3s", true},
-                    TransferItem{3, "3000V", "10.00mA", "", "2.10mA", "60s", true},
-                    TransferItem{1, "25.0A", "100mΩ", "", "70mΩ", "3s", true},
-                    TransferItem{1, "25.0A", "100mΩ", "", "900mΩ", "3s", false},
-                    TransferItem{4, "242V", "0.75mA", "", "0.20mA", "3s", true}};
+    TestRecord record;
+    record.mainId = QStringLiteral("B0220240601143000X-7");
+    record.corporation = QStringLiteral("东方电子");
+    record.corporationNo = QStringLiteral("B02");
+    record.testDate = QStringLiteral("20240601");
+    record.testTime = QStringLiteral("14:30:00");
+    record.productName = QStringLiteral("吹风机");
+    record.productType = QStringLiteral("HD-2000");
+    record.productNo = QStringLiteral("X-7");
+    record.testName = QStringLiteral("李四");
+    record.lineNo = QStringLiteral("2");
+    record.items = {TestRecord::Item{3, "1500V", "1.20mA", true, "3s", "", "5.00mA", ""},
+                    TestRecord::Item{3, "1800V", "1.30mA", true, "3s", "", "5.00mA", ""},
+                    TestRecord::Item{3, "3000V", "2.10mA", true, "60s", "", "10.00mA", ""},
+                    TestRecord::Item{1, "25.0A", "70mΩ", true, "3s", "", "100mΩ", ""},
+                    TestRecord::Item{1, "25.0A", "900mΩ", false, "3s", "", "100mΩ", ""},
+                    TestRecord::Item{4, "242V", "0.20mA", true, "3s", "", "0.75mA", ""}};
     EXPECT_EQ(TransferText::render({record}), golden("withstand_repeats.wq"));
 }
 
 TEST(TransferText, ATextThatCodePage936CannotHoldIsAnError) {
-    TransferRecord record;
-    record.header[TransferRecord::ProductName] = QStringLiteral("水壶\U0001F600");
+    TestRecord record;
+    record.productName = QStringLiteral("水壶\U0001F600");
     EXPECT_EQ(errorOf([&] { TransferText::render({record}); }), ErrorNumber::EncodingFailed);
 }
 

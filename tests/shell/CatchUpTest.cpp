@@ -25,17 +25,17 @@ using namespace std::chrono_literals;
 namespace {
 
 // The test stored as the `number`th of a shift: its own product number and clock.
-TestSnapshot numbered(int number) {
-    TestSnapshot test = finishedTest();
-    test.notes[4] = QStringLiteral("P%1").arg(number, 3, 10, QLatin1Char('0'));
-    test.notes[9] = QStringLiteral("09:05:%1").arg(number, 2, 10, QLatin1Char('0'));
-    return test;
+TestRecord numbered(int number) {
+    TestRecord test = finishedTest();
+    test.productNo = QStringLiteral("P%1").arg(number, 3, 10, QLatin1Char('0'));
+    test.testTime = QStringLiteral("09:05:%1").arg(number, 2, 10, QLatin1Char('0'));
+    return keyed(test);
 }
 
 QStringList productNumbers(int from, int to) {
     QStringList numbers;
     for (int number = from; number <= to; ++number) {
-        numbers << numbered(number).note(4);
+        numbers << numbered(number).productNo;
     }
     return numbers;
 }
@@ -137,7 +137,7 @@ TEST_P(CatchUpAfterAStop, TheRestartBringsEveryOutputUpToTheRecordFileOnce) {
     const int firstQueued = state.sent ? state.queued + 1 : 1;
     QStringList queuedIds;
     for (int number = firstQueued; number <= state.stored; ++number) {
-        queuedIds << RecordWriter::mainId(numbered(number));
+        queuedIds << numbered(number).mainId;
     }
     EXPECT_EQ(
         SqliteReadBack::lines(sendtmp, QStringLiteral("SELECT mainid FROM record ORDER BY rowid")),

@@ -51,22 +51,45 @@ TEST(InformationNotes, EachStoredFieldLandsInItsOwnNote) {
     EXPECT_TRUE(notes.note(InformationNotes::kTestDate).isEmpty());
 }
 
-TEST(InformationNotes, ASnapshotKeepsTheTextsOfItsMomentWithTheDateAndClockAsShown) {
+// Each field of the record comes from its own note, the date as stored, and nothing that the
+// notes show later reaches a record taken before.
+TEST(InformationNotes, ARecordTakesEachFieldFromItsNoteAtItsMoment) {
     InformationNotes notes;
+    const struct {
+        int note;
+        QString TestRecord::*field;
+    } fields[] = {{InformationNotes::kCorporation, &TestRecord::corporation},
+                  {InformationNotes::kCorporationNo, &TestRecord::corporationNo},
+                  {InformationNotes::kProductName, &TestRecord::productName},
+                  {InformationNotes::kProductNo, &TestRecord::productNo},
+                  {InformationNotes::kProductType, &TestRecord::productType},
+                  {InformationNotes::kLineNo, &TestRecord::lineNo},
+                  {InformationNotes::kTestName, &TestRecord::testName},
+                  {InformationNotes::kBarcode, &TestRecord::productBarcode},
+                  {InformationNotes::kOrderNo, &TestRecord::orderNo},
+                  {InformationNotes::kCheckNo, &TestRecord::checkNo},
+                  {InformationNotes::kBlockNum, &TestRecord::blockNum}};
+    for (const auto& f : fields) {
+        notes.setNote(f.note, QStringLiteral("值%1").arg(f.note));
+    }
     notes.showTestDate(QDate(2024, 3, 5));
     notes.showClock(QTime(7, 8, 9));
-    notes.setNote(InformationNotes::kBarcode, QStringLiteral("BC-1"));
     std::array<TestSlot, kSlotCount> testSlots{};
-    testSlots[2].Passed = false;
+    testSlots[2] = {3,          "1500V  ",  "18.00mA ", false, "1500V  ",
+                    "10mA    ", "0mA     ", "3s  ",     3,     true};
 
-    const TestSnapshot test = notes.snapshot(testSlots);
+    const TestRecord test = notes.record(testSlots);
     notes.setNote(InformationNotes::kBarcode, QStringLiteral("BC-2"));
     notes.showClock(QTime(7, 8, 10));
 
-    EXPECT_EQ(test.note(InformationNotes::kTestDate), QStringLiteral("2024-03-05"));
-    EXPECT_EQ(test.note(InformationNotes::kClock), QStringLiteral("07:08:09"));
-    EXPECT_EQ(test.note(InformationNotes::kBarcode), QStringLiteral("BC-1"));
-    EXPECT_FALSE(test.TestSlots[2].Passed);
+    for (const auto& f : fields) {
+        EXPECT_EQ(test.*f.field, QStringLiteral("值%1").arg(f.note)) << f.note;
+    }
+    EXPECT_EQ(test.testDate, QStringLiteral("20240305"));
+    EXPECT_EQ(test.testTime, QStringLiteral("07:08:09"));
+    EXPECT_EQ(test.mainId, QStringLiteral("值220240305070809值4"));
+    EXPECT_EQ(test.items[2], TestRecord::itemOf(testSlots[2]));
+    EXPECT_FALSE(test.passed());
 }
 
 namespace {
@@ -116,9 +139,9 @@ TEST_P(NotesOfTheTestOnTheBoard, AreWhatTheTestBeganWith) {
             break;
         }
     }
-    const TestSnapshot test = notes.snapshot({});
-    EXPECT_EQ(test.note(InformationNotes::kBarcode), QString::fromLatin1(GetParam().barcode));
-    EXPECT_EQ(test.note(InformationNotes::kProductNo), QString::fromLatin1(GetParam().productNo));
+    const TestRecord test = notes.record({});
+    EXPECT_EQ(test.productBarcode, QString::fromLatin1(GetParam().barcode));
+    EXPECT_EQ(test.productNo, QString::fromLatin1(GetParam().productNo));
     if (typed > 0) {
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_EQ(shown.last().at(1).toString(), QString::fromLatin1(codes[typed - 1]))

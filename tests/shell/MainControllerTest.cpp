@@ -69,9 +69,24 @@ TEST_F(MainControllerTest, StartUpFillsThePanelOpensTheTesterLineAndStartsThePol
               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(window.lblNote(9)->text().size(), 8);
 
+    EXPECT_TRUE(window.lblTesterLine()->text().contains(QStringLiteral("已连接")));
+    EXPECT_EQ(WidgetStyle::background(window.lblTesterLine()), 0xFFC0C0u);
+    EXPECT_EQ(WidgetStyle::background(window.cmdGo()), 0x00C000u);
+
     window.cmdGo()->click();
     EXPECT_EQ(tester.receive(2, 2s), QByteArray("#G"));
     EXPECT_TRUE(controller.testRun().Testing());
+}
+
+// An absent tester reads as plainly as a lost one: bold white on red, and "启动" grey.
+TEST_F(MainControllerTest, AnAbsentTesterStandsOutAndGreysTheStartButton) {
+    writeConfig(0, QString(), kAbsentDevice);
+    MainController controller(appDir.path(), window, prompter);
+    controller.startUp();
+    EXPECT_TRUE(window.lblTesterLine()->text().contains(QStringLiteral("未连接")))
+        << window.lblTesterLine()->text().toStdString();
+    EXPECT_EQ(WidgetStyle::background(window.lblTesterLine()), 0x0000D0u);
+    EXPECT_EQ(WidgetStyle::background(window.cmdGo()), 0xC0C0C0u);
 }
 
 TEST_F(MainControllerTest, MissingSettingsDatabaseGivesOneMessageAndAUsableWindow) {

@@ -80,6 +80,10 @@ protected:
                 int(std::lround(d.place.x() * x)), int(std::lround(d.place.y() * y)),
                 int(std::lround(d.place.width() * x)), int(std::lround(d.place.height() * y)));
             ASSERT_EQ(control->geometry(), expected) << when << " " << name(control);
+            if (isCaption(control)) {
+                expectCaptionFits(control, d.points * y, when);
+                continue;
+            }
             ASSERT_DOUBLE_EQ(control->font().pointSizeF(), d.points * y)
                 << when << " " << name(control);
         }
@@ -94,7 +98,20 @@ protected:
 
     static std::string name(const QWidget* control) { return control->objectName().toStdString(); }
 
-    static constexpr QSize kDesigned{634, 481};
+    // A caption of the information panel takes the scaled font, or a smaller one where the scaled
+    // one would not fit its place.
+    static bool isCaption(const QWidget* control) {
+        return control->objectName().startsWith(QStringLiteral("lblCaption("));
+    }
+    static void expectCaptionFits(QWidget* control, double scaledPoints, const char* when) {
+        auto* caption = static_cast<QLabel*>(control);
+        EXPECT_LE(caption->font().pointSizeF(), scaledPoints + 1e-9)
+            << when << " " << name(control);
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width())
+            << when << " " << name(control);
+    }
+
+    static constexpr QSize kDesigned{634, 525};
     frmMain window;
     std::map<QWidget*, Designed> designed;
 };

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -174,4 +176,70 @@ TEST_F(SelfCheck, EndingTheProgramDuringACheckStillLetsTheTesterGo) {
     ASSERT_TRUE(sim->waitForLine(kSelfCheckBegin, 5s));
     controller.reset();
     EXPECT_EQ(commandsAfterStop(), (QStringList{kSelfCheckMode, kSelfCheckBegin, kStop}));
+}
+
+namespace {
+
+// The self-check window on a clock the test moves; the timer's firing is played by the test.
+class SelfCheckTiming : public testing::Test {
+protected:
+    void fireAt(qint64 ms) {
+        now = ms;
+        ASSERT_TRUE(QMetaObject::invokeMethod(&check.tmrDelay(), "timeout"));
+    }
+
+    qint64 now = 0;
+    QStringList sent;
+    int mirrored = 0;
+    frmCheck check{[this](const QString& command) { sent.append(command); },
+                   [this](int line) { return QStringLiteral("第%1行 %2").arg(line).arg(mirrored); },
+                   nullptr, [this] { return now; }};
+};
+
+} // namespace
+
+TEST_F(SelfCheckTiming, StartIsOfferedTwelveHundredMillisecondsAfterOpening) {
+    check.show();
+    EXPECT_TRUE(check.tmrDelay().isActive());
+    EXPECT_EQ(check.tmrDelay().interval(), 1200);
+    fireAt(1199);
+    EXPECT_FALSE(check.cmdStart()->isEnabled());
+    EXPECT_EQ(check.tmrDelay().interval(), 1);
+    fireAt(1200);
+    EXPECT_TRUE(check.cmdStart()->isEnabled());
+    EXPECT_FALSE(check.tmrDelay().isActive());
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(SelfCheckTiming,
+       TheMirrorMovesEveryTwoHundredMillisecondsAndTheBarFillsInTwentyFourSeconds) {
+    check.show();
+    QSignalSpy closed(&check, &frmCheck::closed);
+    fireAt(1200);
+    now = 2000;
+    check.cmdStart()->click();
+    EXPECT_EQ(sent, QStringList{"#Z"});
+    EXPECT_EQ(check.tmrDelay().interval(), 200);
+    mirrored = 1;
+    fireAt(2199);
+    EXPECT_EQ(check.prgCheck()->value(), 0);
+    EXPECT_TRUE(check.lblResult(0)->text().isEmpty());
+    fireAt(2200);
+    EXPECT_EQ(check.prgCheck()->value(), 1);
+    EXPECT_EQ(check.lblResult(0)->text(), QStringLiteral("第0行 1"));
+    EXPECT_EQ(check.lblResult(2)->text(), QStringLiteral("第2行 1"));
+    EXPECT_EQ(check.tmrDelay().interval(), 200);
+    mirrored = 2;
+    fireAt(2400);
+    EXPECT_EQ(check.prgCheck()->value(), 2);
+    EXPECT_EQ(check.lblResult(1)->text(), QStringLiteral("第1行 2"));
+    fireAt(2000 + 24000 - 1);
+    EXPECT_EQ(check.prgCheck()->value(), 119);
+    EXPECT_TRUE(closed.isEmpty());
+    EXPECT_EQ(sent, QStringList{"#Z"});
+    fireAt(2000 + 24000);
+    EXPECT_EQ(check.prgCheck()->value(), 120);
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_EQ(sent, (QStringList{"#Z", "#U"}));
+    EXPECT_FALSE(check.tmrDelay().isActive());
 }

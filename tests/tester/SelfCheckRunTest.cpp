@@ -32,9 +32,13 @@ class SelfCheckRuns : public testing::TestWithParam<RunCase> {};
 TEST_P(SelfCheckRuns, SendWhatTheOperatorAndTheTimerAskFor) {
     const RunCase& c = GetParam();
     QStringList sent;
-    SelfCheckRun run([&sent](const QString& command) { sent.append(command); });
+    qint64 now = 0;
+    SelfCheckRun run([&sent](const QString& command) { sent.append(command); },
+                     [&now] { return now; });
     for (const QChar action : c.actions) {
         if (action == QLatin1Char('t')) {
+            const qint64 due = run.msUntilDue();
+            now += due >= 0 ? due : SelfCheckRun::kTickMs;
             run.tick();
         } else if (action == QLatin1Char('s')) {
             run.start();
@@ -71,9 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                 2}));
 
 TEST(SelfCheckRun, StepsEnableStartThenMirrorThenFinish) {
-    SelfCheckRun run([](const QString&) {});
+    qint64 now = 0;
+    SelfCheckRun run([](const QString&) {}, [&now] { return now; });
     EXPECT_FALSE(run.startEnabled());
     EXPECT_TRUE(run.cancelEnabled());
+    now = 1200;
     EXPECT_EQ(run.tick(), Step::EnableStart);
     EXPECT_TRUE(run.startEnabled());
     EXPECT_TRUE(run.cancelEnabled());
@@ -81,10 +87,79 @@ TEST(SelfCheckRun, StepsEnableStartThenMirrorThenFinish) {
     EXPECT_TRUE(run.startEnabled());
     EXPECT_FALSE(run.cancelEnabled());
     for (int i = 1; i < SelfCheckRun::kTicks; ++i) {
+        now += SelfCheckRun::kTickMs;
         ASSERT_EQ(run.tick(), Step::Mirror) << i;
         ASSERT_EQ(run.ticks(), i);
     }
+    now += SelfCheckRun::kTickMs;
     EXPECT_EQ(run.tick(), Step::Finish);
+    now += SelfCheckRun::kTickMs;
     EXPECT_EQ(run.tick(), Step::None);
     EXPECT_FALSE(run.startEnabled());
+}
+
+// Start may be pressed 1.2 s after the window opens, not a millisecond before, however early a
+// timer fires.
+TEST(SelfCheckRun, StartIsOfferedAfterExactlyTheWait) {
+    qint64 now = 5000;
+    SelfCheckRun run([](const QString&) {}, [&now] { return now; });
+    EXPECT_EQ(run.msUntilDue(), 1200);
+    now = 6199;
+    EXPECT_EQ(run.tick(), Step::None);
+    EXPECT_FALSE(run.startEnabled());
+    EXPECT_EQ(run.msUntilDue(), 1);
+    now = 6200;
+    EXPECT_EQ(run.tick(), Step::EnableStart);
+    EXPECT_EQ(run.msUntilDue(), -1);
+}
+
+// The mirror moves every 200 ms after start, the bar is full 24 s after start and not before,
+// and a timer that fires late loses no time.
+TEST(SelfCheckRun, TheCheckRunsTwentyFourSecondsInPeriodsOfTwoHundredMilliseconds) {
+    QStringList sent;
+    qint64 now = 0;
+    SelfCheckRun run([&sent](const QString& command) { sent.append(command); },
+                     [&now] { return now; });
+    now = 1200;
+    ASSERT_EQ(run.tick(), Step::EnableStart);
+    now = 3000;
+    run.start();
+    EXPECT_EQ(run.msUntilDue(), 200);
+    now = 3199;
+    EXPECT_EQ(run.tick(), Step::None);
+    EXPECT_EQ(run.ticks(), 0);
+    now = 3200;
+    EXPECT_EQ(run.tick(), Step::Mirror);
+    EXPECT_EQ(run.ticks(), 1);
+    EXPECT_EQ(run.msUntilDue(), 200);
+    // A timer held up for a second: the five periods that passed are counted at once.
+    now = 4250;
+    EXPECT_EQ(run.tick(), Step::Mirror);
+    EXPECT_EQ(run.ticks(), 6);
+    EXPECT_EQ(run.msUntilDue(), 150);
+    now = 3000 + 24000 - 1;
+    EXPECT_EQ(run.tick(), Step::Mirror);
+    EXPECT_EQ(run.ticks(), 119);
+    EXPECT_EQ(sent, QStringList{"#Z"});
+    now = 3000 + 24000;
+    EXPECT_EQ(run.tick(), Step::Finish);
+    EXPECT_EQ(run.ticks(), 120);
+    EXPECT_EQ(sent, (QStringList{"#Z", "#U"}));
+}
+
+// Pressing start again restarts the period: the next step is a whole period after the press.
+TEST(SelfCheckRun, StartingAgainRestartsThePeriod) {
+    qint64 now = 1200;
+    SelfCheckRun run([](const QString&) {}, [&now] { return now - 1200; });
+    now = 2400;
+    ASSERT_EQ(run.tick(), Step::EnableStart);
+    run.start();
+    now = 2550;
+    run.start();
+    EXPECT_EQ(run.msUntilDue(), 200);
+    now = 2700;
+    EXPECT_EQ(run.tick(), Step::None);
+    now = 2750;
+    EXPECT_EQ(run.tick(), Step::Mirror);
+    EXPECT_EQ(run.ticks(), 1);
 }

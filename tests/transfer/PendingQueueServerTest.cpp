@@ -53,9 +53,9 @@ struct ServerRig {
 
     void queueTests(int count) {
         for (int i = 1; i <= count; ++i) {
-            TestSnapshot test = finishedTest();
-            test.notes[4] = QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
-            queue.testEnded(test);
+            TestRecord test = finishedTest();
+            test.productNo = QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
+            queue.testEnded(keyed(test));
         }
         worker.waitForIdle(QDeadlineTimer(20s));
     }
@@ -296,9 +296,9 @@ TEST(PendingQueueWithServer, AVeryLongProductNumberLandsUnderANameTheServerTakes
     FtpServerProcess server;
     ASSERT_NE(server.port(), 0);
     ServerRig rig(serverAt(server.port(), server.password()));
-    TestSnapshot test = finishedTest();
-    test.notes[4] = QStringLiteral("P") + QString(299, QLatin1Char('7'));
-    rig.queue.testEnded(test);
+    TestRecord test = finishedTest();
+    test.productNo = QStringLiteral("P") + QString(299, QLatin1Char('7'));
+    rig.queue.testEnded(keyed(test));
     ASSERT_TRUE(rig.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
     rig.queue.CmdSend();
     ASSERT_TRUE(rig.sendEnded());

@@ -33,10 +33,10 @@ const QString kSettingsUnreachable = QStringLiteral("连接失败，请检查网
 const QString kAllSent = QStringLiteral("测试记录均已成功发送！");
 
 // A test of product `productNo`, told apart from the others by its number.
-TestSnapshot numberedTest(int number) {
-    TestSnapshot test = finishedTest();
-    test.notes[4] = QStringLiteral("P%1").arg(number, 4, 10, QLatin1Char('0'));
-    return test;
+TestRecord numberedTest(int number) {
+    TestRecord test = finishedTest();
+    test.productNo = QStringLiteral("P%1").arg(number, 4, 10, QLatin1Char('0'));
+    return keyed(test);
 }
 
 // Runs SQL on the pending database through SQLite itself, beside the program's connection.
@@ -379,8 +379,8 @@ TEST(PendingQueue, ATestThatCannotBeQueuedIsTold) {
 TEST(PendingQueue, ARecordCodePage936CannotHoldIsToldAndHoldsNothingBack) {
     QueueRig rig;
     rig.queue.switchTransfer(true);
-    TestSnapshot odd = numberedTest(2);
-    odd.notes[3] = QStringLiteral("电饭煲\U0001F35A");
+    TestRecord odd = numberedTest(2);
+    odd.productName = QStringLiteral("电饭煲\U0001F35A");
     rig.app.AutoSend = false;
     rig.queue.testEnded(numberedTest(1));
     rig.queue.testEnded(odd);
@@ -523,7 +523,7 @@ TEST(PendingQueue, ATestQueuedWhileItsRecordFileWasUnreadableIsQueuedOnce) {
     rig.queue.followRecordFile(recordFile);
     ASSERT_TRUE(rig.settle());
 
-    const TestSnapshot first = numberedTest(1);
+    const TestRecord first = numberedTest(1);
     store.WriteRecord(first);
     const QString away = recordFile + QStringLiteral(".away");
     ASSERT_TRUE(QFile::rename(recordFile, away));
@@ -532,8 +532,8 @@ TEST(PendingQueue, ATestQueuedWhileItsRecordFileWasUnreadableIsQueuedOnce) {
     ASSERT_EQ(rig.prompter.shown.size(), 1) << "the catch-up's failure is told";
     ASSERT_TRUE(QFile::rename(away, recordFile));
 
-    TestSnapshot sameSecond = numberedTest(1);
-    sameSecond.TestSlots[0].MeasuredValue = QStringLiteral("91mΩ    ");
+    TestRecord sameSecond = numberedTest(1);
+    sameSecond.items[0].measured = QStringLiteral("91mΩ");
     store.WriteRecord(sameSecond);
     rig.queue.testEnded(sameSecond);
     ASSERT_TRUE(rig.settle());

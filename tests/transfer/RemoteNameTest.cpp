@@ -1,14 +1,14 @@
 #include "transfer/RemoteName.h"
-#include "records/TransferRecord.h"
+#include "records/TestRecord.h"
 
 #include <gtest/gtest.h>
 
 TEST(RemoteName, CompanyCodeTestDateAndProductNumberOfTheFirstRecord) {
-    TransferRecord first;
-    first.header[TransferRecord::CorporationNo] = QStringLiteral("A01");
-    first.header[TransferRecord::TestDate] = QStringLiteral("20120315");
-    first.header[TransferRecord::ProductNo] = QStringLiteral("P100");
-    first.header[TransferRecord::MainId] = QStringLiteral("A0120120315090507P100");
+    TestRecord first;
+    first.corporationNo = QStringLiteral("A01");
+    first.testDate = QStringLiteral("20120315");
+    first.productNo = QStringLiteral("P100");
+    first.mainId = QStringLiteral("A0120120315090507P100");
     EXPECT_EQ(RemoteName::forRecord(first), QStringLiteral("A0120120315P100.dat"));
 }
 

@@ -27,17 +27,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TestSnapshot numbered(int number) {
-    TestSnapshot test = finishedTest();
-    test.notes[4] = QStringLiteral("P%1").arg(number, 3, 10, QLatin1Char('0'));
-    test.notes[9] = QStringLiteral("10:00:%1").arg(number, 2, 10, QLatin1Char('0'));
-    return test;
+TestRecord numbered(int number) {
+    TestRecord test = finishedTest();
+    test.productNo = QStringLiteral("P%1").arg(number, 3, 10, QLatin1Char('0'));
+    test.testTime = QStringLiteral("10:00:%1").arg(number, 2, 10, QLatin1Char('0'));
+    return keyed(test);
 }
 
 QStringList products(std::initializer_list<int> numbers) {
     QStringList list;
     for (const int number : numbers) {
-        list << numbered(number).note(4);
+        list << numbered(number).productNo;
     }
     return list;
 }
@@ -195,7 +195,7 @@ TEST_P(StorageFailure, TheOperatorIsToldAndTheOutputsCatchUpOnceTheStorageIsBack
     if (c.output == Output::Workbook) {
         // Right after the record is stored, before the workbook takes its row.
         saving.setStoreStep(
-            [&](const TestSnapshot&, const QString&, const std::function<void()>& write) {
+            [&](const TestRecord&, const QString&, const std::function<void()>& write) {
                 write();
                 breakIt();
             });
@@ -207,8 +207,8 @@ TEST_P(StorageFailure, TheOperatorIsToldAndTheOutputsCatchUpOnceTheStorageIsBack
     const QStringList toldThen = everythingTold();
     ASSERT_EQ(toldThen.size(), 1) << toldThen.join('\n').toStdString();
     EXPECT_TRUE(toldThen[0].startsWith(QString::fromUtf8(c.told))) << toldThen[0].toStdString();
-    EXPECT_EQ(inRecordFile().contains(numbered(2).note(4)), c.inRecordFile);
-    EXPECT_EQ(inQueue().contains(numbered(2).note(4)) || sent().contains(numbered(2).note(4)),
+    EXPECT_EQ(inRecordFile().contains(numbered(2).productNo), c.inRecordFile);
+    EXPECT_EQ(inQueue().contains(numbered(2).productNo) || sent().contains(numbered(2).productNo),
               c.queued);
 
     if (c.fault == Fault::Full) {

@@ -6,11 +6,14 @@
 #include "transfer/frmFTP.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 class frmFTPTest : public testing::Test, protected StoredFtpSettings {
@@ -141,4 +144,45 @@ TEST_F(frmFTPTest, APortThatIsNoPortIsRefusedAndTheWindowStaysOpen) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(app.FTPen);
     EXPECT_EQ(storedByAnotherReader("FTPport"), Defaults::ftpPort());
+}
+
+namespace {
+
+// The colour the box is drawn in, taken from the right end of its inside, clear of its text and
+// its frame.
+QColor drawnColour(QLineEdit* box) {
+    const QImage image = box->grab().toImage();
+    return image.pixelColor(image.width() - 5, image.height() / 2);
+}
+
+} // namespace
+
+// Locked, unlocked and disabled boxes each look their own way: the entry colour only where the
+// operator may type, grey text on grey where transfer is off.
+TEST_F(frmFTPTest, LockedUnlockedAndDisabledBoxesLookDifferent) {
+    app.FTPen = true;
+    frmFTP& w = open();
+    std::map<QString, QColor> locked;
+    for (QLineEdit* box : boxes(w)) {
+        locked[box->objectName()] = drawnColour(box);
+        EXPECT_EQ(locked[box->objectName()], QColor(0xF0, 0xF0, 0xF0))
+            << box->objectName().toStdString();
+    }
+    w.cmdChgSet()->click();
+    for (QLineEdit* box : boxes(w)) {
+        EXPECT_EQ(drawnColour(box), QColor(0xFF, 0xFF, 0xC0)) << box->objectName().toStdString();
+        EXPECT_NE(drawnColour(box), locked[box->objectName()]);
+    }
+    w.optFTPoff()->click();
+    for (QLineEdit* box : boxes(w)) {
+        ASSERT_FALSE(box->isEnabled());
+        EXPECT_EQ(drawnColour(box), QColor(0xD8, 0xD8, 0xD8)) << box->objectName().toStdString();
+        EXPECT_EQ(box->palette().color(QPalette::Disabled, QPalette::Text),
+                  QColor(0x90, 0x90, 0x90));
+    }
+    // Switched on again the boxes open locked, and look it.
+    w.optFTPon()->click();
+    for (QLineEdit* box : boxes(w)) {
+        EXPECT_EQ(drawnColour(box), QColor(0xF0, 0xF0, 0xF0)) << box->objectName().toStdString();
+    }
 }
