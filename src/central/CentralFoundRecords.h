@@ -1,5 +1,6 @@
 #pragma once
 
+#include "central/CentralFilter.h"
 #include "query/FoundRecords.h"
 
 #include <QVector>
@@ -7,17 +8,30 @@
 
 class PgConnection;
 
-// Records found in the central table: the ids the lookup found, in the order received, each
-// record read by its id when it is shown. The connection is shared, so found records outlive a
-// reopening of their source.
+// Records found in the central table, in the order of their ids: those the filter held when the
+// lookup ran (ids up to the largest then), counted then. Their ids are fetched a page at a time
+// as the records are read, never all at once, so that a lookup over every station holds no more
+// than a page. The connection is theirs alone, so found records outlive a reopening of their
+// source and are read while another lookup runs.
 class CentralFoundRecords final : public FoundRecords {
 public:
-    CentralFoundRecords(std::shared_ptr<PgConnection> connection, QVector<qint64> ids);
+    static constexpr int kPageIds = 500;
 
-    qint64 count() const override { return ids_.size(); }
+    CentralFoundRecords(std::shared_ptr<PgConnection> connection, CentralFilter filter,
+                        qint64 count, qint64 lastId);
+
+    qint64 count() const override { return count_; }
     TestRecord read(qint64 position) override;
 
 private:
+    qint64 idAt(qint64 position);
+    void loadPage(qint64 start);
+
     std::shared_ptr<PgConnection> connection_;
-    QVector<qint64> ids_;
+    CentralFilter filter_;
+    qint64 count_;
+    qint64 lastId_;
+    // The ids from position pageStart_ on; none before the first read.
+    qint64 pageStart_ = -1;
+    QVector<qint64> pageIds_;
 };

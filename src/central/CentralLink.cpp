@@ -15,17 +15,29 @@ CentralLink::CentralLink(QString appDir, QString databasePassword, QObject* pare
     : QObject(parent), appDir_(std::move(appDir)), databasePassword_(std::move(databasePassword)) {}
 
 CentralLink::~CentralLink() {
+    for (const auto& retired : retired_) {
+        retired->requestStop();
+    }
     const std::lock_guard lock(senderMutex_);
     sender_.reset();
+}
+
+// The sender in use may be waiting for a server that does not answer: it is told to stop and
+// left to end on its own thread, while the new settings take over at once.
+void CentralLink::retireSender() {
+    std::erase_if(retired_, [](const auto& retired) { return retired->hasEnded(); });
+    const std::lock_guard lock(senderMutex_);
+    if (sender_) {
+        sender_->requestStop();
+        retired_.push_back(std::move(sender_));
+    }
 }
 
 void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
                         OrderedJobRunner& worker) {
     settings_ = settings;
-    {
-        const std::lock_guard lock(senderMutex_);
-        sender_.reset();
-    }
+    retireSender();
+    const quint64 number = ++senderNumber_;
     if (!settings.enabled) {
         saving.setStoreStep({});
         emit statusLine(QString());
@@ -47,7 +59,11 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
         settings, OutboxSender::Place{outboxPath, templatePath, databasePassword_},
         OutboxSender::Backoff{});
     connect(sender.get(), &OutboxSender::statusChanged, this,
-            [this](const CentralStatus& status) { emit statusLine(status.line()); });
+            [this, number](const CentralStatus& status) {
+                if (number == senderNumber_) {
+                    emit statusLine(status.line());
+                }
+            });
     connect(sender.get(), &OutboxSender::recordSetAside, this, &CentralLink::failed);
     emit statusLine(CentralStatus{}.line());
     const std::lock_guard lock(senderMutex_);

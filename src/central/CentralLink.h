@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class OrderedJobRunner;
 class OutboxSender;
@@ -38,6 +39,7 @@ signals:
 private:
     void wakeSender();
     void tellFailure(const QString& description);
+    void retireSender();
 
     QString appDir_;
     QString databasePassword_;
@@ -45,4 +47,9 @@ private:
     // The worker wakes the sender while the window thread may replace it.
     std::mutex senderMutex_;
     std::unique_ptr<OutboxSender> sender_;
+    // Which sender's status the main window shows; a replaced one's may still be queued.
+    quint64 senderNumber_ = 0;
+    // Replaced senders, told to stop and never waited for on the window thread: each is freed
+    // once its thread has ended, and the last ones when the link ends (at exit).
+    std::vector<std::unique_ptr<OutboxSender>> retired_;
 };

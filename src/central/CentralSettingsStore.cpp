@@ -8,7 +8,14 @@
 
 namespace {
 const QString kSection = QStringLiteral("central");
+const QString kPasswordKey = QStringLiteral("password");
 constexpr int kValueBytes = 1024;
+
+QString storedPassword(const QString& configIniPath) {
+    CIniFile ini;
+    ini.SpecifyIni(configIniPath);
+    return ini.ReadString(kSection, kPasswordKey, kValueBytes).trimmed();
+}
 } // namespace
 
 CentralSettingsStore::CentralSettingsStore(const SecretBox& box, QString configIniPath)
@@ -19,6 +26,23 @@ bool CentralSettingsStore::isEnabled(const QString& configIniPath) {
     ini.SpecifyIni(configIniPath);
     return ini.ReadString(kSection, QStringLiteral("enabled"), kValueBytes).trimmed() ==
            QLatin1String("1");
+}
+
+bool CentralSettingsStore::holdsClearPassword(const QString& configIniPath) {
+    const QString stored = storedPassword(configIniPath);
+    return !stored.isEmpty() && !SecretBox::isSealed(stored);
+}
+
+void CentralSettingsStore::sealClearPassword() const {
+    if (!holdsClearPassword(configIniPath_)) {
+        return;
+    }
+    CIniFile ini;
+    ini.SpecifyIni(configIniPath_);
+    if (!ini.WriteString(kSection, kPasswordKey, box_.seal(storedPassword(configIniPath_)))) {
+        throw AppError(ErrorNumber::FileAccess,
+                       QStringLiteral("中心数据库口令不能加密写入 ") + configIniPath_);
+    }
 }
 
 CentralSettings CentralSettingsStore::load() const {
@@ -39,7 +63,7 @@ CentralSettings CentralSettingsStore::load() const {
     settings.sslmode = read("sslmode", defaults.sslmode);
     settings.caFile = read("CAfile", defaults.caFile);
     try {
-        settings.password = box_.open(read("password", QString()));
+        settings.password = box_.open(storedPassword(configIniPath_));
     } catch (const AppError&) {
         settings.password.clear();
     }

@@ -159,7 +159,7 @@ int Outbox::recover() {
     }
     int unreadable = 0;
     for (const Held& row : held) {
-        if (row.recordFile.isEmpty() || !QFileInfo::exists(row.recordFile)) {
+        if (row.recordFile.isEmpty()) {
             drop(row.id);
         } else if (const std::optional<bool> stored =
                        isStored(row.recordFile, row.mainId, row.digest)) {
@@ -173,8 +173,9 @@ int Outbox::recover() {
 
 // The record is looked for by its digest anywhere in the file, since its `mainid` may repeat and
 // later records may follow it; a row of an older program without a digest goes by its `mainid`.
-// Nothing when the record file cannot be read now (a drive not mounted): the row stays held and is
-// settled at a later start, since dropping it could lose a record that was stored.
+// Nothing when the record file cannot be read now, or is not there (a drive not mounted, whose
+// mount point may well exist): the row stays held and is settled at a later start, since dropping
+// it could lose a record that was stored.
 std::optional<bool> Outbox::isStored(const QString& recordFile, const QString& mainId,
                                      const QString& digest) const {
     try {

@@ -7,14 +7,16 @@
 
 #include <algorithm>
 
-OutboxDrain::OutboxDrain(CentralSettings settings, Outbox& outbox, int batchRows)
-    : settings_(std::move(settings)), outbox_(outbox), batchRows_(batchRows) {}
+OutboxDrain::OutboxDrain(CentralSettings settings, Outbox& outbox, int batchRows,
+                         PgTimeouts timeouts, PgConnection::Interruption interrupted)
+    : settings_(std::move(settings)), outbox_(outbox), batchRows_(batchRows), timeouts_(timeouts),
+      interrupted_(std::move(interrupted)) {}
 
 OutboxDrain::~OutboxDrain() = default;
 
 PgConnection& OutboxDrain::connection() {
     if (!connection_) {
-        auto connection = std::make_unique<PgConnection>(settings_);
+        auto connection = std::make_unique<PgConnection>(settings_, timeouts_, interrupted_);
         CentralSchema::ensure(*connection);
         status_.security = connection->security();
         connection_ = std::move(connection);

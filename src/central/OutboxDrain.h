@@ -22,7 +22,8 @@ public:
 
     enum class Step { Sent, Empty, Failed };
 
-    OutboxDrain(CentralSettings settings, Outbox& outbox, int batchRows = kBatchRows);
+    OutboxDrain(CentralSettings settings, Outbox& outbox, int batchRows = kBatchRows,
+                PgTimeouts timeouts = {}, PgConnection::Interruption interrupted = {});
     ~OutboxDrain();
 
     Step sendBatch();
@@ -42,6 +43,8 @@ private:
     CentralSettings settings_;
     Outbox& outbox_;
     int batchRows_;
+    PgTimeouts timeouts_;
+    PgConnection::Interruption interrupted_;
     std::unique_ptr<PgConnection> connection_;
     CentralStatus status_;
     QStringList setAside_;

@@ -11,23 +11,31 @@ namespace {
 constexpr std::chrono::seconds kIdleLook{30};
 } // namespace
 
-OutboxSender::OutboxSender(CentralSettings settings, Place place, Backoff backoff, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), place_(std::move(place)), backoff_(backoff) {
-}
+OutboxSender::OutboxSender(CentralSettings settings, Place place, Backoff backoff,
+                           PgTimeouts timeouts, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), place_(std::move(place)), backoff_(backoff),
+      timeouts_(timeouts) {}
 
 OutboxSender::~OutboxSender() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
+    requestStop();
     if (thread_.joinable()) {
         thread_.join();
     }
 }
 
 void OutboxSender::start() {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        run();
+        ended_ = true;
+    });
+}
+
+void OutboxSender::requestStop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
 }
 
 void OutboxSender::wake() {
@@ -60,7 +68,8 @@ void OutboxSender::run() {
             try {
                 outbox = std::make_unique<Outbox>(place_.outboxPath, place_.templatePath,
                                                   place_.password);
-                drain = std::make_unique<OutboxDrain>(settings_, *outbox);
+                drain = std::make_unique<OutboxDrain>(settings_, *outbox, OutboxDrain::kBatchRows,
+                                                      timeouts_, [this] { return stopping(); });
             } catch (const AppError& error) {
                 emit statusChanged({false, 0, error.description(), 0, QString()});
                 waitUntil(Clock::now() + backoff_.longest);

@@ -2,9 +2,11 @@
 
 #include "central/CentralSettings.h"
 #include "central/CentralStatus.h"
+#include "central/PgTimeouts.h"
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -27,11 +29,18 @@ public:
         std::chrono::milliseconds longest{60000};
     };
 
-    OutboxSender(CentralSettings settings, Place place, Backoff backoff, QObject* parent = nullptr);
-    // Stops the thread; a batch on its way finishes or fails first.
+    OutboxSender(CentralSettings settings, Place place, Backoff backoff, PgTimeouts timeouts = {},
+                 QObject* parent = nullptr);
+    // Stops the thread and waits for it: at most a moment, since every wait for the server ends
+    // when asked to stop. A batch the server may have committed stays in the outbox and is sent
+    // again, which the server's key makes harmless.
     ~OutboxSender() override;
 
     void start();
+    // From any thread, without waiting: the thread stops sending and ends soon after.
+    void requestStop();
+    // The thread has ended: destroying the sender waits for nothing.
+    bool hasEnded() const { return ended_; }
     // From any thread: a record was added to the outbox.
     void wake();
 
@@ -49,6 +58,8 @@ private:
     CentralSettings settings_;
     Place place_;
     Backoff backoff_;
+    PgTimeouts timeouts_;
+    std::atomic<bool> ended_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool woken_ = false;

@@ -4,24 +4,41 @@
 #include "central/PgError.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace {
-// Seconds before a connection attempt, and a silent network under a running statement, give up.
-constexpr const char* kConnectTimeout = "10";
+// Data sent and never acknowledged (a network gone silent) fails the socket after this long.
 constexpr const char* kUserTimeoutMs = "30000";
 constexpr const char* kKeepaliveIdle = "30";
+// How often a wait for the server asks whether it is to end early.
+constexpr std::chrono::milliseconds kLookSlice{100};
+
+using Clock = std::chrono::steady_clock;
+
+QByteArray seconds(std::chrono::milliseconds duration) {
+    return QByteArray::number(std::max<qint64>(1, (duration.count() + 999) / 1000));
+}
 
 // The server's notices (a shutdown's warning, for one) are no failures; failures come as results.
 void ignoreNotice(void*, const char*) {}
+
+bool succeeded(const pg_result* result) {
+    const ExecStatusType status = PQresultStatus(result);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
 
 QString messageOf(const char* text) {
     return QString::fromUtf8(text).trimmed();
 }
 } // namespace
 
-PgConnection::PgConnection(const CentralSettings& settings)
-    : verifiesServer_(settings.sslmode.trimmed() == QLatin1String("verify-full")) {
+PgConnection::PgConnection(const CentralSettings& settings, PgTimeouts timeouts,
+                           Interruption interrupted)
+    : timeouts_(timeouts), interrupted_(std::move(interrupted)),
+      verifiesServer_(settings.sslmode.trimmed() == QLatin1String("verify-full")) {
     const QByteArray host = settings.host.trimmed().toUtf8();
     const QByteArray port = settings.port.trimmed().toUtf8();
     const QByteArray database = settings.database.toUtf8();
@@ -29,6 +46,11 @@ PgConnection::PgConnection(const CentralSettings& settings)
     const QByteArray password = settings.password.toUtf8();
     const QByteArray sslmode = settings.sslmode.trimmed().toUtf8();
     const QByteArray caFile = QFile::encodeName(settings.caFile.trimmed());
+    const QByteArray connectTimeout = seconds(timeouts_.connect);
+    // The server's own limit ends a statement that runs long or waits on a lock, and frees what
+    // it holds there; the station's own wait below is only the last resort.
+    const QByteArray options =
+        "-c statement_timeout=" + QByteArray::number(qint64(timeouts_.statement.count()));
     const char* keywords[] = {"host",
                               "port",
                               "dbname",
@@ -40,6 +62,7 @@ PgConnection::PgConnection(const CentralSettings& settings)
                               "keepalives_idle",
                               "application_name",
                               "client_encoding",
+                              "options",
                               caFile.isEmpty() ? nullptr : "sslrootcert",
                               nullptr};
     const char* values[] = {host.constData(),
@@ -48,22 +71,43 @@ PgConnection::PgConnection(const CentralSettings& settings)
                             user.constData(),
                             password.constData(),
                             sslmode.constData(),
-                            kConnectTimeout,
+                            connectTimeout.constData(),
                             kUserTimeoutMs,
                             kKeepaliveIdle,
                             "tester",
                             "UTF8",
+                            options.constData(),
                             caFile.constData(),
                             nullptr};
+    connect(keywords, values);
+    PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+}
+
+// libpq's own connect_timeout holds only for its blocking connect; this one is polled, so that
+// the wait is bounded as a whole and can be ended early.
+void PgConnection::connect(const char* const* keywords, const char* const* values) {
     // expand_dbname 0: a database name is only ever a name, never a connection string.
-    conn_ = PQconnectdbParams(keywords, values, 0);
+    conn_ = PQconnectStartParams(keywords, values, 0);
+    if (conn_ == nullptr) {
+        throw PgError(PgError::kConnectionFailed, QStringLiteral("不能连接中心数据库：内存不足"));
+    }
+    const Clock::time_point deadline = Clock::now() + timeouts_.connect;
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (PQstatus(conn_) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
+           polling != PGRES_POLLING_FAILED) {
+        const Wait wait =
+            waitForSocket(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline);
+        if (wait != Wait::Ready) {
+            abandon(wait, QStringLiteral("不能连接中心数据库："), timeouts_.connect);
+        }
+        polling = PQconnectPoll(conn_);
+    }
     if (PQstatus(conn_) != CONNECTION_OK) {
         const QString message = messageOf(PQerrorMessage(conn_));
         PQfinish(conn_);
         conn_ = nullptr;
         throw PgError(PgError::kConnectionFailed, QStringLiteral("不能连接中心数据库：") + message);
     }
-    PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
 }
 
 PgConnection::~PgConnection() {
@@ -80,18 +124,82 @@ PgResult PgConnection::exec(const QString& sql, const std::vector<Value>& parame
         lengths.push_back(value ? static_cast<int>(value->size()) : 0);
     }
     const QByteArray text = sql.toUtf8();
-    return checked(PQexecParams(conn_, text.constData(), static_cast<int>(parameters.size()),
-                                nullptr, values.data(), lengths.data(), nullptr, 0));
+    if (PQsendQueryParams(conn_, text.constData(), static_cast<int>(parameters.size()), nullptr,
+                          values.data(), lengths.data(), nullptr, 0) == 0) {
+        return checked(nullptr);
+    }
+    return checked(awaitResult());
 }
 
 void PgConnection::run(const QString& script) {
-    checked(PQexec(conn_, script.toUtf8().constData()));
+    if (PQsendQuery(conn_, script.toUtf8().constData()) == 0) {
+        checked(nullptr);
+    }
+    checked(awaitResult());
+}
+
+pg_result* PgConnection::awaitResult() {
+    const Clock::time_point deadline =
+        Clock::now() + timeouts_.statement + PgTimeouts::kAnswerMargin;
+    pg_result* kept = nullptr;
+    for (;;) {
+        while (PQisBusy(conn_) != 0) {
+            const Wait wait = waitForSocket(POLLIN, deadline);
+            if (wait != Wait::Ready) {
+                PQclear(kept);
+                abandon(wait, QStringLiteral("与中心数据库的连接中断："),
+                        timeouts_.statement + PgTimeouts::kAnswerMargin);
+            }
+            if (PQconsumeInput(conn_) == 0) {
+                break;
+            }
+        }
+        pg_result* next = PQgetResult(conn_);
+        if (next == nullptr) {
+            return kept;
+        }
+        if (kept != nullptr && !succeeded(kept)) {
+            PQclear(next);
+        } else {
+            PQclear(kept);
+            kept = next;
+        }
+    }
+}
+
+PgConnection::Wait PgConnection::waitForSocket(short events, Clock::time_point deadline) const {
+    for (;;) {
+        if (interrupted_ && interrupted_()) {
+            return Wait::Interrupted;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            return Wait::TimedOut;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        pollfd socket{PQsocket(conn_), events, 0};
+        const int ready = ::poll(&socket, 1, static_cast<int>(std::min(left, kLookSlice).count()));
+        // A failed poll is left to libpq, which finds the socket's fault and says what it is.
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            return Wait::Ready;
+        }
+    }
+}
+
+// A server that does not answer in time leaves the connection in a state nobody knows: it is
+// closed, and every later statement on it fails at once.
+void PgConnection::abandon(Wait wait, const QString& during, std::chrono::milliseconds limit) {
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw PgError(PgError::kConnectionFailed,
+                  during + (wait == Wait::TimedOut ? QStringLiteral("服务器在 %1 秒内没有回答")
+                                                         .arg(QString::fromLatin1(seconds(limit)))
+                                                   : QStringLiteral("已停止等待服务器")));
 }
 
 PgResult PgConnection::checked(pg_result* raw) {
     PgResult result(raw);
-    const ExecStatusType status = PQresultStatus(raw);
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    if (raw != nullptr && succeeded(raw)) {
         return result;
     }
     if (raw == nullptr || PQstatus(conn_) != CONNECTION_OK) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "central/PgResult.h"
+#include "central/PgTimeouts.h"
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,16 +14,20 @@ struct CentralSettings;
 struct pg_conn;
 
 // One connection to the central PostgreSQL server, owned for its whole life. Statements carry
-// values only as bound parameters; the SQL text is always the program's own.
+// values only as bound parameters; the SQL text is always the program's own. Every wait for the
+// server is bounded (PgTimeouts) and may be cut short by whoever owns the thread: a connection
+// that gave up on the server is closed, and every later statement fails at once.
 class PgConnection {
 public:
     // A parameter in the server's text form; nothing is SQL NULL.
     using Value = std::optional<QByteArray>;
+    // Asked while waiting for the server; true ends the wait with PgError.
+    using Interruption = std::function<bool()>;
 
     // Connects with the settings' host, port, database, user, password and sslmode, none of them
-    // ever pasted into a connection string. A network that goes silent fails a statement within
-    // a bounded time instead of hanging. Raises PgError.
-    explicit PgConnection(const CentralSettings& settings);
+    // ever pasted into a connection string. Raises PgError.
+    explicit PgConnection(const CentralSettings& settings, PgTimeouts timeouts = {},
+                          Interruption interrupted = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -38,8 +45,17 @@ public:
     QString security() const;
 
 private:
+    enum class Wait { Ready, TimedOut, Interrupted };
+
+    void connect(const char* const* keywords, const char* const* values);
+    // The result of the statement sent; of a script, its first failure or its last result.
+    pg_result* awaitResult();
+    Wait waitForSocket(short events, std::chrono::steady_clock::time_point deadline) const;
+    [[noreturn]] void abandon(Wait wait, const QString& during, std::chrono::milliseconds limit);
     PgResult checked(pg_result* result);
 
+    PgTimeouts timeouts_;
+    Interruption interrupted_;
     pg_conn* conn_ = nullptr;
     // Only verify-full checks both the server's certificate and its name.
     bool verifiesServer_ = false;

@@ -9,7 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSaveFile>
+#include <QThreadPool>
+#include <utility>
 
 namespace {
 const QString kDialogTitle = QStringLiteral("请选择所要查看的文件");
@@ -30,8 +33,11 @@ private:
 };
 
 RecordQuery::RecordQuery(std::unique_ptr<RecordSource> source, Prompter& prompter, QObject* parent)
-    : QObject(parent), source_(std::move(source)), prompter_(prompter) {}
+    : QObject(parent), source_(std::move(source)), prompter_(prompter) {
+    connect(&lookup_, &QFutureWatcherBase::finished, this, &RecordQuery::lookupEnded);
+}
 
+// A lookup still under way keeps its own share of the source and ends unheard.
 RecordQuery::~RecordQuery() = default;
 
 void RecordQuery::cmdOpen() {
@@ -44,48 +50,102 @@ void RecordQuery::cmdOpen() {
 
 // A file whose table holds no record yet opens like any other, with the count 0.
 void RecordQuery::open(const QString& path) {
-    path_ = path;
-    try {
-        const Busy busy(*this);
-        source_->open(path);
-        browser_.show(source_->find(QueryConditions{}));
-    } catch (const AppError& error) {
-        prompter_.systemError(error);
+    if (busy()) {
         return;
     }
+    path_ = path;
+    lookUp(
+        [path](RecordSource& source) {
+            source.open(path);
+            return source.find(QueryConditions{});
+        },
+        &RecordQuery::opened);
+}
+
+void RecordQuery::opened(const Outcome& outcome) {
+    if (outcome.error) {
+        prompter_.systemError(*outcome.error);
+        return;
+    }
+    browser_ = *outcome.browser;
     countMessage_ = QStringLiteral("您打开的文件中共 %1条 测试记录").arg(browser_.count());
     fileOpened_ = true;
 }
 
 // A path names a place in one source (a file, or a station), so it goes with its source.
-std::unique_ptr<RecordSource> RecordQuery::swapSource(std::unique_ptr<RecordSource> source) {
+std::shared_ptr<RecordSource> RecordQuery::swapSource(std::shared_ptr<RecordSource> source) {
     std::swap(source, source_);
     std::swap(path_, otherPath_);
     return source;
 }
 
 void RecordQuery::paracheck(const QueryForm& form) {
-    if (!lookUp(form.conditions())) {
+    if (busy()) {
+        return;
+    }
+    const QueryConditions conditions = form.conditions();
+    if (conditions.isEmpty() || !source_->isOpen()) {
+        queried(Outcome{});
+        return;
+    }
+    lookUp([conditions](RecordSource& source) { return source.find(conditions); },
+           &RecordQuery::queried);
+}
+
+// A query that could not run, or failed, tells the operator the same.
+void RecordQuery::queried(const Outcome& outcome) {
+    if (!outcome.browser) {
         prompter_.message(kInfoTitle, QStringLiteral("查询条件有误，请重新输入！"),
                           PromptIcon::Information, PromptButtons::Ok);
         return;
     }
+    browser_ = *outcome.browser;
     countMessage_ = browser_.count() > 0
                         ? QStringLiteral("符合条件的测试记录共 %1条").arg(browser_.count())
                         : QStringLiteral("没有符合条件的测试记录！");
 }
 
-bool RecordQuery::lookUp(const QueryConditions& conditions) {
-    if (conditions.isEmpty() || !source_->isOpen()) {
-        return false;
+// A source that waits for a server is looked up on a pooled thread, holding its own share of
+// the source; the outcome comes back to the window thread through the watcher.
+void RecordQuery::lookUp(const Lookup& lookup, Ending ending) {
+    if (!source_->waitsForNetwork()) {
+        const Outcome outcome = [&] {
+            const Busy busy(*this);
+            return run(*source_, lookup);
+        }();
+        (this->*ending)(outcome);
+        return;
     }
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    lookup_.setFuture(promise->future());
+    lookingIn_ = source_;
+    ending_ = ending;
+    emit busyPointer(true);
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, source = source_, lookup] {
+        promise->addResult(run(*source, lookup));
+        promise->finish();
+    });
+}
+
+RecordQuery::Outcome RecordQuery::run(RecordSource& source, const Lookup& lookup) {
     try {
-        const Busy busy(*this);
-        browser_.show(source_->find(conditions));
-    } catch (const AppError&) {
-        return false;
+        RecordBrowser browser;
+        browser.show(lookup(source));
+        return {std::move(browser), std::nullopt};
+    } catch (const AppError& error) {
+        return {std::nullopt, error};
     }
-    return true;
+}
+
+// The outcome of a source the operator has since swapped for the other one is not shown.
+void RecordQuery::lookupEnded() {
+    emit busyPointer(false);
+    const Ending ending = std::exchange(ending_, nullptr);
+    if (std::exchange(lookingIn_, nullptr) == source_) {
+        (this->*ending)(lookup_.result());
+    }
+    emit changed();
 }
 
 void RecordQuery::exportCsv() {
@@ -127,6 +187,9 @@ qint64 RecordQuery::writeCsv(const QString& path) {
 }
 
 void RecordQuery::CmdNext() {
+    if (busy()) {
+        return;
+    }
     try {
         browser_.CmdNext();
     } catch (const AppError& error) {
@@ -135,6 +198,9 @@ void RecordQuery::CmdNext() {
 }
 
 void RecordQuery::CmdPrevious() {
+    if (busy()) {
+        return;
+    }
     try {
         browser_.CmdPrevious();
     } catch (const AppError& error) {

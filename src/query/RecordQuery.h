@@ -1,11 +1,15 @@
 #pragma once
 
+#include "common/AppError.h"
 #include "query/QueryConditions.h"
 #include "query/RecordBrowser.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Prompter;
 class RecordSource;
@@ -13,7 +17,9 @@ struct QueryForm;
 
 // The query window's work without its widgets: choosing and opening a record file, running a
 // query over the ticked conditions, and browsing what was found. Messages to the operator go
-// through the prompter; the window shows the state kept here after each step.
+// through the prompter; the window shows the state kept here after each step, and again at
+// `changed`. A source that waits for a server is looked up off the window thread: the step
+// returns at once, `changed` tells its outcome, and further steps wait for it (`busy`).
 class RecordQuery : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +36,7 @@ public:
     // Puts `source` in the place of the one in use and gives that one back; the records shown
     // stay until the next open or query. Each source keeps its own path: the file's is never
     // taken for a station, and comes back with the file source.
-    std::unique_ptr<RecordSource> swapSource(std::unique_ptr<RecordSource> source);
+    std::shared_ptr<RecordSource> swapSource(std::shared_ptr<RecordSource> source);
     // Runs the query of the form's ticked conditions on the open file. No condition, no file or a
     // failing lookup gives "查询条件有误，请重新输入！" and changes nothing.
     void paracheck(const QueryForm& form);
@@ -50,19 +56,41 @@ public:
     // Querying and printing every record need a file that was opened once.
     bool fileOpened() const { return fileOpened_; }
     const RecordBrowser& browser() const { return browser_; }
+    // A lookup off the window thread is under way; open, query and the browser steps do nothing
+    // until it has ended.
+    bool busy() const { return ending_ != nullptr; }
 
 signals:
     // While the file is read; always taken back before a message is shown.
     void busyPointer(bool busy);
+    // A lookup off the window thread has ended and its outcome is in place.
+    void changed();
 
 private:
     class Busy;
+    // What a lookup gives: the browser on its first record, or why there is none; neither when
+    // there was nothing to look up.
+    struct Outcome {
+        std::optional<RecordBrowser> browser;
+        std::optional<AppError> error;
+    };
+    using Lookup = std::function<std::unique_ptr<FoundRecords>(RecordSource&)>;
+    using Ending = void (RecordQuery::*)(const Outcome&);
 
     qint64 writeCsv(const QString& path);
-    bool lookUp(const QueryConditions& conditions);
+    void lookUp(const Lookup& lookup, Ending ending);
+    static Outcome run(RecordSource& source, const Lookup& lookup);
+    void lookupEnded();
+    void opened(const Outcome& outcome);
+    void queried(const Outcome& outcome);
 
-    std::unique_ptr<RecordSource> source_;
+    // Shared with a lookup running off the window thread, which may outlive a swap.
+    std::shared_ptr<RecordSource> source_;
     Prompter& prompter_;
+    QFutureWatcher<Outcome> lookup_;
+    // Set while a lookup runs off the window thread: what it looks in, and what takes its end.
+    std::shared_ptr<RecordSource> lookingIn_;
+    Ending ending_ = nullptr;
     RecordBrowser browser_;
     QString path_;
     // The path of the source given back by swapSource.

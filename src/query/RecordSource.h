@@ -19,4 +19,8 @@ public:
     // Every record for empty conditions. Raises AppError when the source is closed or the lookup
     // fails.
     virtual std::unique_ptr<FoundRecords> find(const QueryConditions& conditions) = 0;
+
+    // Whether open and find wait for a server: they then run off the window thread, one lookup
+    // at a time, and must not share what they use with records found earlier.
+    virtual bool waitsForNetwork() const { return false; }
 };

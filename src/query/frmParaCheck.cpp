@@ -108,7 +108,11 @@ frmParaCheck::frmParaCheck(std::unique_ptr<RecordSource> source, AppState& app, 
     app_.QueryWindowOpen = true;
 }
 
+// A lookup still under way when the window closes ends unheard: its busy pointer goes now.
 frmParaCheck::~frmParaCheck() {
+    if (query_->busy()) {
+        QGuiApplication::restoreOverrideCursor();
+    }
     app_.QueryWindowOpen = false;
 }
 
@@ -275,6 +279,7 @@ void frmParaCheck::connectControls() {
     connect(cmdPrintCurrent_, &QPushButton::clicked, this,
             [this] { emit printCurrentRequested(query_->browser().current()); });
     connect(cmdPrint_, &QPushButton::clicked, this, &frmParaCheck::printAll);
+    connect(query_, &RecordQuery::changed, this, &frmParaCheck::showState);
     connect(query_, &RecordQuery::busyPointer, this, [](bool busy) {
         if (busy) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);

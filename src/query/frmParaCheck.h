@@ -120,6 +120,6 @@ private:
     std::array<std::array<QLabel*, kSlotCount>, RecordDisplay::kRowLabels> rows_{};
     QComboBox* cboSource_ = nullptr;
     // The source not in use while the other is chosen.
-    std::unique_ptr<RecordSource> otherSource_;
+    std::shared_ptr<RecordSource> otherSource_;
     bool centralChosen_ = false;
 };

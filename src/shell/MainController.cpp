@@ -14,7 +14,6 @@
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
 #include "transfer/CurlFtpClient.h"
-#include "transfer/InstallationKey.h"
 #include "transfer/SecretBox.h"
 
 #include <QCoreApplication>
@@ -93,7 +92,27 @@ void MainController::startUp() {
     startUp_.run();
     showLineStates();
     buildParameterGroups();
+    sealClearPasswords();
     startCentral();
+}
+
+// The package's default FTP password, and one written by hand into config.ini, are sealed at
+// the first start rather than at the first use of a settings window; the installation's key is
+// made then.
+void MainController::sealClearPasswords() {
+    const bool ftp =
+        databases_.softSet && FtpSettingsStore::holdsClearPassword(*databases_.softSet);
+    const bool central = CentralSettingsStore::holdsClearPassword(app_.configIniPath());
+    try {
+        if (ftp) {
+            ftpSettings().sealClearPassword();
+        }
+        if (central) {
+            CentralSettingsStore(secretBox(), app_.configIniPath()).sealClearPassword();
+        }
+    } catch (const AppError& error) {
+        warn(error.description());
+    }
 }
 
 // The installation's key is read only when sending is on, so a station without a central
@@ -106,8 +125,8 @@ void MainController::startCentral() {
         return;
     }
     try {
-        const SecretBox box(InstallationKey::defaultPath());
-        central_.start(CentralSettingsStore(box, app_.configIniPath()).load(), saving_, endOfTest_);
+        central_.start(CentralSettingsStore(secretBox(), app_.configIniPath()).load(), saving_,
+                       endOfTest_);
     } catch (const AppError& error) {
         warn(error.description());
     }
@@ -119,7 +138,7 @@ void MainController::openCentralSettings() {
         frmCentral_->activateWindow();
         return;
     }
-    frmCentral_ = new frmCentral(app_.configIniPath(), InstallationKey::defaultPath(), prompter_);
+    frmCentral_ = new frmCentral(app_.configIniPath(), keyFilePath_, prompter_);
     frmCentral_->setAttribute(Qt::WA_DeleteOnClose);
     connect(frmCentral_, &frmCentral::stored, this, [this](const CentralSettings& settings) {
         central_.start(settings, saving_, endOfTest_);
@@ -363,15 +382,22 @@ void MainController::connectTransfer() {
     connect(&pendingQueue_, &PendingQueue::transferShown, this, &MainController::showTransfer);
 }
 
-// The settings row must be open; the installation key is read, or made, at the first use.
+// The installation's key is read, or made, at its first use.
+SecretBox& MainController::secretBox() {
+    if (!secretBox_) {
+        secretBox_.emplace(keyFilePath_);
+    }
+    return *secretBox_;
+}
+
+// The settings row must be open.
 FtpSettingsStore& MainController::ftpSettings() {
     if (!databases_.softSet) {
         throw AppError(ErrorNumber::FileNotFound,
                        QStringLiteral("设置数据库没有打开，不能使用 FTP 设定！"));
     }
     if (!ftpSettings_) {
-        secretBox_.emplace(keyFilePath_);
-        ftpSettings_.emplace(*databases_.softSet, *secretBox_, app_.configIniPath());
+        ftpSettings_.emplace(*databases_.softSet, secretBox(), app_.configIniPath());
         ftpEditor_.emplace(*ftpSettings_, app_);
     }
     return *ftpSettings_;

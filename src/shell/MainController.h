@@ -105,7 +105,9 @@ private:
     void showStartWay(int STARTway);
     void connectTransfer();
     void showTransfer(bool on);
+    SecretBox& secretBox();
     FtpSettingsStore& ftpSettings();
+    void sealClearPasswords();
     void openFtpSettings();
     void ftpConfirmed(const FtpConfirmation& confirmation);
     void startPoll();

@@ -81,11 +81,23 @@ void FtpSettingsStore::store(const FtpSettings& settings) {
 
 void FtpSettingsStore::storeSwitchedOff() {
     softSet_.assign(field(SoftSetField::FTPen), false);
-    sealClearPassword();
+    assignSealedPassword();
     softSet_.store();
 }
 
+bool FtpSettingsStore::holdsClearPassword(const SoftSet& softSet) {
+    const QString stored = softSet.text(field(SoftSetField::FTPpassword));
+    return !stored.isEmpty() && !SecretBox::isSealed(stored);
+}
+
 void FtpSettingsStore::sealClearPassword() {
+    if (holdsClearPassword(softSet_)) {
+        assignSealedPassword();
+        softSet_.store();
+    }
+}
+
+void FtpSettingsStore::assignSealedPassword() {
     const QString stored = storedPassword();
     if (!SecretBox::isSealed(stored)) {
         softSet_.assign(field(SoftSetField::FTPpassword), box_.seal(stored));

@@ -11,8 +11,8 @@ class SoftSet;
 // Reads and stores the FTP settings: the SoftSet fields, the password sealed at rest, and the
 // encryption choice in config.ini, section "transfer" (keys "FTPS" and "CAfile").
 //
-// A password that an older program stored in the clear is read as it is and sealed by the next
-// store, whichever settings that store changes.
+// A password stored in the clear (the package's default, or an older program's) is read as it is
+// and sealed at the program's start, or by the next store, whichever comes first.
 class FtpSettingsStore {
 public:
     FtpSettingsStore(SoftSet& softSet, const SecretBox& box, const QString& configIniPath);
@@ -34,13 +34,18 @@ public:
     void store(const FtpSettings& settings);
     // Transfer switched off: only FTPen changes (and a clear password gets sealed).
     void storeSwitchedOff();
+    // Whether the row keeps a password in the clear; known without the installation's key.
+    static bool holdsClearPassword(const SoftSet& softSet);
+    // Seals a password stored in the clear and stores the row; nothing else changes. Raises the
+    // row's errors.
+    void sealClearPassword();
 
     // The server the settings name. Raises an invalid-setting error for a port that is not a
     // whole number from 1 to 65535.
     static FtpServer serverOf(const FtpSettings& settings);
 
 private:
-    void sealClearPassword();
+    void assignSealedPassword();
     QString storedPassword() const;
 
     SoftSet& softSet_;

@@ -1,8 +1,11 @@
 #include "central/CentralRecordSource.h"
 #include "CentralServer.h"
 #include "TestFixtures.h"
+#include "central/CentralFoundRecords.h"
+#include "central/CentralSchema.h"
 #include "central/Outbox.h"
 #include "central/OutboxDrain.h"
+#include "central/PgConnection.h"
 #include "common/AppError.h"
 #include "settings/Defaults.h"
 #include "support/ShippedAppDir.h"
@@ -133,6 +136,45 @@ TEST(CentralRecordSourceTest, ARecordReadsBackWithItsItemsAndVerdicts) {
     EXPECT_EQ(record.items[1].measured, QStringLiteral("18.00mA"));
     EXPECT_FALSE(record.items[1].passed);
     EXPECT_TRUE(record.items[0].passed);
+}
+
+// Two stations' records interleaved, more of one station than two pages of ids hold: a lookup of
+// that station reads every one of its records in order, in a pass and by jumps, and keeps to the
+// records there were when it ran.
+TEST(CentralRecordSourceTest, ALookupReadsItsRecordsAcrossPagesAndKeepsToThoseFoundWhenItRan) {
+    constexpr int kEach = 2 * CentralFoundRecords::kPageIds + 1;
+    CentralServer server;
+    {
+        PgConnection connection(server.settings());
+        CentralSchema::ensure(connection);
+    }
+    const auto storeRows = [&server](int from, int to) {
+        server.query(QStringLiteral("INSERT INTO record (station, mainid, productno) "
+                                    "SELECT CASE WHEN n % 2 = 1 THEN '一号线' ELSE '二号线' END, "
+                                    "'M' || n, 'P' || n FROM generate_series(%1, %2) n "
+                                    "ORDER BY n")
+                         .arg(from)
+                         .arg(to));
+    };
+    storeRows(1, 2 * kEach);
+    QStringList expected;
+    for (int n = 1; n <= 2 * kEach; n += 2) {
+        expected.append(QStringLiteral("P%1").arg(n));
+    }
+
+    CentralRecordSource source(server.settings());
+    source.open(QStringLiteral("一号线"));
+    const std::unique_ptr<FoundRecords> found = source.find({});
+    ASSERT_EQ(found->count(), kEach);
+    EXPECT_EQ(productNos(*found), expected);
+    for (const qint64 position : {qint64(kEach - 1), qint64(0), qint64(kEach / 2)}) {
+        EXPECT_EQ(found->read(position).productNo, expected.at(position)) << position;
+    }
+
+    storeRows(2 * kEach + 1, 2 * kEach + 2);
+    EXPECT_EQ(found->count(), kEach);
+    EXPECT_EQ(productNos(*found), expected);
+    EXPECT_EQ(source.find({})->count(), kEach + 1);
 }
 
 TEST(CentralRecordSourceTest, AServerThatIsDownFailsTheOpenAndLeavesTheSourceClosed) {

@@ -5,6 +5,7 @@
 #include "central/CentralSettingsStore.h"
 #include "central/Outbox.h"
 #include "central/OutboxDrain.h"
+#include "central/PgConnection.h"
 #include "central/frmCentral.h"
 #include "common/AppState.h"
 #include "query/RecordFileSource.h"
@@ -200,8 +201,17 @@ TEST(frmCentralTest, SendingOnWithoutAStationNameIsRefused) {
     EXPECT_TRUE(prompter.shown.first().text.contains(QStringLiteral("工位名称")));
 }
 
+bool countLineSays(frmParaCheck& window, const QString& count) {
+    const bool said = pumpEventsUntil([&] { return window.lbl(6)->text().contains(count); },
+                                      std::chrono::seconds(60));
+    EXPECT_TRUE(said) << window.lbl(6)->text().toStdString();
+    return said;
+}
+
 // The query window on the central source: a station typed in place of a file, then a barcode.
-TEST(frmParaCheckCentralTest, QueriesTheCentralDatabaseOfOneStation) {
+// The server answers off the window thread: a lookup the server keeps waiting (a lock held on
+// the table) leaves the window as it was until the answer comes.
+TEST(frmParaCheckCentralTest, QueriesTheCentralDatabaseOfOneStationOffTheWindowThread) {
     CentralServer server(QStringLiteral("三号线"));
     ShippedAppDir appDir;
     {
@@ -226,11 +236,16 @@ TEST(frmParaCheckCentralTest, QueriesTheCentralDatabaseOfOneStation) {
     window.txtRoad()->setText(QStringLiteral("三号线"));
     window.cmdOpen()->click();
     EXPECT_TRUE(prompter.fileDialogs.isEmpty());
+    ASSERT_TRUE(countLineSays(window, QStringLiteral("3条")));
+
+    PgConnection holder(server.settings());
+    holder.run(QStringLiteral("BEGIN; LOCK TABLE record IN ACCESS EXCLUSIVE MODE"));
+    window.takeBarcode(QStringLiteral("BCP2"));
     EXPECT_TRUE(window.lbl(6)->text().contains(QStringLiteral("3条")))
         << window.lbl(6)->text().toStdString();
-    window.takeBarcode(QStringLiteral("BCP2"));
-    EXPECT_TRUE(window.lbl(6)->text().contains(QStringLiteral("1条")))
-        << window.lbl(6)->text().toStdString();
+    holder.run(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(countLineSays(window, QStringLiteral("1条")));
+    EXPECT_EQ(window.lbl(4)->text(), QStringLiteral("P2"));
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
 

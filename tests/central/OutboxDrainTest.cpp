@@ -13,8 +13,10 @@
 #include "support/EventPump.h"
 #include "support/ShippedAppDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -276,6 +278,48 @@ TEST(OutboxRecordingTest, ARecordThatCouldNotBeStoredLeavesNoCopyAndItsFailureGo
                                  [] { throw AppError(ErrorNumber::DatabaseWrite, QString()); }),
                  AppError);
     EXPECT_EQ(rowsIn(station.outboxPath()), 0);
+}
+
+// A record file on a drive that is not mounted at the next start is simply not there; its copy
+// may be the only one the server will ever get, so it stays held, the operator is told, and it
+// is sent once the drive is back.
+TEST(OutboxRecordingTest, ACopyWhoseRecordFileIsOnADriveNotMountedStaysHeldAndIsTold) {
+    Station station;
+    QTemporaryDir mountPoint;
+    const QString drive = mountPoint.filePath(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(drive));
+    const QString recordFile = drive + QStringLiteral("/saved.mdb");
+    {
+        RecordFileStore store;
+        ASSERT_TRUE(store.open(recordFile, station.templatePath()));
+        station.outbox().hold(numberedTest(1), recordFile, QString());
+        store.WriteRecord(numberedTest(1));
+    }
+    const QString unmounted = mountPoint.filePath(QStringLiteral("share.away"));
+    ASSERT_TRUE(QDir().rename(drive, unmounted));
+    station.restart();
+
+    QStringList told;
+    const auto recoverAsAtStart = [&] {
+        OutboxRecording(
+            station.outboxPath(), station.templatePath(), Defaults::databasePassword(), QString(),
+            [] {}, [&told](const QString& failure) { told.append(failure); })
+            .recover();
+    };
+    recoverAsAtStart();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(QStringLiteral("1 条纪录的记录文件现在不能读取")))
+        << told.front().toStdString();
+    EXPECT_EQ(station.outbox().waiting(), 0);
+    EXPECT_EQ(rowsIn(station.outboxPath()), 1);
+
+    ASSERT_TRUE(QDir().rename(unmounted, drive));
+    told.clear();
+    recoverAsAtStart();
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(station.outbox().waiting(), 1);
+    ASSERT_TRUE(station.drainAll());
+    EXPECT_EQ(station.server().keys(), station.expectedKeys(1));
 }
 
 // Two different tests that share a `mainid` both reach the server, and an outbox restored from a

@@ -22,8 +22,8 @@ StationProcess::StationProcess(const QString& name, const CentralSettings& serve
                          .toLocal8Bit());
     CentralSettings settings = server;
     settings.station = name;
-    const SecretBox box(dir_.file(kConfigFolder + QStringLiteral("/tester/installation.key")));
-    CentralSettingsStore(box, dir_.file(QStringLiteral("config.ini"))).store(settings);
+    const SecretBox box(keyFile());
+    CentralSettingsStore(box, configFile()).store(settings);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -47,14 +47,25 @@ QString StationProcess::outboxFile() const {
     return dir_.file(QStringLiteral("outbox.mdb"));
 }
 
+QString StationProcess::configFile() const {
+    return dir_.file(QStringLiteral("config.ini"));
+}
+
+QString StationProcess::settingsFile() const {
+    return dir_.file(QStringLiteral("sysset.mdb"));
+}
+
+QString StationProcess::keyFile() const {
+    return dir_.file(kConfigFolder + QStringLiteral("/tester/installation.key"));
+}
+
 QString StationProcess::link() const {
     return dir_.file(QStringLiteral("tester.tty"));
 }
 
 bool StationProcess::startTester(const QStringList& simOptions) {
     tester_ = std::make_unique<TesterSimProcess>(
-        link(), simOptions + QStringList{QStringLiteral("--sysset"),
-                                         dir_.file(QStringLiteral("sysset.mdb"))});
+        link(), simOptions + QStringList{QStringLiteral("--sysset"), settingsFile()});
     return tester_->waitForLink(10s);
 }
 

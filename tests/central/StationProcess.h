@@ -23,6 +23,9 @@ public:
     const QString& name() const { return name_; }
     QString recordFile() const;
     QString outboxFile() const;
+    QString configFile() const;
+    QString settingsFile() const;
+    QString keyFile() const;
 
     // False when the tester's link did not come up.
     bool startTester(const QStringList& simOptions);
