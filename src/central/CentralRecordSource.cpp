@@ -17,7 +17,7 @@ void CentralRecordSource::open(const QString& station) {
     const PgResult found =
         connection->exec(QStringLiteral("SELECT to_regclass('record') IS NOT NULL"));
     if (found.text(0, 0) != QLatin1String("t")) {
-        throw PgError(PgError::kStatementFailed, QStringLiteral("中心数据库中还没有纪录表。"));
+        throw PgError(PgError::kStatementFailed, QStringLiteral("中心数据库中还没有记录表。"));
     }
     station_ = station.trimmed();
     opened_ = std::move(connection);

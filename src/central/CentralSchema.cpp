@@ -39,7 +39,7 @@ void CentralSchema::create(PgConnection& connection) {
         connection.run(QStringLiteral("ROLLBACK"));
         if (error.permissionDenied()) {
             throw PgError(PgError::kStatementFailed,
-                          QStringLiteral("中心数据库还没有纪录表，当前用户无权建立。请数据库管理员"
+                          QStringLiteral("中心数据库还没有记录表，当前用户无权建立。请数据库管理员"
                                          "用 central.sql 建立后再连接。"),
                           error.sqlState());
         }

@@ -11,7 +11,7 @@ void requirePlainIdentifier(const QString& column) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!plain.match(column).hasMatch()) {
         throw AppError(ErrorNumber::NoSuchField,
-                       QStringLiteral("纪录表的列名“%1”不能用于中心数据库。").arg(column));
+                       QStringLiteral("记录表的列名“%1”不能用于中心数据库。").arg(column));
     }
 }
 } // namespace

@@ -62,7 +62,7 @@ void Outbox::create(const QString& path, const QString& templatePath, const QStr
         database.open(partial, password);
         if (TableColumns(database.handle(), kTable).count() != kRecordColumns) {
             throw AppError(ErrorNumber::NoSuchField,
-                           QStringLiteral("纪录模板的纪录表不是 %1 列。").arg(kRecordColumns));
+                           QStringLiteral("记录模板的记录表不是 %1 列。").arg(kRecordColumns));
         }
         addOutboxColumns(database);
     } catch (...) {

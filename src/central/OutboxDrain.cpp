@@ -60,7 +60,7 @@ void OutboxDrain::deliver(const OutboxBatch& batch) {
         if (std::find(missing.begin(), missing.end(), batch.rows[row].id) == missing.end()) {
             landed.push_back(batch.rows[row].id);
         } else {
-            setAside(batch, row, QStringLiteral("服务器没有存入这条纪录，也没有相同的纪录"));
+            setAside(batch, row, QStringLiteral("服务器没有存入这条记录，也没有相同的记录"));
         }
     }
     outbox_.remove(landed);
@@ -85,7 +85,7 @@ void OutboxDrain::deliverEach(const OutboxBatch& batch) {
 void OutboxDrain::setAside(const OutboxBatch& batch, size_t row, const QString& reason) {
     outbox_.setAside(batch.rows[row].id);
     setAside_.append(
-        QStringLiteral("测试纪录 %1 不能存入中心数据库，已搁置在发件箱中，其余纪录照常发送：%2")
+        QStringLiteral("测试记录 %1 不能存入中心数据库，已搁置在发件箱中，其余记录照常发送：%2")
             .arg(batch.mainIdOf(batch.rows[row]).toString(), reason));
 }
 

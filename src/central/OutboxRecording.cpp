@@ -27,7 +27,7 @@ void OutboxRecording::store(const TestRecord& test, const QString& recordFile,
     try {
         held = outbox().hold(test, recordFile, station_);
     } catch (const AppError& error) {
-        failed_(QStringLiteral("测试纪录没有放入中心数据库发件箱：") + error.description());
+        failed_(QStringLiteral("测试记录没有放入中心数据库发件箱：") + error.description());
     }
     try {
         write();
@@ -57,7 +57,7 @@ void OutboxRecording::store(const TestRecord& test, const QString& recordFile,
 void OutboxRecording::recover() {
     try {
         if (const int unreadable = outbox().recover(); unreadable > 0) {
-            failed_(QStringLiteral("中心数据库发件箱：%1 条纪录的记录文件现在不能读取，这些纪录"
+            failed_(QStringLiteral("中心数据库发件箱：%1 条记录的记录文件现在不能读取，这些记录"
                                    "暂不发送，下次启动时再核对。")
                         .arg(unreadable));
         }

@@ -308,7 +308,7 @@ TEST(OutboxRecordingTest, ACopyWhoseRecordFileIsOnADriveNotMountedStaysHeldAndIs
     };
     recoverAsAtStart();
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.front().contains(QStringLiteral("1 条纪录的记录文件现在不能读取")))
+    EXPECT_TRUE(told.front().contains(QStringLiteral("1 条记录的记录文件现在不能读取")))
         << told.front().toStdString();
     EXPECT_EQ(station.outbox().waiting(), 0);
     EXPECT_EQ(rowsIn(station.outboxPath()), 1);
