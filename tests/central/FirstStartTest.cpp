@@ -17,10 +17,12 @@ namespace {
 constexpr qint64 kLookEveryMs = 250;
 const QString kCentralPassword = QStringLiteral("中心口令-7731");
 
-// The stored FTP password as the sqlite3 program reads it from the settings file.
+// The stored FTP password as the sqlite3 program reads it from the settings file; a read while
+// the program writes the file waits for the write.
 QString ftpPasswordIn(const QString& settingsFile) {
     QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), settingsFile,
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-cmd"),
+                                             QStringLiteral(".timeout 10000"), settingsFile,
                                              QStringLiteral("SELECT FTPpassword FROM SoftSet")});
     if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0) {
         ADD_FAILURE() << "sqlite3: " << sqlite.readAllStandardError().toStdString();

@@ -72,9 +72,24 @@ for _ in $(seq 600); do
 done
 [ "$stored" -ge 1 ] || fail "no test of the simulator was stored within a minute"
 
+# The settings file's only change at the first start is its FTP password, sealed in place.
+settings_without_password() {
+  cp "$1" "$work/settings.mdb"
+  sqlite3 "$work/settings.mdb" "UPDATE SoftSet SET FTPpassword = ''" || fail "cannot read $1"
+  sqlite3 "$work/settings.mdb" .dump
+}
+ftp_password() { sqlite3 "$1" 'SELECT FTPpassword FROM SoftSet' || fail "cannot read $1"; }
+
 for shipped in "$prefix"/share/tester/*; do
   own="$data/$(basename "$shipped")"
-  cmp -s "$shipped" "$own" || fail "$own is not a copy of $shipped"
+  if [ "$(basename "$shipped")" = sysset.mdb ]; then
+    [ "$(settings_without_password "$shipped")" = "$(settings_without_password "$own")" ] ||
+      fail "$own is not a copy of $shipped apart from its FTP password"
+    [ -n "$(ftp_password "$own")" ] && [ "$(ftp_password "$own")" != "$(ftp_password "$shipped")" ] ||
+      fail "the shipped FTP password in $own was not sealed at the first start"
+  else
+    cmp -s "$shipped" "$own" || fail "$own is not a copy of $shipped"
+  fi
   [ "$(stat -c %u "$own")" = "$(stat -c %u "$home")" ] || fail "$own does not belong to the user"
 done
 ls -lR "$prefix/share/tester" > "$work/shipped-after.txt"
