@@ -2,7 +2,7 @@
 
 #include "common/AppError.h"
 #include "settings/CIniFile.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 #include <utility>
 

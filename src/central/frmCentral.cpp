@@ -7,7 +7,7 @@
 #include "platform/DesignColours.h"
 #include "platform/Prompter.h"
 #include "platform/WidgetStyle.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -14,7 +14,7 @@
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
 #include "transfer/CurlFtpClient.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -30,9 +30,9 @@
 #include "transfer/FtpClient.h"
 #include "transfer/FtpSettingsEditor.h"
 #include "transfer/FtpSettingsStore.h"
-#include "transfer/InstallationKey.h"
+#include "platform/InstallationKey.h"
 #include "transfer/PendingQueue.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 #include "transfer/frmFTP.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "common/AppError.h"
 #include "settings/CIniFile.h"
 #include "settings/SoftSet.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 namespace {
 const QString kSection = QStringLiteral("transfer");

@@ -1,5 +1,5 @@
 #include "central/CentralSettingsStore.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 #include <QFile>
 #include <QTemporaryDir>

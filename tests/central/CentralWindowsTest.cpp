@@ -14,7 +14,7 @@
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "support/EventPump.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "central/CentralSettingsStore.h"
 #include "support/BuiltFiles.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 #include <QProcessEnvironment>
 

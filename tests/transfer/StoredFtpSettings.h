@@ -6,7 +6,7 @@
 #include "support/ShippedAppDir.h"
 #include "transfer/FtpSettings.h"
 #include "transfer/FtpSettingsStore.h"
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

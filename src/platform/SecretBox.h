@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/InstallationKey.h"
+#include "platform/InstallationKey.h"
 
 #include <QString>
 

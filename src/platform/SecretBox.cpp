@@ -1,4 +1,4 @@
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 
 #include "common/AppError.h"
 

@@ -1,7 +1,7 @@
-#include "transfer/SecretBox.h"
+#include "platform/SecretBox.h"
 #include "common/AppError.h"
+#include "platform/InstallationKey.h"
 #include "support/ErrorNumberOf.h"
-#include "transfer/InstallationKey.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "transfer/InstallationKey.h"
+#include "platform/InstallationKey.h"
 
 #include "common/AppError.h"
 
