@@ -18,6 +18,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets SerialPort Network Pri
 find_package(SQLite3 REQUIRED)
 
 foreach(folder src/common src/platform src/xlsx src/settings src/tester src/params src/records
+               src/transfer
                src/richtext tools/transfer-decode)
   add_subdirectory(${folder} EXCLUDE_FROM_ALL)
 endforeach()

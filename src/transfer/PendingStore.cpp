@@ -6,7 +6,7 @@
 #include "records/RecordDigest.h"
 #include "records/RecordHistory.h"
 #include "records/RecordWriter.h"
-#include "records/TransferText.h"
+#include "transfer/TransferText.h"
 #include "transfer/RemoteName.h"
 
 #include <QRandomGenerator>

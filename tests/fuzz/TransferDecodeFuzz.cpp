@@ -8,7 +8,7 @@
 #include "TransferDecoder.h"
 
 #include "common/CodePage936.h"
-#include "records/TransferFiles.h"
+#include "transfer/TransferFiles.h"
 
 #include <QStringList>
 #include <cstddef>

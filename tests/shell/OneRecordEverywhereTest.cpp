@@ -5,7 +5,7 @@
 #include "query/RecordDisplay.h"
 #include "records/RecordHistory.h"
 #include "records/RecordWriter.h"
-#include "records/TransferText.h"
+#include "transfer/TransferText.h"
 #include "records/WorkbookRow.h"
 #include "settings/Defaults.h"
 #include "shell/InformationNotes.h"

@@ -1,5 +1,5 @@
-#include "records/TransferFiles.h"
-#include "records/TransferKey.h"
+#include "transfer/TransferFiles.h"
+#include "transfer/TransferKey.h"
 #include "support/BuiltFiles.h"
 
 #include <QFile>

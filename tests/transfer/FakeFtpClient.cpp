@@ -2,8 +2,8 @@
 
 #include "common/AppError.h"
 #include "common/CodePage936.h"
-#include "records/TransferFiles.h"
-#include "records/TransferKey.h"
+#include "transfer/TransferFiles.h"
+#include "transfer/TransferKey.h"
 
 #include <QFile>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
 #include "DecodeOptions.h"
 
 #include "common/CommandLine.h"
-#include "records/TransferKey.h"
+#include "transfer/TransferKey.h"
 
 #include <optional>
 

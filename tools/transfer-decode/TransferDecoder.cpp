@@ -1,7 +1,7 @@
 #include "TransferDecoder.h"
 
 #include "common/CodePage936.h"
-#include "records/TransferFiles.h"
+#include "transfer/TransferFiles.h"
 
 QByteArray TransferDecoder::decode(const QByteArray& received, quint8 key, bool utf8) {
     // Scrambling with the same key is its own undoing.

@@ -1,4 +1,4 @@
-#include "records/TransferFiles.h"
+#include "transfer/TransferFiles.h"
 
 #include "common/AppError.h"
 

@@ -1,16 +1,17 @@
-#include "records/TransferText.h"
+#include "transfer/TransferText.h"
 #include "common/AppError.h"
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
 #include "records/RecordWriter.h"
 #include "records/TestRecord.h"
-#include "records/TransferFiles.h"
-#include "records/TransferKey.h"
 #include "settings/Defaults.h"
 #include "support/ErrorNumberOf.h"
 #include "support/ShippedAppDir.h"
 #include "support/WithoutPermissionOverride.h"
 #include "tester/TestSlot.h"
+#include "transfer/TransferFiles.h"
+#include "transfer/TransferKey.h"
+#include "transfer/TransferKeySetting.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -255,10 +256,10 @@ struct KeyCase {
     int expected; // -1: refused
 };
 
-class TransferKeySetting : public testing::TestWithParam<KeyCase> {};
+class TransferKeyFromConfig : public testing::TestWithParam<KeyCase> {};
 } // namespace
 
-TEST_P(TransferKeySetting, ReadsTheKeyFromConfigIni) {
+TEST_P(TransferKeyFromConfig, ReadsTheKeyFromConfigIni) {
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config.ini"));
     if (GetParam().config != nullptr) {
@@ -267,14 +268,15 @@ TEST_P(TransferKeySetting, ReadsTheKeyFromConfigIni) {
         file.write(GetParam().config);
     }
     if (GetParam().expected < 0) {
-        EXPECT_EQ(errorOf([&] { TransferKey::fromConfig(config); }), ErrorNumber::InvalidSetting);
+        EXPECT_EQ(errorOf([&] { TransferKeySetting::fromConfig(config); }),
+                  ErrorNumber::InvalidSetting);
     } else {
-        EXPECT_EQ(TransferKey::fromConfig(config), GetParam().expected);
+        EXPECT_EQ(TransferKeySetting::fromConfig(config), GetParam().expected);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TransferKeySetting,
+    Cases, TransferKeyFromConfig,
     testing::Values(KeyCase{"NoConfigFile", nullptr, TransferKey::defaultKey()},
                     KeyCase{"NoKey", "[system]\r\nautosave=1\r\n", TransferKey::defaultKey()},
                     KeyCase{"EmptyValue", "[transfer]\r\nScrambleKey=\r\n",

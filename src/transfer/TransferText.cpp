@@ -1,4 +1,4 @@
-#include "records/TransferText.h"
+#include "transfer/TransferText.h"
 
 #include "common/CodePage936.h"
 #include "common/FixedWidthText.h"
