@@ -2,6 +2,8 @@
 
 #include "central/OutboxRecording.h"
 #include "central/OutboxSender.h"
+#include "central/StationHeartbeat.h"
+#include "common/BuildVersion.h"
 #include "platform/OrderedJobRunner.h"
 #include "records/RecordSaving.h"
 #include "records/TestSnapshot.h"
@@ -46,6 +48,9 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
     auto sender = std::make_unique<OutboxSender>(
         settings, OutboxSender::Place{outboxPath, templatePath, databasePassword_},
         OutboxSender::Backoff{});
+    heartbeat_ = std::make_shared<StationHeartbeat>(settings, BuildVersion::text());
+    heartbeat_->setLineState(lineState_);
+    sender->setHeartbeat(heartbeat_);
     connect(sender.get(), &OutboxSender::statusChanged, this,
             [this](const CentralStatus& status) { emit statusLine(status.line()); });
     connect(sender.get(), &OutboxSender::recordSetAside, this, &CentralLink::failed);
@@ -53,6 +58,13 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
     const std::lock_guard lock(senderMutex_);
     sender_ = std::move(sender);
     sender_->start();
+}
+
+void CentralLink::setLineState(const QString& state) {
+    lineState_ = state;
+    if (heartbeat_) {
+        heartbeat_->setLineState(state);
+    }
 }
 
 void CentralLink::wakeSender() {

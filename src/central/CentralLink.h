@@ -10,6 +10,7 @@
 
 class OrderedJobRunner;
 class OutboxSender;
+class StationHeartbeat;
 class RecordSaving;
 
 // A station's link to the central database for the whole run: the outbox's part in every save,
@@ -28,6 +29,8 @@ public:
     // alone and the sender stops.
     void start(const CentralSettings& settings, RecordSaving& saving, OrderedJobRunner& worker);
     const CentralSettings& settings() const { return settings_; }
+    // The tester line's state, as the main window shows it, for the station's heartbeat.
+    void setLineState(const QString& state);
 
 signals:
     // The status line for the main window; empty while sending is off.
@@ -45,4 +48,6 @@ private:
     // The worker wakes the sender while the window thread may replace it.
     std::mutex senderMutex_;
     std::unique_ptr<OutboxSender> sender_;
+    QString lineState_;
+    std::shared_ptr<StationHeartbeat> heartbeat_;
 };

@@ -7,6 +7,7 @@
 #include <QString>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,8 @@
 // nor the end-of-test worker ever waits for the network. After a failure it waits before the
 // next attempt, twice as long each time up to a limit; records stored meanwhile only update the
 // count shown. The status is told from the sending thread and reaches the window queued.
+class StationHeartbeat;
+
 class OutboxSender : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +35,10 @@ public:
     ~OutboxSender() override;
 
     void start();
+    // Before start(): the station's heartbeat, written between batches when due.
+    void setHeartbeat(std::shared_ptr<StationHeartbeat> heartbeat) {
+        heartbeat_ = std::move(heartbeat);
+    }
     // From any thread: a record was added to the outbox.
     void wake();
 
@@ -53,5 +60,6 @@ private:
     std::condition_variable changed_;
     bool woken_ = false;
     bool stop_ = false;
+    std::shared_ptr<StationHeartbeat> heartbeat_;
     std::thread thread_;
 };

@@ -186,6 +186,7 @@ void MainController::showLineStates() {
     window_.showLineState(window_.lblTesterLine(),
                           lineStateText(QStringLiteral("测试仪"), lines_.comTest(), tester),
                           tester == LineState::Lost);
+    central_.setLineState(lineStateText(QStringLiteral("测试仪"), lines_.comTest(), tester));
     window_.showLineState(window_.lblScannerLine(),
                           scanner == LineState::Closed
                               ? QString()
