@@ -22,7 +22,7 @@ BoardConfig BoardConfig::load(const QString& path) {
         const qsizetype colon = listen.lastIndexOf(QLatin1Char(':'));
         bool ok = false;
         const int port = listen.mid(colon + 1).toInt(&ok);
-        if (colon <= 0 || !ok || port <= 0 || port > 65535) {
+        if (colon <= 0 || !ok || port < 0 || port > 65535) {
             throw badValue(path, QStringLiteral("http/listen"));
         }
         config.listenAddress = listen.left(colon);

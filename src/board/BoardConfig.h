@@ -12,12 +12,13 @@
 struct BoardConfig {
     // Only this machine by default: the board is opened to the LAN on purpose, not by accident.
     QString listenAddress = QStringLiteral("127.0.0.1");
+    // 0: any free port (tests), told on standard output.
     int listenPort = 8080;
     // Both set: HTTPS with this certificate and key (PEM files).
     QString certificateFile;
     QString keyFile;
-    // Set: every request needs this user and a password matching the verifier (the output of
-    // `tester-board --hash-password`: "pbkdf2-sha256$ITERATIONS$SALT$DIGEST", base64).
+    // Set: every request needs this user and a password matching the verifier (the line
+    // `tester-board --hash-password` prints, as PasswordVerifier::toText makes it).
     QString loginUser;
     QString loginVerifier;
     // The central database; the role should be a member of central_reader (SELECT only). The

@@ -11,8 +11,9 @@
 
 namespace {
 
-constexpr const char* kDate = "yyyy-MM-dd";
-constexpr const char* kStamp = "yyyy-MM-dd HH:mm:ss";
+// Records keep the test date as eight digits and the time as the station showed it.
+constexpr const char* kDate = "yyyyMMdd";
+constexpr const char* kStamp = "yyyyMMdd HH:mm:ss";
 
 // The names of the items of kinds 1 to 6 whose pass flag is not true, joined by "、".
 const QString kFailedItems =
@@ -211,8 +212,8 @@ QJsonObject stationView(PgConnection& db, const QString& station, const QDate& t
                        {QStringLiteral("tests"), tests},
                        {QStringLiteral("byHour"), byHour},
                        {QStringLiteral("failedItems"), failedItems},
-                       {QStringLiteral("shiftFrom"), shift.from.toString(QLatin1String(kStamp))},
-                       {QStringLiteral("shiftTo"), shift.to.toString(QLatin1String(kStamp))}};
+                       {QStringLiteral("shiftFrom"), shift.from.toString(Qt::ISODate)},
+                       {QStringLiteral("shiftTo"), shift.to.toString(Qt::ISODate)}};
 }
 
 QJsonObject productHistory(PgConnection& db, const QString& text) {

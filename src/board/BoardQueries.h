@@ -21,7 +21,7 @@ inline constexpr int kCsvRows = 200000;
 // A search text or station name longer than this is no barcode or station.
 inline constexpr int kLongestText = 200;
 
-// A span of test dates and times, as the records keep them ("yyyy-MM-dd", "HH:mm:ss").
+// A span of test dates and times (records keep them as "yyyyMMdd" and "HH:mm:ss").
 struct Span {
     QDateTime from; // inclusive
     QDateTime to;   // exclusive

@@ -7,6 +7,7 @@
 #include "board/LiveFeed.h"
 #include "board/Shifts.h"
 #include "central/PgError.h"
+#include "platform/PasswordVerifier.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,8 +103,22 @@ void BoardServer::stop() {
     }
 }
 
-bool BoardServer::allowed(const httplib::Request&) const {
-    return true;
+// HTTP basic authentication against the configured verifier; only over TLS does it keep the
+// password from the LAN, which the README says.
+bool BoardServer::allowed(const httplib::Request& request) const {
+    if (config_.loginUser.isEmpty()) {
+        return true;
+    }
+    const std::string header = request.get_header_value("Authorization");
+    static const std::string kBasic = "Basic ";
+    if (header.compare(0, kBasic.size(), kBasic) != 0) {
+        return false;
+    }
+    const QString pair = QString::fromUtf8(
+        QByteArray::fromBase64(QByteArray::fromStdString(header.substr(kBasic.size()))));
+    const qsizetype colon = pair.indexOf(QLatin1Char(':'));
+    return colon > 0 && pair.left(colon) == config_.loginUser &&
+           PasswordVerifier::matchesText(config_.loginVerifier, pair.mid(colon + 1));
 }
 
 void BoardServer::routes() {

@@ -30,7 +30,7 @@ TEST(BoardBrowser, FloorStationProductCsvAndSilenceInChromium) {
     server.query(QStringLiteral("CREATE ROLE board LOGIN PASSWORD '%1' IN ROLE central_reader")
                      .arg(kReaderPassword));
     std::vector<std::unique_ptr<StationProcess>> stations;
-    for (const QString name : {QStringLiteral("line1"), QStringLiteral("line2")}) {
+    for (const QString& name : {QStringLiteral("line1"), QStringLiteral("line2")}) {
         stations.push_back(std::make_unique<StationProcess>(name, server.settings()));
         ASSERT_TRUE(stations.back()->startTester(kFrontPanelStarts));
         stations.back()->startProgram();

@@ -44,15 +44,17 @@ wait = WebDriverWait(driver, 60, poll_frequency=0.1)
 
 
 def tile(station):
-    found = driver.find_elements(By.CSS_SELECTOR, '.tile[data-station="%s"]' % station)
-    return found[0] if found else None
+    """The station's tile as the page shows it now, read in one go (the floor redraws its tiles
+    on every live event, so elements found earlier go stale)."""
+    return driver.execute_script(
+        "const t = [...document.querySelectorAll('.tile')].find((e) => e.dataset.station === arguments[0]);"
+        "return t ? {state: t.dataset.state, cls: t.className, text: t.innerText,"
+        " tests: parseInt(t.querySelector('dd').textContent, 10)} : null;", station)
 
 
 def tests_today(station):
-    element = tile(station)
-    if element is None:
-        return -1
-    return int(element.find_element(By.CSS_SELECTOR, 'dd').text.split('（')[0])
+    found = tile(station)
+    return -1 if found is None else found['tests']
 
 
 def shot(name):
@@ -64,7 +66,7 @@ def shot(name):
 try:
     # 1. The floor shows both stations, online, once each has stored a test and beaten.
     driver.get(url)
-    wait.until(lambda d: all(tile(s) is not None and tile(s).get_attribute('data-state') != 'silent'
+    wait.until(lambda d: all(tile(s) is not None and tile(s)['state'] != 'silent'
                              and tests_today(s) >= 1 for s in ('line1', 'line2')))
     wait.until(lambda d: d.find_element(By.ID, 'live').get_attribute('class') == 'on')
     step('floor shows line1 and line2 online')
@@ -74,37 +76,37 @@ try:
     seen = tests_today('line1')
     wait.until(lambda d: tests_today('line1') > seen)
     wait.until(lambda d: tests_today('line1') == int(psql(
-        "SELECT count(*) FROM record WHERE station = 'line1' AND testdate = to_char(now(), 'YYYY-MM-DD')")))
+        "SELECT count(*) FROM record WHERE station = 'line1' AND testdate = to_char(now(), 'YYYYMMDD')")))
     assert driver.execute_script('return window.__sameLoad === true;'), 'the page was reloaded'
     step('a new test of line1 appeared live (%d -> %d)' % (seen, tests_today('line1')))
 
     # 3. A barcode holding markup shows as text; its script never runs.
     psql("INSERT INTO record (station, mainid, testdate, testtime, productbarcode, productname, "
-         "allpass, kind1, pass1) VALUES ('line1', 'markup', to_char(now(), 'YYYY-MM-DD'), "
+         "allpass, kind1, pass1) VALUES ('line1', 'markup', to_char(now(), 'YYYYMMDD'), "
          "to_char(now(), 'HH24:MI:SS'), :'v1', '夹具', false, 3, false)", MARKUP)
-    wait.until(lambda d: MARKUP in tile('line1').text)
+    wait.until(lambda d: MARKUP in tile('line1')['text'])
     assert not driver.find_elements(By.ID, 'bold'), 'markup was rendered'
     assert driver.execute_script('return window.__xss === undefined;'), 'a script ran'
-    assert '耐压' in tile('line1').text, 'the failed item is not named'
+    assert '耐压' in tile('line1')['text'], 'the failed item is not named'
     step('a barcode holding markup shows as text, with its failed item')
     shot('board-floor')
 
     # 4. The station view: its last 50 tests, newest first, as the database has them.
-    tile('line1').click()
+    driver.get(url + '#station=line1')
     wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, '#station-tests tr.test-row'))
-    rows = driver.find_elements(By.CSS_SELECTOR, '#station-tests tr.test-row')
-    shown = [int(r.get_attribute('data-id')) for r in rows]
+    shown = driver.execute_script(
+        "return [...document.querySelectorAll('#station-tests tr.test-row')].map((r) => +r.dataset.id);")
     in_db = [int(i) for i in psql(
         "SELECT id FROM record WHERE station = 'line1' ORDER BY id DESC LIMIT 100").split('\n')]
-    total = int(psql("SELECT count(*) FROM record WHERE station = 'line1'"))
+    total = int(psql("SELECT count(*) FROM record WHERE station = 'line1' AND id <= %d" % shown[0]))
     assert shown == sorted(shown, reverse=True), shown[:5]
     assert set(shown) <= set(in_db), (shown[:5], in_db[:5])
     assert shown == [i for i in in_db if shown[-1] <= i <= shown[0]], 'a test is missing'
     assert len(shown) == min(50, total), (len(shown), total)
     assert driver.find_elements(By.CSS_SELECTOR, '#hour-chart rect'), 'no hour chart'
     newest = int(shown[0])
-    wait.until(lambda d: int(d.find_elements(By.CSS_SELECTOR, '#station-tests tr.test-row')[0]
-                             .get_attribute('data-id')) > newest)
+    wait.until(lambda d: d.execute_script(
+        "return parseInt(document.querySelector('#station-tests tr.test-row').dataset.id, 10);") > newest)
     step('station view lists line1 tests as the database has them and takes new ones live')
     shot('board-station')
 
@@ -132,7 +134,7 @@ try:
 
     # 6. The CSV of the day: the query window's cells, a formula shown as text.
     psql("INSERT INTO record (station, mainid, testdate, testtime, productbarcode, allpass) "
-         "VALUES ('line2', 'formula', to_char(now(), 'YYYY-MM-DD'), to_char(now(), 'HH24:MI:SS'), "
+         "VALUES ('line2', 'formula', to_char(now(), 'YYYYMMDD'), to_char(now(), 'HH24:MI:SS'), "
          ":'v1', true)", FORMULA)
     driver.get(url + '#')
     wait.until(lambda d: d.find_elements(By.ID, 'csv-link'))
@@ -143,7 +145,7 @@ try:
     assert text.startswith('mainid,'), text[:40]
     assert '\r\n' in text
     assert '"\'=HYPERLINK(""http://x"")"' in text, 'the formula cell is not neutralised'
-    day_rows = int(psql("SELECT count(*) FROM record WHERE testdate = to_char(now(), 'YYYY-MM-DD')"))
+    day_rows = int(psql("SELECT count(*) FROM record WHERE testdate = to_char(now(), 'YYYYMMDD')"))
     assert text.count('\r\n') >= day_rows + 1, (text.count('\r\n'), day_rows)
     step('CSV of the day: %d rows, formula neutralised' % day_rows)
 
@@ -152,11 +154,18 @@ try:
     driver.execute_script('window.__sameLoad = true;')
     open(stop_file, 'w').close()
     WebDriverWait(driver, silent_after + 60, poll_frequency=0.2).until(
-        lambda d: tile('line2').get_attribute('data-state') == 'silent')
-    assert 'grey' in tile('line2').get_attribute('class')
-    assert tile('line1').get_attribute('data-state') != 'silent'
+        lambda d: tile('line2')['state'] == 'silent')
+    assert 'grey' in tile('line2')['cls']
+    assert tile('line1')['state'] != 'silent'
     assert driver.execute_script('return window.__sameLoad === true;')
     step('line2 turned grey after its heartbeat stopped')
     shot('board-floor-silent')
+except Exception:
+    # What the board and the database held when a check failed.
+    step('floor: ' + urllib.request.urlopen(url + 'api/floor', timeout=30).read().decode('utf-8'))
+    step('database: ' + psql("SELECT station || ' ' || count(*) FROM record GROUP BY station") +
+         ' / ' + psql("SELECT station || ' ' || last_seen FROM station_status"))
+    shot('board-failure')
+    raise
 finally:
     driver.quit()

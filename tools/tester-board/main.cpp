@@ -1,5 +1,5 @@
 // tester-board: the quality board, a web page of every station's tests, live, read from the
-// central database. Usage: tester-board [--config FILE] [--version]
+// central database. Usage: tester-board [--config FILE | --hash-password | --version]
 #include "board/BoardConfig.h"
 #include "board/BoardServer.h"
 #include "board/ConnectionPool.h"
@@ -7,9 +7,11 @@
 #include "board/LiveFeed.h"
 #include "common/AppError.h"
 #include "common/BuildVersion.h"
+#include "platform/PasswordVerifier.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTextStream>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -21,7 +23,7 @@ const QString kDefaultConfig = QStringLiteral("/etc/tester-board/tester-board.co
 constexpr int kPoolConnections = 4;
 
 int usage() {
-    std::fprintf(stderr, "usage: tester-board [--config FILE] [--version]\n");
+    std::fprintf(stderr, "usage: tester-board [--config FILE | --hash-password | --version]\n");
     return 2;
 }
 } // namespace
@@ -34,6 +36,15 @@ int main(int argc, char** argv) {
         if (args[i] == QLatin1String("--version")) {
             std::printf("%s\n",
                         BuildVersion::line(QStringLiteral("tester-board")).toUtf8().constData());
+            return 0;
+        }
+        // The login's verifier for the config file, from a password read on standard input.
+        if (args[i] == QLatin1String("--hash-password")) {
+            const QString password = QTextStream(stdin).readLine();
+            if (password.isEmpty()) {
+                return usage();
+            }
+            std::printf("%s\n", PasswordVerifier::toText(password).toUtf8().constData());
             return 0;
         }
         if (args[i] == QLatin1String("--config") && i + 1 < args.size()) {

@@ -26,6 +26,7 @@
   }
   const verdict = (pass) => el('span', { class: pass ? 'pass' : 'fail' }, pass ? '合格' : '不合格');
   const product = (t) => t.barcode || t.productno || '（无条码）';
+  const day = (d) => /^\d{8}$/.test(d) ? d.slice(0, 4) + '-' + d.slice(4, 6) + '-' + d.slice(6) : d;
   const percent = (a, b) => b > 0 ? (100 * a / b).toFixed(1) + '%' : '—';
 
   async function getJson(url) {
@@ -91,7 +92,7 @@
   // ---- one station ----
   function testRow(t, fresh) {
     const tr = el('tr', { class: 'test-row' + (fresh ? ' new' : '') },
-      el('td', null, t.date + ' ' + t.time), el('td', { class: 'product' }, product(t)),
+      el('td', null, day(t.date) + ' ' + t.time), el('td', { class: 'product' }, product(t)),
       el('td', null, t.name), el('td', null, verdict(t.pass)), el('td', null, t.failed));
     tr.dataset.id = String(t.id);
     return tr;
@@ -129,7 +130,7 @@
       el('h2', null, '工位 ', el('span', { id: 'station-name' }, data.station)),
       el('div', { class: 'row' },
         el('div', { class: 'panel' }, el('div', null, '今日每小时合格率'), hourChart(data.byHour)),
-        el('div', { class: 'panel' }, el('div', null, '本班不合格项目（', data.shiftFrom, ' 起）'), items)),
+        el('div', { class: 'panel' }, el('div', null, '本班不合格项目（', data.shiftFrom.replace('T', ' '), ' 起）'), items)),
       el('table', null, el('thead', null, el('tr', null, ...['时间', '条码/编号', '产品名称', '结论', '不合格项目'].map((h) => el('th', null, h)))), stationTests));
   }
 
@@ -140,7 +141,7 @@
     for (const t of data.tests) {
       const readings = el('table', { class: 'readings' }, ...t.readings.map((r) => el('tr', null,
         el('td', null, r.item), el('td', null, r.output), el('td', null, r.measured), el('td', null, r.limits), el('td', null, r.time), el('td', null, verdict(r.pass)))));
-      const tr = el('tr', { class: 'test-row' }, el('td', null, t.station), el('td', null, t.date + ' ' + t.time),
+      const tr = el('tr', { class: 'test-row' }, el('td', null, t.station), el('td', null, day(t.date) + ' ' + t.time),
         el('td', { class: 'product' }, product(t)), el('td', null, t.name), el('td', null, verdict(t.pass)), el('td', null, readings));
       tr.dataset.id = String(t.id);
       body.append(tr);
