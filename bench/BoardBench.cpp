@@ -29,8 +29,8 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr auto kTestEvery = std::chrono::seconds(30);
-constexpr auto kBeatEvery = std::chrono::seconds(10);
+constexpr auto kTestEvery = std::chrono::milliseconds(30000);
+constexpr auto kBeatEvery = std::chrono::milliseconds(10000);
 
 struct Arrival {
     qint64 id;
