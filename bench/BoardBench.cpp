@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -136,6 +137,17 @@ long rssKb(qint64 pid) {
     return 0;
 }
 
+// Runs `step` with the count of steps before it, one every `gap`, until the stop.
+void paced(std::chrono::milliseconds gap, const std::atomic<bool>& stop,
+           const std::function<void(long)>& step) {
+    auto next = Clock::now();
+    for (long n = 0; !stop; ++n) {
+        std::this_thread::sleep_until(next);
+        next += gap;
+        step(n);
+    }
+}
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0;
@@ -197,11 +209,7 @@ int main(int argc, char** argv) {
     // heartbeats on another.
     std::thread inserts([&] {
         PgConnection db(settings);
-        const auto gap = kTestEvery / stations;
-        auto next = Clock::now();
-        for (long n = 0; !stop; ++n) {
-            std::this_thread::sleep_until(next);
-            next += gap;
+        paced(kTestEvery / stations, stop, [&](long n) {
             const QByteArray station = "station" + QByteArray::number(n % stations);
             const Clock::time_point at = Clock::now();
             const PgResult row = db.exec(
@@ -214,20 +222,16 @@ int main(int argc, char** argv) {
                  QByteArray(n % 17 == 0 ? "false" : "true")});
             const std::lock_guard lock(sentMutex);
             sent[row.text(0, 0).toLongLong()] = at;
-        }
+        });
     });
     std::thread beats([&] {
         PgConnection db(settings);
-        const auto gap = kBeatEvery / stations;
-        auto next = Clock::now();
-        for (long n = 0; !stop; ++n) {
-            std::this_thread::sleep_until(next);
-            next += gap;
+        paced(kBeatEvery / stations, stop, [&](long n) {
             db.exec(QStringLiteral("INSERT INTO station_status (station, outbox_waiting) "
                                    "VALUES ($1, 0) ON CONFLICT (station) DO UPDATE SET "
                                    "last_seen = now()"),
                     {"station" + QByteArray::number(n % stations)});
-        }
+        });
     });
 
     const qint64 pid = board.processId();

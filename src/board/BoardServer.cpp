@@ -105,6 +105,18 @@ void BoardServer::stop() {
 
 // HTTP basic authentication against the configured verifier; only over TLS does it keep the
 // password from the LAN, which the README says.
+// The view's JSON read on a pooled connection; a database that cannot answer is told as 503.
+void BoardServer::answerFromDatabase(httplib::Response& response,
+                                     const std::function<QJsonObject(PgConnection&)>& read) {
+    try {
+        QJsonObject answer;
+        pool_.with([&](PgConnection& db) { answer = read(db); });
+        answerJson(response, answer);
+    } catch (const PgError& error) {
+        refuse(response, 503, error.description());
+    }
+}
+
 bool BoardServer::allowed(const httplib::Request& request) const {
     if (config_.loginUser.isEmpty()) {
         return true;
@@ -151,21 +163,17 @@ void BoardServer::routes() {
 
     s.Get("/api/floor", [this](const httplib::Request&, httplib::Response& response) {
         const QDate today = LiveFeed::today();
-        try {
-            QJsonArray tiles;
-            // The sequence number before the read: a test stored meanwhile comes again live,
-            // and the page keeps whichever it saw last.
+        answerFromDatabase(response, [&](PgConnection& db) {
+            // The sequence number before the read: a test stored meanwhile comes again live, and
+            // the page keeps whichever it saw last.
             const uint64_t after = hub_.lastSequence();
-            pool_.with([&](PgConnection& db) { tiles = BoardQueries::floorTiles(db, today); });
-            answerJson(response,
-                       {{QStringLiteral("today"), today.toString(Qt::ISODate)},
-                        {QStringLiteral("silentAfter"), config_.silentAfterSeconds},
-                        {QStringLiteral("shifts"), static_cast<int>(config_.shiftStarts.size())},
-                        {QStringLiteral("after"), QString::number(after)},
-                        {QStringLiteral("tiles"), tiles}});
-        } catch (const PgError& error) {
-            refuse(response, 503, error.description());
-        }
+            return QJsonObject{
+                {QStringLiteral("today"), today.toString(Qt::ISODate)},
+                {QStringLiteral("silentAfter"), config_.silentAfterSeconds},
+                {QStringLiteral("shifts"), static_cast<int>(config_.shiftStarts.size())},
+                {QStringLiteral("after"), QString::number(after)},
+                {QStringLiteral("tiles"), BoardQueries::floorTiles(db, today)}};
+        });
     });
     s.Get("/api/station", [this](const httplib::Request& request, httplib::Response& response) {
         const std::optional<QString> name = parameter(request, "name");
@@ -174,16 +182,10 @@ void BoardServer::routes() {
             return;
         }
         const QDateTime now = QDateTime::currentDateTime();
-        try {
-            QJsonObject view;
-            pool_.with([&](PgConnection& db) {
-                view = BoardQueries::stationView(db, *name, now.date(),
-                                                 Shifts::around(config_.shiftStarts, now));
-            });
-            answerJson(response, view);
-        } catch (const PgError& error) {
-            refuse(response, 503, error.description());
-        }
+        answerFromDatabase(response, [&](PgConnection& db) {
+            return BoardQueries::stationView(db, *name, now.date(),
+                                             Shifts::around(config_.shiftStarts, now));
+        });
     });
     s.Get("/api/product", [this](const httplib::Request& request, httplib::Response& response) {
         const std::optional<QString> text = parameter(request, "q");
@@ -191,14 +193,8 @@ void BoardServer::routes() {
             refuse(response, 400, QStringLiteral("请输入条码或产品编号"));
             return;
         }
-        try {
-            QJsonObject history;
-            pool_.with(
-                [&](PgConnection& db) { history = BoardQueries::productHistory(db, *text); });
-            answerJson(response, history);
-        } catch (const PgError& error) {
-            refuse(response, 503, error.description());
-        }
+        answerFromDatabase(
+            response, [&](PgConnection& db) { return BoardQueries::productHistory(db, *text); });
     });
     s.Get("/api/csv", [this](const httplib::Request& request, httplib::Response& response) {
         const std::optional<QString> dateText = parameter(request, "date");

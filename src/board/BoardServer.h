@@ -2,14 +2,18 @@
 
 #include "board/BoardConfig.h"
 
+#include <QJsonObject>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class ConnectionPool;
+class PgConnection;
 class EventHub;
 namespace httplib {
 class Server;
 struct Request;
+struct Response;
 } // namespace httplib
 
 // The board's web side (cpp-httplib; the README's "Quality board" says why): the page and its
@@ -34,6 +38,8 @@ public:
 private:
     void routes();
     bool allowed(const httplib::Request& request) const;
+    void answerFromDatabase(httplib::Response& response,
+                            const std::function<QJsonObject(PgConnection&)>& read);
 
     const BoardConfig& config_;
     ConnectionPool& pool_;

@@ -6,15 +6,11 @@
 #include "central/PgError.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QStringList>
 #include <cstdio>
-#include <libpq-fe.h>
-#include <poll.h>
 #include <vector>
 
 namespace {
@@ -25,89 +21,6 @@ constexpr std::chrono::seconds kReconnectWait{2};
 std::string jsonOf(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
-
-// The listening connection, with the settings' parameters as PgConnection passes them (never
-// pasted into a connection string).
-class Listener {
-public:
-    explicit Listener(const CentralSettings& settings) {
-        const QByteArray host = settings.host.trimmed().toUtf8();
-        const QByteArray port = settings.port.trimmed().toUtf8();
-        const QByteArray database = settings.database.toUtf8();
-        const QByteArray user = settings.user.toUtf8();
-        const QByteArray password = settings.password.toUtf8();
-        const QByteArray sslmode = settings.sslmode.trimmed().toUtf8();
-        const QByteArray caFile = QFile::encodeName(settings.caFile.trimmed());
-        const char* keywords[] = {"host",
-                                  "port",
-                                  "dbname",
-                                  "user",
-                                  "password",
-                                  "sslmode",
-                                  "connect_timeout",
-                                  "keepalives_idle",
-                                  "application_name",
-                                  "client_encoding",
-                                  caFile.isEmpty() ? nullptr : "sslrootcert",
-                                  nullptr};
-        const char* values[] = {host.constData(),
-                                port.constData(),
-                                database.constData(),
-                                user.constData(),
-                                password.constData(),
-                                sslmode.constData(),
-                                "10",
-                                "30",
-                                "tester-board",
-                                "UTF8",
-                                caFile.constData(),
-                                nullptr};
-        conn_ = PQconnectdbParams(keywords, values, 0);
-        if (PQstatus(conn_) != CONNECTION_OK) {
-            const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
-            PQfinish(conn_);
-            conn_ = nullptr;
-            throw PgError(PgError::kConnectionFailed,
-                          QStringLiteral("不能连接中心数据库：") + message);
-        }
-        PGresult* result = PQexec(conn_, "LISTEN record_stored");
-        const bool listening = PQresultStatus(result) == PGRES_COMMAND_OK;
-        PQclear(result);
-        if (!listening) {
-            throw PgError(PgError::kStatementFailed, QString::fromUtf8(PQerrorMessage(conn_)));
-        }
-    }
-    ~Listener() { PQfinish(conn_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    // Waits up to `timeout` for notifications; adds the ids they carry. False when the
-    // connection broke.
-    bool wait(std::chrono::milliseconds timeout, std::vector<qint64>& ids) {
-        pollfd socket{PQsocket(conn_), POLLIN, 0};
-        if (socket.fd < 0) {
-            return false;
-        }
-        if (::poll(&socket, 1, static_cast<int>(timeout.count())) < 0) {
-            return true;
-        }
-        if (PQconsumeInput(conn_) == 0) {
-            return false;
-        }
-        while (PGnotify* note = PQnotifies(conn_)) {
-            bool ok = false;
-            const qint64 id = QByteArray(note->extra).toLongLong(&ok);
-            if (ok) {
-                ids.push_back(id);
-            }
-            PQfreemem(note);
-        }
-        return PQstatus(conn_) == CONNECTION_OK;
-    }
-
-private:
-    pg_conn* conn_ = nullptr;
-};
 
 } // namespace
 
@@ -155,7 +68,8 @@ void LiveFeed::run() {
 // One connection's life: false when it could not be made or broke.
 bool LiveFeed::listenOnce() {
     try {
-        Listener listener(settings_);
+        PgConnection listener(settings_);
+        listener.exec(QStringLiteral("LISTEN record_stored"));
         PgConnection reader(settings_);
         auto nextStatus = std::chrono::steady_clock::now();
         while (!stop_) {
@@ -167,12 +81,17 @@ bool LiveFeed::listenOnce() {
                             {QStringLiteral("silentAfter"), silentAfter_},
                             {QStringLiteral("stations"), BoardQueries::heartbeats(reader)}}));
             }
-            std::vector<qint64> ids;
             const auto wait = std::min<std::chrono::milliseconds>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(nextStatus - now),
                 std::chrono::milliseconds(250));
-            if (!listener.wait(std::max(wait, std::chrono::milliseconds(1)), ids)) {
-                return false;
+            std::vector<qint64> ids;
+            for (const QByteArray& payload : listener.waitForNotifications(
+                     static_cast<int>(std::max<qint64>(wait.count(), 1)))) {
+                bool ok = false;
+                const qint64 id = payload.toLongLong(&ok);
+                if (ok) {
+                    ids.push_back(id);
+                }
             }
             if (ids.empty()) {
                 continue;
