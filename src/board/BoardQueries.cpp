@@ -5,7 +5,6 @@
 #include "common/ItemKind.h"
 #include "query/CsvWriter.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <utility>
 
@@ -274,35 +273,36 @@ QJsonArray heartbeats(PgConnection& db) {
     return beats;
 }
 
-QByteArray csv(PgConnection& db, const Span& span) {
+std::optional<qint64> csvPart(PgConnection& db, const Span& span, qint64 afterId, bool header,
+                              CsvWriter& writer) {
     const PgResult rows =
         db.exec(QStringLiteral("SELECT * FROM record r WHERE r.testdate IN ($1, $2)"
                                " AND r.testdate || ' ' || r.testtime >= $3"
-                               " AND r.testdate || ' ' || r.testtime < $4 ORDER BY r.id LIMIT %1")
-                    .arg(kCsvRows),
+                               " AND r.testdate || ' ' || r.testtime < $4 AND r.id > $5"
+                               " ORDER BY r.id LIMIT %1")
+                    .arg(kCsvBatch),
                 {span.from.date().toString(QLatin1String(kDate)).toUtf8(),
                  span.to.addSecs(-1).date().toString(QLatin1String(kDate)).toUtf8(),
                  span.from.toString(QLatin1String(kStamp)).toUtf8(),
-                 span.to.toString(QLatin1String(kStamp)).toUtf8()});
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    CsvWriter writer(buffer);
-    // The server's id is its own; the record's columns, the station and the receive time are
-    // what the export carries.
+                 span.to.toString(QLatin1String(kStamp)).toUtf8(), QByteArray::number(afterId)});
+    // The server's own id closes the row; it is no column of a record.
     const int columns = rows.columns() - 1;
-    for (int column = 0; column < columns; ++column) {
-        writer.field(rows.name(column));
+    if (header) {
+        for (int column = 0; column < columns; ++column) {
+            writer.field(rows.name(column));
+        }
+        writer.endRow();
     }
-    writer.endRow();
     for (int row = 0; row < rows.rows(); ++row) {
         for (int column = 0; column < columns; ++column) {
             writer.field(rows.text(row, column));
         }
         writer.endRow();
     }
-    writer.finish();
-    return bytes;
+    if (rows.rows() == 0) {
+        return std::nullopt;
+    }
+    return rows.text(rows.rows() - 1, columns).toLongLong();
 }
 
 } // namespace BoardQueries

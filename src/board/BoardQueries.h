@@ -7,8 +7,10 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
+class CsvWriter;
 class PgConnection;
 
 // What the board's views read from the central database. Every value from a request reaches the
@@ -17,7 +19,8 @@ namespace BoardQueries {
 
 inline constexpr int kStationTests = 50;
 inline constexpr int kProductTests = 500;
-inline constexpr int kCsvRows = 200000;
+// Rows of the CSV read at a time: a day of a hundred stations streams without being held.
+inline constexpr int kCsvBatch = 2000;
 // A search text or station name longer than this is no barcode or station.
 inline constexpr int kLongestText = 200;
 
@@ -39,8 +42,11 @@ QJsonObject stationView(PgConnection& db, const QString& station, const QDate& t
 QJsonObject productHistory(PgConnection& db, const QString& text);
 // The heartbeats: station, seconds since last heard, outbox rows waiting, line state, version.
 QJsonArray heartbeats(PgConnection& db);
-// Every record of the span as CSV (the query window's export: BOM, CRLF, RFC 4180, neutralised
-// formula cells), oldest first, all 66 columns and the station and receive time.
-QByteArray csv(PgConnection& db, const Span& span);
+// The next part of the CSV of the span (the query window's export: BOM, CRLF, RFC 4180,
+// neutralised formula cells): at most kCsvBatch records after record id `afterId`, oldest first,
+// their 66 columns, the station, the digest and the receive time, after the column names when
+// `header`. The id of the last record written; nothing when none was left.
+std::optional<qint64> csvPart(PgConnection& db, const Span& span, qint64 afterId, bool header,
+                              CsvWriter& writer);
 
 } // namespace BoardQueries

@@ -8,7 +8,9 @@
 #include "board/Shifts.h"
 #include "central/PgError.h"
 #include "platform/PasswordVerifier.h"
+#include "query/CsvWriter.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +49,12 @@ std::optional<QString> parameter(const httplib::Request& request, const char* na
         return std::nullopt;
     }
     return text;
+}
+
+// The CSV writer writes its byte-order mark when it is made, so its buffer opens before it.
+QIODevice& openedForWriting(QBuffer& buffer) {
+    buffer.open(QIODevice::WriteOnly);
+    return buffer;
 }
 
 } // namespace
@@ -207,24 +215,54 @@ void BoardServer::routes() {
         QString name = date.toString(QStringLiteral("yyyyMMdd"));
         if (const std::optional<QString> shift = parameter(request, "shift")) {
             bool ok = false;
+            const int number = shift->toInt(&ok);
             const std::optional<BoardQueries::Span> chosen =
-                Shifts::of(config_.shiftStarts, date, shift->toInt(&ok) - 1);
+                Shifts::of(config_.shiftStarts, date, number - 1);
             if (!ok || !chosen) {
                 refuse(response, 400, QStringLiteral("班次无效"));
                 return;
             }
             span = *chosen;
-            name += QStringLiteral("-shift%1").arg(*shift);
+            name += QStringLiteral("-shift%1").arg(number);
         }
-        try {
+        response.set_header("Content-Disposition",
+                            ("attachment; filename=\"tests-" + name + ".csv\"").toStdString());
+        response.set_header("Cache-Control", "no-store");
+        // Streamed a batch of rows at a time, each read on a pooled connection given back between
+        // batches; a database that fails midway cuts the download, which the browser tells.
+        struct CsvStream {
+            CsvStream() : buffer(&bytes), writer(openedForWriting(buffer)) {}
             QByteArray bytes;
-            pool_.with([&](PgConnection& db) { bytes = BoardQueries::csv(db, span); });
-            response.set_header("Content-Disposition",
-                                ("attachment; filename=\"tests-" + name + ".csv\"").toStdString());
-            response.set_content(bytes.toStdString(), "text/csv; charset=utf-8");
-        } catch (const PgError& error) {
-            refuse(response, 503, error.description());
-        }
+            QBuffer buffer;
+            CsvWriter writer;
+            qint64 after = 0;
+            bool header = true;
+        };
+        auto stream = std::make_shared<CsvStream>();
+        response.set_chunked_content_provider(
+            "text/csv; charset=utf-8", [this, stream, span](size_t, httplib::DataSink& sink) {
+                std::optional<qint64> last;
+                try {
+                    pool_.with([&](PgConnection& db) {
+                        last = BoardQueries::csvPart(db, span, stream->after, stream->header,
+                                                     stream->writer);
+                    });
+                    stream->writer.finish();
+                } catch (const AppError&) {
+                    return false;
+                }
+                stream->header = false;
+                const bool written = sink.write(stream->bytes.constData(),
+                                                static_cast<size_t>(stream->bytes.size()));
+                stream->bytes.clear();
+                stream->buffer.seek(0);
+                if (!last) {
+                    sink.done();
+                } else {
+                    stream->after = *last;
+                }
+                return written;
+            });
     });
 
     // The live stream: each event carries its sequence number as its id, so a browser that
