@@ -10,6 +10,8 @@
   let current = { kind: 'floor' };
   let stationTests = null;   // tbody of the station view
   let firstAfter = null;     // the live stream starts after the first view's read
+  let pending = null;        // live events that came while a view was being read
+  let routes = 0;            // the latest view asked for; an older read that ends late is dropped
 
   function el(tag, attrs, ...children) {
     const node = document.createElement(tag);
@@ -152,23 +154,38 @@
   }
 
   // ---- routing and the live stream ----
+  // A view's read and a live test can cross: what came meanwhile is kept and laid over the view
+  // once it stands, each test in its place by id, each tile only if it is newer.
   async function route() {
     const hash = decodeURIComponent(location.hash.slice(1));
+    const mine = ++routes;
     stationTests = null;
+    pending = [];
     try {
       if (hash.startsWith('station=')) { current = { kind: 'station', name: hash.slice(8) }; await showStation(current.name); }
       else if (hash.startsWith('product=')) { current = { kind: 'product', text: hash.slice(8) }; await showProduct(current.text); }
       else { current = { kind: 'floor' }; await showFloor(); }
       document.body.dataset.view = current.kind;
     } catch (error) { showError(error); }
+    if (mine !== routes) return;
+    const missed = pending;
+    pending = null;
+    missed.forEach(onTests);
   }
+  const lastId = (tile) => tile && tile.last ? tile.last.id : 0;
   function onTests(event) {
-    if (floor) for (const tile of event.tiles) floor.tiles.set(tile.station, tile);
+    if (pending) { pending.push(event); return; }
+    if (floor) {
+      for (const tile of event.tiles) {
+        if (lastId(tile) >= lastId(floor.tiles.get(tile.station))) floor.tiles.set(tile.station, tile);
+      }
+    }
     if (current.kind === 'floor') renderTiles();
     if (current.kind === 'station' && stationTests) {
       for (const t of event.tests) {
         if (t.station !== current.name || stationTests.querySelector('tr[data-id="' + t.id + '"]')) continue;
-        stationTests.prepend(testRow(t, true));
+        const below = [...stationTests.children].find((row) => Number(row.dataset.id) < t.id);
+        stationTests.insertBefore(testRow(t, true), below || null);
         while (stationTests.children.length > 50) stationTests.lastChild.remove();
       }
     }
