@@ -28,6 +28,7 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
         const std::lock_guard lock(senderMutex_);
         sender_.reset();
     }
+    heartbeat_.reset();
     if (!settings.enabled) {
         saving.setStoreStep({});
         emit statusLine(QString());

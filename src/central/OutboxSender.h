@@ -11,12 +11,12 @@
 #include <mutex>
 #include <thread>
 
+class StationHeartbeat;
+
 // Sends the outbox to the central database on a thread of its own, so that neither the window
 // nor the end-of-test worker ever waits for the network. After a failure it waits before the
 // next attempt, twice as long each time up to a limit; records stored meanwhile only update the
 // count shown. The status is told from the sending thread and reaches the window queued.
-class StationHeartbeat;
-
 class OutboxSender : public QObject {
     Q_OBJECT
 public:

@@ -17,6 +17,13 @@ constexpr int DigestBytes = 32;
 // is trusted up to this one.
 constexpr int Iterations = 4096;
 
+QByteArray freshSalt() {
+    QByteArray salt(SaltBytes, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
+                                          SaltBytes / int(sizeof(quint32)));
+    return salt;
+}
+
 bool equalInConstantTime(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size()) {
         return false;
@@ -30,9 +37,7 @@ bool equalInConstantTime(const QByteArray& a, const QByteArray& b) {
 } // namespace
 
 void PasswordVerifier::store(sqlite3* db, const QString& password) {
-    QByteArray salt(SaltBytes, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
-                                          SaltBytes / int(sizeof(quint32)));
+    const QByteArray salt = freshSalt();
     SqliteStatement(db,
                     QStringLiteral("CREATE TABLE %1 (algorithm TEXT NOT NULL, iterations INTEGER "
                                    "NOT NULL, salt BLOB NOT NULL, digest BLOB NOT NULL)")
@@ -67,9 +72,7 @@ bool PasswordVerifier::matches(sqlite3* db, const QString& password) {
 }
 
 QString PasswordVerifier::toText(const QString& password) {
-    QByteArray salt(SaltBytes, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
-                                          SaltBytes / int(sizeof(quint32)));
+    const QByteArray salt = freshSalt();
     return QStringList{QString::fromLatin1(Algorithm), QString::number(Iterations),
                        QString::fromLatin1(salt.toBase64()),
                        QString::fromLatin1(digest(password, salt, Iterations).toBase64())}
