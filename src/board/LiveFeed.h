@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <atomic>
-#include <functional>
 #include <thread>
 
 class EventHub;
