@@ -10,7 +10,11 @@ if(NOT shipped_from_programs STREQUAL "../share/tester")
                       "as they will when installed, not in ${shipped_from_programs}")
 endif()
 
-install(TARGETS tester_app tester-sim transfer-decode RUNTIME DESTINATION bin)
+install(TARGETS tester_app tester-sim transfer-decode tester-board RUNTIME DESTINATION bin)
+# The quality board's service (installed, never enabled by the package) and its config, which the
+# package's postinst lays out as /etc/tester-board/tester-board.conf (mode 600) when it is missing.
+install(FILES ${PROJECT_SOURCE_DIR}/data/tester-board.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/data/tester-board.conf DESTINATION share/tester-board)
 # Everything the build made for shipping: the databases, the templates and the guide, and any
 # file added to them later without another rule here.
 install(DIRECTORY ${TESTER_SHIPPED_DIR}/ DESTINATION share/tester

@@ -17,7 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 Keeps the parameter groups of the tester, runs tests with live item results, stores the test
 records in a database and an Excel workbook, sends them to an FTP server, and queries and prints
 them. Comes with tester-sim, a simulated tester on a pseudo-terminal, and transfer-decode, the
-receiving side's decoder of transferred records.")
+receiving side's decoder of transferred records, and tester-board, the quality board: every
+station's tests live in a browser, read from the central database (its systemd unit is installed,
+not enabled).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -27,4 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# The quality board's config is laid out in /etc on installation and taken away on purge.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/data/debian/postinst ${PROJECT_SOURCE_DIR}/data/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

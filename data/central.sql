@@ -108,6 +108,8 @@ CREATE INDEX IF NOT EXISTS record_productbarcode ON record (productbarcode);
 CREATE INDEX IF NOT EXISTS record_testdate ON record (testdate);
 CREATE INDEX IF NOT EXISTS record_allpass ON record (allpass);
 CREATE INDEX IF NOT EXISTS record_station ON record (station);
+-- The quality board: a station's newest tests.
+CREATE INDEX IF NOT EXISTS record_station_id ON record (station, id);
 
 -- The version of this schema, kept below.
 CREATE TABLE IF NOT EXISTS schema_version (
@@ -134,6 +136,44 @@ CREATE POLICY record_insert_own_station ON record FOR INSERT
 DROP POLICY IF EXISTS record_read ON record;
 CREATE POLICY record_read ON record FOR SELECT USING (true);
 
+-- The quality board (tester-board) is told of every stored record without reading the table
+-- over and over: each row committed raises notification "record_stored" carrying its id.
+-- PostgreSQL delivers it at the commit, so the board never sees a row that is not there.
+CREATE OR REPLACE FUNCTION record_stored_notify() RETURNS trigger
+  LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('record_stored', NEW.id::text);
+  RETURN NULL;
+END
+$$;
+DROP TRIGGER IF EXISTS record_stored ON record;
+CREATE TRIGGER record_stored AFTER INSERT ON record
+  FOR EACH ROW EXECUTE FUNCTION record_stored_notify();
+
+-- Each station's heartbeat, written by its sender every 10 s: when it was last heard, how many
+-- records wait in its outbox, the state of its tester line and its program version. A station
+-- writes only its own rows (the station names station_role gives its role), as for records.
+CREATE TABLE IF NOT EXISTS station_status (
+  station TEXT PRIMARY KEY,
+  last_seen TIMESTAMPTZ NOT NULL DEFAULT now(),
+  outbox_waiting BIGINT NOT NULL DEFAULT 0,
+  line_state TEXT NOT NULL DEFAULT '',
+  program_version TEXT NOT NULL DEFAULT ''
+);
+ALTER TABLE station_status ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS station_status_insert_own ON station_status;
+CREATE POLICY station_status_insert_own ON station_status FOR INSERT
+  WITH CHECK (EXISTS (SELECT 1 FROM station_role s
+                      WHERE s.role_name = current_user AND s.station = station_status.station));
+DROP POLICY IF EXISTS station_status_update_own ON station_status;
+CREATE POLICY station_status_update_own ON station_status FOR UPDATE
+  USING (EXISTS (SELECT 1 FROM station_role s
+                 WHERE s.role_name = current_user AND s.station = station_status.station))
+  WITH CHECK (EXISTS (SELECT 1 FROM station_role s
+                      WHERE s.role_name = current_user AND s.station = station_status.station));
+DROP POLICY IF EXISTS station_status_read ON station_status;
+CREATE POLICY station_status_read ON station_status FOR SELECT USING (true);
+
 -- The group roles need a role with CREATEROLE (or a superuser); a role that may create the
 -- tables but not roles leaves them to the administrator's run of this file.
 DO $$
@@ -151,21 +191,22 @@ BEGIN
     CREATE ROLE central_reader NOLOGIN;
   END IF;
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'central_station') THEN
-    REVOKE ALL ON record, station_role, schema_version FROM central_station;
+    REVOKE ALL ON record, station_role, schema_version, station_status FROM central_station;
     GRANT INSERT, SELECT ON record TO central_station;
+    GRANT INSERT, UPDATE, SELECT ON station_status TO central_station;
     GRANT USAGE ON SEQUENCE record_id_seq TO central_station;
     GRANT SELECT ON station_role, schema_version TO central_station;
   END IF;
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'central_reader') THEN
-    REVOKE ALL ON record, station_role, schema_version FROM central_reader;
-    GRANT SELECT ON record, schema_version TO central_reader;
+    REVOKE ALL ON record, station_role, schema_version, station_status FROM central_reader;
+    GRANT SELECT ON record, schema_version, station_status TO central_reader;
   END IF;
 END
 $$;
 
 -- The version of this schema; a program that finds a newer one leaves it alone.
 INSERT INTO schema_version (version)
-  SELECT 3 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
-UPDATE schema_version SET version = 3 WHERE version < 3;
+  SELECT 4 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+UPDATE schema_version SET version = 4 WHERE version < 4;
 
 COMMIT;

@@ -2,6 +2,8 @@
 
 #include "central/OutboxRecording.h"
 #include "central/OutboxSender.h"
+#include "central/StationHeartbeat.h"
+#include "common/BuildVersion.h"
 #include "platform/OrderedJobRunner.h"
 #include "records/RecordSaving.h"
 #include "records/TestRecord.h"
@@ -37,6 +39,7 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
                         OrderedJobRunner& worker) {
     settings_ = settings;
     retireSender();
+    heartbeat_.reset();
     const quint64 number = ++senderNumber_;
     if (!settings.enabled) {
         saving.setStoreStep({});
@@ -58,6 +61,9 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
     auto sender = std::make_unique<OutboxSender>(
         settings, OutboxSender::Place{outboxPath, templatePath, databasePassword_},
         OutboxSender::Backoff{});
+    heartbeat_ = std::make_shared<StationHeartbeat>(settings, BuildVersion::text());
+    heartbeat_->setLineState(lineState_);
+    sender->setHeartbeat(heartbeat_);
     connect(sender.get(), &OutboxSender::statusChanged, this,
             [this, number](const CentralStatus& status) {
                 if (number == senderNumber_) {
@@ -69,6 +75,13 @@ void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
     const std::lock_guard lock(senderMutex_);
     sender_ = std::move(sender);
     sender_->start();
+}
+
+void CentralLink::setLineState(const QString& state) {
+    lineState_ = state;
+    if (heartbeat_) {
+        heartbeat_->setLineState(state);
+    }
 }
 
 void CentralLink::wakeSender() {

@@ -11,6 +11,7 @@
 
 class OrderedJobRunner;
 class OutboxSender;
+class StationHeartbeat;
 class RecordSaving;
 
 // A station's link to the central database for the whole run: the outbox's part in every save,
@@ -29,6 +30,8 @@ public:
     // alone and the sender stops.
     void start(const CentralSettings& settings, RecordSaving& saving, OrderedJobRunner& worker);
     const CentralSettings& settings() const { return settings_; }
+    // The tester line's state, as the main window shows it, for the station's heartbeat.
+    void setLineState(const QString& state);
 
 signals:
     // The status line for the main window; empty while sending is off.
@@ -52,4 +55,6 @@ private:
     // Replaced senders, told to stop and never waited for on the window thread: each is freed
     // once its thread has ended, and the last ones when the link ends (at exit).
     std::vector<std::unique_ptr<OutboxSender>> retired_;
+    QString lineState_;
+    std::shared_ptr<StationHeartbeat> heartbeat_;
 };

@@ -2,6 +2,7 @@
 
 #include "central/Outbox.h"
 #include "central/OutboxDrain.h"
+#include "central/StationHeartbeat.h"
 #include "common/AppError.h"
 
 #include <memory>
@@ -81,11 +82,15 @@ void OutboxSender::run() {
             emit recordSetAside(description);
         }
         emit statusChanged(drain->status());
+        if (heartbeat_) {
+            heartbeat_->beatIfDue(drain->status().waiting);
+        }
         if (step == OutboxDrain::Step::Sent) {
             delay = backoff_.first;
         } else if (step == OutboxDrain::Step::Empty) {
             delay = backoff_.first;
-            waitUntil(Clock::now() + kIdleLook);
+            waitUntil(heartbeat_ ? std::min(Clock::now() + kIdleLook, heartbeat_->nextDue())
+                                 : Clock::now() + kIdleLook);
         } else {
             // Records stored during the back-off are counted, not sent, until it has passed.
             const Clock::time_point retry = Clock::now() + delay;

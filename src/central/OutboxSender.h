@@ -9,8 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+class StationHeartbeat;
 
 // Sends the outbox to the central database on a thread of its own, so that neither the window
 // nor the end-of-test worker ever waits for the network. After a failure it waits before the
@@ -41,6 +44,10 @@ public:
     void requestStop();
     // The thread has ended: destroying the sender waits for nothing.
     bool hasEnded() const { return ended_; }
+    // Before start(): the station's heartbeat, written between batches when due.
+    void setHeartbeat(std::shared_ptr<StationHeartbeat> heartbeat) {
+        heartbeat_ = std::move(heartbeat);
+    }
     // From any thread: a record was added to the outbox.
     void wake();
 
@@ -64,5 +71,6 @@ private:
     std::condition_variable changed_;
     bool woken_ = false;
     bool stop_ = false;
+    std::shared_ptr<StationHeartbeat> heartbeat_;
     std::thread thread_;
 };

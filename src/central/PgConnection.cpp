@@ -212,6 +212,21 @@ PgResult PgConnection::checked(pg_result* raw) {
                   state != nullptr ? QByteArray(state) : QByteArray());
 }
 
+std::vector<QByteArray> PgConnection::waitForNotifications(int timeoutMs) {
+    pollfd socket{PQsocket(conn_), POLLIN, 0};
+    if (socket.fd < 0 || (::poll(&socket, 1, timeoutMs) > 0 && PQconsumeInput(conn_) == 0) ||
+        isBroken()) {
+        throw PgError(PgError::kConnectionFailed, QStringLiteral("与中心数据库的连接中断：") +
+                                                      messageOf(PQerrorMessage(conn_)));
+    }
+    std::vector<QByteArray> payloads;
+    while (PGnotify* note = PQnotifies(conn_)) {
+        payloads.emplace_back(note->extra);
+        PQfreemem(note);
+    }
+    return payloads;
+}
+
 bool PgConnection::isBroken() const {
     return PQstatus(conn_) != CONNECTION_OK;
 }

@@ -37,6 +37,11 @@ public:
     // Statements of the program's own script text, without parameters, in one round trip.
     void run(const QString& script);
 
+    // For a connection that has LISTENed: waits up to `timeoutMs` for the server and returns the
+    // payloads of the notifications that came, in order. Raises PgError when the connection
+    // broke.
+    std::vector<QByteArray> waitForNotifications(int timeoutMs);
+
     bool isBroken() const;
     // Whether the connection is encrypted.
     bool usesTls() const;

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QStringList>
 
 namespace {
 constexpr auto Algorithm = "pbkdf2-hmac-sha256";
@@ -15,6 +16,13 @@ constexpr int DigestBytes = 32;
 // while making each guess against a copied file cost the same. Stored per file; a file's count
 // is trusted up to this one.
 constexpr int Iterations = 4096;
+
+QByteArray freshSalt() {
+    QByteArray salt(SaltBytes, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
+                                          SaltBytes / int(sizeof(quint32)));
+    return salt;
+}
 
 bool equalInConstantTime(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size()) {
@@ -29,9 +37,7 @@ bool equalInConstantTime(const QByteArray& a, const QByteArray& b) {
 } // namespace
 
 void PasswordVerifier::store(sqlite3* db, const QString& password) {
-    QByteArray salt(SaltBytes, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
-                                          SaltBytes / int(sizeof(quint32)));
+    const QByteArray salt = freshSalt();
     SqliteStatement(db,
                     QStringLiteral("CREATE TABLE %1 (algorithm TEXT NOT NULL, iterations INTEGER "
                                    "NOT NULL, salt BLOB NOT NULL, digest BLOB NOT NULL)")
@@ -63,6 +69,29 @@ bool PasswordVerifier::matches(sqlite3* db, const QString& password) {
     }
     return equalInConstantTime(digest(password, read.columnBlob(2), int(iterations)),
                                read.columnBlob(3));
+}
+
+QString PasswordVerifier::toText(const QString& password) {
+    const QByteArray salt = freshSalt();
+    return QStringList{QString::fromLatin1(Algorithm), QString::number(Iterations),
+                       QString::fromLatin1(salt.toBase64()),
+                       QString::fromLatin1(digest(password, salt, Iterations).toBase64())}
+        .join(QLatin1Char('$'));
+}
+
+bool PasswordVerifier::matchesText(const QString& text, const QString& password) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String(Algorithm)) {
+        return false;
+    }
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > Iterations) {
+        return false;
+    }
+    return equalInConstantTime(
+        digest(password, QByteArray::fromBase64(parts[2].toLatin1()), iterations),
+        QByteArray::fromBase64(parts[3].toLatin1()));
 }
 
 QByteArray PasswordVerifier::digest(const QString& password, const QByteArray& salt,

@@ -16,6 +16,12 @@ public:
     // True when the file holds a verifier and the password matches it.
     static bool matches(sqlite3* db, const QString& password);
 
+    // The same verifier as one line of text, for a program's config file (the quality board's
+    // login): "pbkdf2-hmac-sha256$ITERATIONS$SALT$DIGEST", salt and digest in base64.
+    static QString toText(const QString& password);
+    // True when `text` is such a line and the password matches it.
+    static bool matchesText(const QString& text, const QString& password);
+
 private:
     static QByteArray digest(const QString& password, const QByteArray& salt, int iterations);
 };

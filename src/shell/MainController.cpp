@@ -205,6 +205,7 @@ void MainController::showLineStates() {
     window_.showLineState(window_.lblTesterLine(),
                           lineStateText(QStringLiteral("测试仪"), lines_.comTest(), tester),
                           tester != LineState::Open);
+    central_.setLineState(lineStateText(QStringLiteral("测试仪"), lines_.comTest(), tester));
     window_.showLineState(window_.lblScannerLine(),
                           scanner == LineState::Closed
                               ? QString()

@@ -49,7 +49,7 @@ dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's#^\./#/#; s#/$##' | grep -
 while read -r file; do
   grep -qxF "/usr/$file" "$out/contents.txt" || fail "the package lacks /usr/$file"
 done < "$here/installed-files.txt"
-stray=$(grep -vE '^/usr(/bin(/(tester|tester-sim|transfer-decode))?|/share(/tester(/.*)?|/doc(/tester(/central\.sql)?)?|/applications(/tester\.desktop)?|/icons(/hicolor(/[^/]+(/apps(/tester\.(png|svg))?)?)?)?)?)?$' \
+stray=$(grep -vE '^/usr(/bin(/(tester|tester-sim|transfer-decode|tester-board))?|/lib(/systemd(/system(/tester-board\.service)?)?)?|/share(/tester(/.*)?|/tester-board(/tester-board\.conf)?|/doc(/tester(/central\.sql)?)?|/applications(/tester\.desktop)?|/icons(/hicolor(/[^/]+(/apps(/tester\.(png|svg))?)?)?)?)?)?$' \
   "$out/contents.txt" || true)
 [ -z "$stray" ] || fail "the package holds files outside its places: $stray"
 
@@ -65,12 +65,23 @@ dpkg-query -W -f='${Status}' tester | grep -q 'install ok installed' || fail "no
   fail "the installed tester reports another version"
 desktop-file-validate /usr/share/applications/tester.desktop
 bash "$here/installed-start-up.sh" /usr
+# The board's unit is installed, not enabled, and its config is laid out for the administrator,
+# readable by root only.
+[ "$(stat -c %a /etc/tester-board/tester-board.conf)" = 600 ] || fail "the board's config is not 600"
+/usr/bin/tester-board --version >/dev/null || fail "the installed tester-board does not start"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify /usr/lib/systemd/system/tester-board.service ||
+    fail "the board's unit does not verify"
+fi
+[ ! -e /etc/systemd/system/multi-user.target.wants/tester-board.service ] ||
+  fail "the board's unit was enabled"
 
 dpkg --purge tester >/dev/null
 installed=0
 if dpkg-query -W -f='${Status}' tester 2>/dev/null | grep -q 'installed'; then
   fail "still installed after removal"
 fi
+[ ! -e /etc/tester-board ] || fail "the board's config is left behind after purge"
 left=$(while read -r path; do [ -e "$path" ] && echo "$path"; done < "$out/new-paths.txt" || true)
 [ -z "$left" ] || fail "left behind after removal: $left"
 echo "package $(basename "$deb"): fields, contents, install, start-up and removal checked"

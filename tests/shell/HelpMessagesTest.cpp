@@ -152,6 +152,8 @@ TEST(HelpMessages, TheMatchTakesPlaceholdersAndTheGuidesEllipsis) {
     EXPECT_FALSE(inGuide(QStringLiteral("测试仪没有应答。"), cells));
 }
 
+// The quality board is a program of its own for quality staff, with its own README section; the
+// guide is the station operator's.
 TEST(HelpMessages, EveryTextShownToTheOperatorIsInTheGuidesTables) {
     const QStringList cells = messageCells(readAll(QStringLiteral(HELP_MD)));
     const QString sources = QStringLiteral(SOURCE_DIR);
@@ -160,7 +162,10 @@ TEST(HelpMessages, EveryTextShownToTheOperatorIsInTheGuidesTables) {
                             QDirIterator::Subdirectories);
          files.hasNext();) {
         const QString path = files.next();
-        texts += operatorTexts(path, path.mid(sources.size() + 1));
+        const QString file = path.mid(sources.size() + 1);
+        if (!file.startsWith(QStringLiteral("board/"))) {
+            texts += operatorTexts(path, file);
+        }
     }
     EXPECT_GT(texts.size(), 100) << "the collection found too little to be the program's texts";
     for (const Found& found : texts) {
