@@ -87,7 +87,7 @@
     date.addEventListener('change', update); shift.addEventListener('change', update); update();
     view.replaceChildren(el('h2', null, '车间 ', el('span', { class: 'note' }, data.today)),
                          el('div', { class: 'tiles', id: 'tiles' }),
-                         el('div', { class: 'csv' }, '班次或全天的测试纪录：', date, shift, link));
+                         el('div', { class: 'csv' }, '班次或全天的测试记录：', date, shift, link));
     renderTiles();
   }
 
