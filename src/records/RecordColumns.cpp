@@ -31,6 +31,19 @@ const NamedColumn kNamed[] = {
     {"remark", &TestRecord::remark, false},
 };
 const QLatin1String kBarcode("productbarcode");
+
+// An item group's columns by their place in it: the kind first, the pass flag fourth, texts in
+// the others.
+constexpr int kKindAt = 0;
+constexpr int kPassAt = 3;
+struct ItemText {
+    int at;
+    QString TestRecord::Item::*member;
+};
+constexpr ItemText kItemTexts[] = {
+    {1, &TestRecord::Item::output}, {2, &TestRecord::Item::measured}, {4, &TestRecord::Item::time},
+    {5, &TestRecord::Item::first},  {6, &TestRecord::Item::second},   {7, &TestRecord::Item::third},
+};
 } // namespace
 
 int RecordColumns::itemBase(Table table) {
@@ -84,14 +97,11 @@ TestRecord RecordColumns::read(const std::function<QVariant(int)>& field) const 
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const int at = base + kItemColumns * slot;
         TestRecord::Item& item = record.items.at(static_cast<size_t>(slot));
-        item.kind = field(at).toInt();
-        item.output = text(field(at + 1));
-        item.measured = text(field(at + 2));
-        item.passed = field(at + 3).toBool();
-        item.time = text(field(at + 4));
-        item.first = text(field(at + 5));
-        item.second = text(field(at + 6));
-        item.third = text(field(at + 7));
+        item.kind = field(at + kKindAt).toInt();
+        item.passed = field(at + kPassAt).toBool();
+        for (const ItemText& column : kItemTexts) {
+            item.*column.member = text(field(at + column.at));
+        }
     }
     return record;
 }
@@ -116,13 +126,10 @@ void RecordColumns::write(RecordSet& row, const TestRecord& record, Table table)
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const TestRecord::Item& item = record.items.at(static_cast<size_t>(slot));
         const int at = base + kItemColumns * slot;
-        row.setField(at, item.kind);
-        row.setField(at + 1, item.output);
-        row.setField(at + 2, item.measured);
-        row.setField(at + 3, item.passed);
-        row.setField(at + 4, item.time);
-        row.setField(at + 5, item.first);
-        row.setField(at + 6, item.second);
-        row.setField(at + 7, item.third);
+        row.setField(at + kKindAt, item.kind);
+        row.setField(at + kPassAt, item.passed);
+        for (const ItemText& column : kItemTexts) {
+            row.setField(at + column.at, item.*column.member);
+        }
     }
 }
