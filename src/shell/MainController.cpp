@@ -6,6 +6,7 @@
 #include "common/AppError.h"
 #include "common/ShippedFiles.h"
 #include "platform/Prompter.h"
+#include "platform/SecretBox.h"
 #include "platform/WidgetStyle.h"
 #include "query/RecordFileSource.h"
 #include "settings/Defaults.h"
@@ -14,7 +15,6 @@
 #include "tester/ParameterSummary.h"
 #include "testinfo/frmSystem.h"
 #include "transfer/CurlFtpClient.h"
-#include "platform/SecretBox.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -23,9 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTime>
-#include <algorithm>
 
 namespace {
 
@@ -49,7 +47,7 @@ QString lineStateText(const QString& device, const SerialPort& port, LineState s
 
 MainController::MainController(const QString& appDir, frmMain& window, Prompter& prompter,
                                std::shared_ptr<RecordStore> recordStore, const QString& keyFilePath)
-    : window_(window), prompter_(prompter), lines_(app_, databases_.softSet),
+    : window_(window), children_(window), prompter_(prompter), lines_(app_, databases_.softSet),
       run_(app_, board_, lines_.comTest(), lines_.comSNo()),
       productNumbers_(numbering_, databases_.softSet, endOfTest_,
                       appDir + QStringLiteral("sysset.mdb")),
@@ -133,9 +131,7 @@ void MainController::startCentral() {
 }
 
 void MainController::openCentralSettings() {
-    if (frmCentral_) {
-        frmCentral_->raise();
-        frmCentral_->activateWindow();
+    if (ChildWindows::raise(frmCentral_)) {
         return;
     }
     frmCentral_ = new frmCentral(app_.configIniPath(), keyFilePath_, prompter_);
@@ -143,26 +139,7 @@ void MainController::openCentralSettings() {
     connect(frmCentral_, &frmCentral::stored, this, [this](const CentralSettings& settings) {
         central_.start(settings, saving_, endOfTest_);
     });
-    showOverMainWindow(frmCentral_);
-}
-
-// A window of our own opens centred over the main window, kept on its screen where it fits
-// there; one already open comes to the front where the operator left it. The client areas are
-// centred: a window's frame is not known before it is first shown.
-void MainController::showOverMainWindow(QWidget* shown) {
-    if (!shown->isVisible()) {
-        QRect frame(QPoint(), shown->size());
-        frame.moveCenter(window_.geometry().center());
-        const QRect area = window_.screen()->availableGeometry();
-        if (area.width() >= frame.width() && area.height() >= frame.height()) {
-            frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
-            frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
-        }
-        shown->setGeometry(frame);
-    }
-    shown->show();
-    shown->raise();
-    shown->activateWindow();
+    children_.showCentred(frmCentral_);
 }
 
 // The parameter window works on the groups only when the start-up could open their table.
@@ -406,9 +383,7 @@ FtpSettingsStore& MainController::ftpSettings() {
 
 // Not modal, and the main window stays usable; a second press brings the open window forward.
 void MainController::openFtpSettings() {
-    if (frmFTP_) {
-        frmFTP_->raise();
-        frmFTP_->activateWindow();
+    if (ChildWindows::raise(frmFTP_)) {
         return;
     }
     try {
@@ -482,13 +457,12 @@ void MainController::openParameterWindow() {
     frmparaset_->setAttribute(Qt::WA_DeleteOnClose);
     connect(frmparaset_, &frmparaset::closed, this, &MainController::parameterWindowClosed,
             Qt::QueuedConnection);
-    frmparaset_->show();
+    children_.showDisablingMain(frmparaset_);
     try {
         lines_.comTest().Output(QStringLiteral("#U"));
     } catch (const AppError& error) {
         warn(error.description());
     }
-    window_.setEnabled(false);
 }
 
 void MainController::parameterWindowClosed() {
@@ -499,9 +473,7 @@ void MainController::parameterWindowClosed() {
 // Not modal, and the main window stays usable: a test may run while records are looked up. A
 // second click only brings the open window to the front.
 void MainController::openQueryWindow() {
-    if (frmParaCheck_) {
-        frmParaCheck_->raise();
-        frmParaCheck_->activateWindow();
+    if (ChildWindows::raise(frmParaCheck_)) {
         return;
     }
     frmParaCheck_ = new frmParaCheck(
@@ -529,7 +501,7 @@ void MainController::openStatisticsWindow(const QString& path) {
     if (!path.isEmpty()) {
         frmStatistics_->setPath(path);
     }
-    showOverMainWindow(frmStatistics_);
+    children_.showCentred(frmStatistics_);
 }
 
 // The history searches the folder the record file dialogs start in, and the query's open file.
@@ -543,7 +515,7 @@ void MainController::openHistoryWindow(const QString& barcode, const QString& pr
         app_.HistoryWindowOpen = true;
     }
     frmHistory_->setOpenFile(path);
-    showOverMainWindow(frmHistory_);
+    children_.showCentred(frmHistory_);
     frmHistory_->showProduct(barcode, productNo);
 }
 
@@ -588,8 +560,7 @@ void MainController::openTestInformation() {
         run_.setNewProductPending(true);
     });
     connect(frmSystem_, &frmSystem::closing, this, &MainController::childWindowClosed);
-    frmSystem_->show();
-    window_.setEnabled(false);
+    children_.showDisablingMain(frmSystem_);
 }
 
 // Not modal: the window disables the main window instead, which comes back when it closes.
@@ -598,10 +569,9 @@ void MainController::openSelfCheck() {
                              [this](int line) { return window_.lblResult(line)->text(); });
     frmCheck_->setAttribute(Qt::WA_DeleteOnClose);
     connect(frmCheck_, &frmCheck::closed, this, &MainController::selfCheckClosed);
-    frmCheck_->show();
+    children_.showDisablingMain(frmCheck_);
     run_.selfCheckOpened();
     sendToTester(QStringLiteral("#A"));
-    window_.setEnabled(false);
 }
 
 void MainController::selfCheckClosed() {
@@ -624,9 +594,7 @@ void MainController::openHelp() {
             app_.AppDir, ShippedFiles::folderFor(QCoreApplication::applicationDirPath())));
         frmhelp_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    frmhelp_->show();
-    frmhelp_->raise();
-    frmhelp_->activateWindow();
+    ChildWindows::raise(frmhelp_);
 }
 
 // A failed command is told after the handler that sent it, so no message opens inside a close.

@@ -4,7 +4,9 @@
 #include "common/AppState.h"
 #include "params/ParameterGroups.h"
 #include "params/frmparaset.h"
+#include "platform/InstallationKey.h"
 #include "platform/OrderedJobRunner.h"
+#include "platform/SecretBox.h"
 #include "printing/QtPrintProgress.h"
 #include "printing/QtReportPrinter.h"
 #include "printing/ReportPrinting.h"
@@ -13,6 +15,7 @@
 #include "records/RecordSaving.h"
 #include "records/TestRecord.h"
 #include "records/WorkbookExporter.h"
+#include "shell/ChildWindows.h"
 #include "shell/ExitSequence.h"
 #include "shell/InformationNotes.h"
 #include "shell/LinePoll.h"
@@ -30,9 +33,7 @@
 #include "transfer/FtpClient.h"
 #include "transfer/FtpSettingsEditor.h"
 #include "transfer/FtpSettingsStore.h"
-#include "platform/InstallationKey.h"
 #include "transfer/PendingQueue.h"
-#include "platform/SecretBox.h"
 #include "transfer/frmFTP.h"
 
 #include <QObject>
@@ -138,10 +139,10 @@ private:
     void sendToTester(const QString& command);
     void startCentral();
     void openCentralSettings();
-    void showOverMainWindow(QWidget* shown);
 
     AppState app_;
     frmMain& window_;
+    ChildWindows children_;
     Prompter& prompter_;
     RunDatabases databases_;
     InformationNotes notes_;
