@@ -1,8 +1,8 @@
 #include "central/CentralSettingsStore.h"
 
 #include "common/AppError.h"
-#include "settings/CIniFile.h"
 #include "platform/SecretBox.h"
+#include "settings/CIniFile.h"
 
 #include <utility>
 

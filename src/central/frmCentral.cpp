@@ -6,8 +6,8 @@
 #include "common/UiFont.h"
 #include "platform/DesignColours.h"
 #include "platform/Prompter.h"
-#include "platform/WidgetStyle.h"
 #include "platform/SecretBox.h"
+#include "platform/WidgetStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

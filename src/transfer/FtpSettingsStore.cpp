@@ -1,9 +1,9 @@
 #include "transfer/FtpSettingsStore.h"
 
 #include "common/AppError.h"
+#include "platform/SecretBox.h"
 #include "settings/CIniFile.h"
 #include "settings/SoftSet.h"
-#include "platform/SecretBox.h"
 
 namespace {
 const QString kSection = QStringLiteral("transfer");

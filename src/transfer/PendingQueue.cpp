@@ -4,12 +4,12 @@
 #include "common/AppState.h"
 #include "platform/Prompter.h"
 #include "records/TestRecord.h"
-#include "transfer/TransferFiles.h"
-#include "transfer/TransferKeySetting.h"
 #include "settings/Defaults.h"
 #include "transfer/FtpClient.h"
 #include "transfer/PendingStore.h"
 #include "transfer/QueueCatchUp.h"
+#include "transfer/TransferFiles.h"
+#include "transfer/TransferKeySetting.h"
 
 #include <QPointer>
 
@@ -248,7 +248,8 @@ void PendingQueue::handOver(Handover& handover, FtpClient& client, PendingStore&
         return;
     }
     try {
-        TransferFiles::write(paths.appDir, batch.text, TransferKeySetting::fromConfig(paths.configIni));
+        TransferFiles::write(paths.appDir, batch.text,
+                             TransferKeySetting::fromConfig(paths.configIni));
         UploadGate gate;
         gate.temporaryName = batch.temporaryName;
         gate.beforeRename = [journal = paths.appDir + QStringLiteral("sendtmp.mdb"),

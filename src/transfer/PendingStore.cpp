@@ -6,8 +6,8 @@
 #include "records/RecordDigest.h"
 #include "records/RecordHistory.h"
 #include "records/RecordWriter.h"
-#include "transfer/TransferText.h"
 #include "transfer/RemoteName.h"
+#include "transfer/TransferText.h"
 
 #include <QRandomGenerator>
 

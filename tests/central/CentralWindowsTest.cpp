@@ -8,13 +8,13 @@
 #include "central/PgConnection.h"
 #include "central/frmCentral.h"
 #include "common/AppState.h"
+#include "platform/SecretBox.h"
 #include "query/RecordFileSource.h"
 #include "query/frmParaCheck.h"
 #include "settings/Defaults.h"
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
-#include "platform/SecretBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

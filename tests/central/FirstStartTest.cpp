@@ -1,8 +1,8 @@
 #include "StationProcess.h"
+#include "platform/SecretBox.h"
 #include "settings/CIniFile.h"
 #include "settings/Defaults.h"
 #include "support/EventPump.h"
-#include "platform/SecretBox.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "StationProcess.h"
 
 #include "central/CentralSettingsStore.h"
-#include "support/BuiltFiles.h"
 #include "platform/SecretBox.h"
+#include "support/BuiltFiles.h"
 
 #include <QProcessEnvironment>
 

@@ -5,12 +5,12 @@
 #include "query/RecordDisplay.h"
 #include "records/RecordHistory.h"
 #include "records/RecordWriter.h"
-#include "transfer/TransferText.h"
 #include "records/WorkbookRow.h"
 #include "settings/Defaults.h"
 #include "shell/InformationNotes.h"
 #include "support/ShippedAppDir.h"
 #include "support/SqliteReadBack.h"
+#include "transfer/TransferText.h"
 
 #include <QDate>
 #include <QTime>

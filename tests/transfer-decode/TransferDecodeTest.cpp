@@ -1,6 +1,6 @@
+#include "support/BuiltFiles.h"
 #include "transfer/TransferFiles.h"
 #include "transfer/TransferKey.h"
-#include "support/BuiltFiles.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,8 +2,6 @@
 #include "common/AppState.h"
 #include "common/CodePage936.h"
 #include "platform/OrderedJobRunner.h"
-#include "transfer/TransferFiles.h"
-#include "transfer/TransferKey.h"
 #include "settings/Defaults.h"
 #include "support/EventPump.h"
 #include "support/FtpServerProcess.h"
@@ -14,6 +12,8 @@
 #include "transfer/CurlFtpClient.h"
 #include "transfer/PendingQueue.h"
 #include "transfer/PendingStore.h"
+#include "transfer/TransferFiles.h"
+#include "transfer/TransferKey.h"
 #include "transfer/UploadJournal.h"
 
 #include <QCoreApplication>

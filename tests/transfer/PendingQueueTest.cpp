@@ -6,11 +6,11 @@
 #include "common/CodePage936.h"
 #include "platform/OrderedJobRunner.h"
 #include "records/RecordFileStore.h"
-#include "transfer/TransferFiles.h"
-#include "transfer/TransferKey.h"
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "transfer/TransferFiles.h"
+#include "transfer/TransferKey.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,8 +8,6 @@
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/RecordWriter.h"
-#include "transfer/TransferFiles.h"
-#include "transfer/TransferKey.h"
 #include "records/WorkbookExporter.h"
 #include "support/BuiltFiles.h"
 #include "support/EventPump.h"
@@ -18,6 +16,8 @@
 #include "support/SmallDisk.h"
 #include "support/SqliteReadBack.h"
 #include "transfer/PendingQueue.h"
+#include "transfer/TransferFiles.h"
+#include "transfer/TransferKey.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/Database.h"
+#include "platform/SecretBox.h"
 #include "settings/Defaults.h"
 #include "settings/SoftSet.h"
 #include "support/ShippedAppDir.h"
 #include "transfer/FtpSettings.h"
 #include "transfer/FtpSettingsStore.h"
-#include "platform/SecretBox.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
