@@ -4,6 +4,7 @@
 #include "central/PgResult.h"
 #include "common/ItemKind.h"
 #include "query/CsvWriter.h"
+#include "records/TestRecord.h"
 
 #include <QHash>
 #include <utility>
@@ -238,11 +239,18 @@ QJsonObject productHistory(PgConnection& db, const QString& text) {
             if (!kind || *kind == ItemKind::None) {
                 continue;
             }
+            TestRecord::Item item;
+            item.kind = itemKindCode(*kind);
+            item.output = rows.text(row, at + 1).trimmed();
+            item.measured = rows.text(row, at + 2).trimmed();
+            item.passed = rows.text(row, at + 3) == QLatin1String("t");
+            const TestRecord::Verdict verdict = item.verdict();
             readings.append(
                 QJsonObject{{QStringLiteral("item"), itemKindName(*kind)},
-                            {QStringLiteral("output"), rows.text(row, at + 1).trimmed()},
-                            {QStringLiteral("measured"), rows.text(row, at + 2).trimmed()},
-                            {QStringLiteral("pass"), rows.text(row, at + 3) == QLatin1String("t")},
+                            {QStringLiteral("output"), item.output},
+                            {QStringLiteral("measured"), item.measured},
+                            {QStringLiteral("pass"), verdict == TestRecord::Verdict::Passed},
+                            {QStringLiteral("verdict"), TestRecord::verdictName(verdict)},
                             {QStringLiteral("time"), rows.text(row, at + 4).trimmed()},
                             {QStringLiteral("limits"), QStringList{rows.text(row, at + 5).trimmed(),
                                                                    rows.text(row, at + 6).trimmed(),

@@ -1,6 +1,7 @@
 #include "statistics/FiguresTable.h"
 
 #include "query/CsvWriter.h"
+#include "records/TestRecord.h"
 
 QList<QStringList> FiguresTable::rows(const YieldFigures& figures) {
     return summaryRows(figures) + QList<QStringList>{QStringList()} + failureRows(figures);
@@ -31,8 +32,7 @@ QString FiguresTable::periodLabel(const YieldFigures& figures, const YieldFigure
     if (figures.perHour) {
         return period.label + QStringLiteral("时");
     }
-    const QString& d = period.label;
-    return d.left(4) + QLatin1Char('-') + d.mid(4, 2) + QLatin1Char('-') + d.mid(6, 2);
+    return TestRecord::shownDate(period.label);
 }
 
 void FiguresTable::addTotals(const YieldFigures& figures, QList<QStringList>& rows) {

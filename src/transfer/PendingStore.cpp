@@ -18,6 +18,7 @@ const QString kAheadTable = QStringLiteral("queuedahead");
 } // namespace
 
 void PendingStore::open(const QString& path, const QString& password) {
+    columns_.reset();
     pending_.reset();
     held_.clear();
     setAside_.clear();
@@ -25,6 +26,7 @@ void PendingStore::open(const QString& path, const QString& password) {
     settling_.clear();
     database_.open(path, password);
     pending_.emplace(database_, kTable);
+    columns_.emplace(*pending_, RecordColumns::Table::Pending);
     uploads_.clear();
     for (const UploadJournal::Entry& entry : UploadJournal(database_.handle()).entries()) {
         uploads_.insert(entry.temporaryName, entry.rowIds);
@@ -150,7 +152,7 @@ PendingBatch PendingStore::nextBatch() {
 
 TestRecord PendingStore::currentRow() {
     const RecordSet& pending = table();
-    return RecordColumns(pending, RecordColumns::Table::Pending).read(pending);
+    return columns_->read(pending);
 }
 
 bool PendingStore::isEmpty() {

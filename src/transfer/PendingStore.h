@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/RecordSet.h"
+#include "records/RecordColumns.h"
 #include "transfer/PendingBatch.h"
 #include "transfer/UploadJournal.h"
 
@@ -109,6 +110,8 @@ private:
 
     Database database_;
     std::optional<RecordSet> pending_;
+    // Where the queue table's columns stand, matched once per opening.
+    std::optional<RecordColumns> columns_;
     QSet<qint64> held_;
     QSet<qint64> setAside_;
     // Every upload noted and not yet ended, by its temporary name, with its rows.

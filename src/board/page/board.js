@@ -26,7 +26,7 @@
     }
     return node;
   }
-  const verdict = (pass) => el('span', { class: pass ? 'pass' : 'fail' }, pass ? '合格' : '不合格');
+  const verdict = (pass, word) => el('span', { class: pass ? 'pass' : 'fail' }, word || (pass ? '合格' : '不合格'));
   const product = (t) => t.barcode || t.productno || '（无条码）';
   const day = (d) => /^\d{8}$/.test(d) ? d.slice(0, 4) + '-' + d.slice(4, 6) + '-' + d.slice(6) : d;
   const percent = (a, b) => b > 0 ? (100 * a / b).toFixed(1) + '%' : '—';
@@ -142,7 +142,7 @@
     const body = el('tbody', { id: 'product-tests' });
     for (const t of data.tests) {
       const readings = el('table', { class: 'readings' }, ...t.readings.map((r) => el('tr', null,
-        el('td', null, r.item), el('td', null, r.output), el('td', null, r.measured), el('td', null, r.limits), el('td', null, r.time), el('td', null, verdict(r.pass)))));
+        el('td', null, r.item), el('td', null, r.output), el('td', null, r.measured), el('td', null, r.limits), el('td', null, r.time), el('td', null, verdict(r.pass, r.verdict)))));
       const tr = el('tr', { class: 'test-row' }, el('td', null, t.station), el('td', null, day(t.date) + ' ' + t.time),
         el('td', { class: 'product' }, product(t)), el('td', null, t.name), el('td', null, verdict(t.pass)), el('td', null, readings));
       tr.dataset.id = String(t.id);
