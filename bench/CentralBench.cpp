@@ -49,15 +49,14 @@ void fillOutbox(const ShippedAppDir& appDir, int records) {
     }
     Database database;
     database.open(path, Defaults::databasePassword());
-    const TableColumns columns(database.handle(), QStringLiteral("record"));
+    const TableColumns columns = database.columns(QStringLiteral("record"));
     QStringList names;
     QStringList copied;
     for (int i = 0; i < columns.count(); ++i) {
         names.append(columns.quotedName(i));
         copied.append(i == 0 ? QStringLiteral("mainid || '-' || n.i") : columns.quotedName(i));
     }
-    SqliteStatement copy(
-        database.handle(),
+    SqliteStatement copy = database.statement(
         QStringLiteral("INSERT INTO record (%1) SELECT %2 FROM record, "
                        "(WITH RECURSIVE c(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM c "
                        "WHERE i < ?) SELECT i FROM c) AS n WHERE record.rowid = "

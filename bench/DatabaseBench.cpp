@@ -13,6 +13,7 @@
 #include "platform/Database.h"
 #include "platform/QueryResult.h"
 #include "platform/RecordSet.h"
+#include "platform/SqliteStatement.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,8 +223,14 @@ QByteArray pragmaValue(sqlite3* db, const char* pragma) {
     return value;
 }
 
+QByteArray pragmaValue(Database& database, const char* pragma) {
+    SqliteStatement statement = database.statement(
+        QStringLiteral("PRAGMA ") + QLatin1String(pragma), ErrorNumber::DatabaseQuery);
+    return statement.step() ? statement.column(0).toString().toUtf8() : QByteArray();
+}
+
 // The same journal mode and sync level as the database component's own connection.
-QByteArray copyWriteMode(sqlite3* from, sqlite3* to) {
+QByteArray copyWriteMode(Database& from, sqlite3* to) {
     const QByteArray journal = pragmaValue(from, "journal_mode");
     const QByteArray sync = pragmaValue(from, "synchronous");
     sqlite3_exec(
@@ -266,7 +273,7 @@ void benchAppends(const QDir& work) {
 
     sqlite3* raw = rawOpen(bare);
     sqlite3_exec(raw, BenchRecordFile::schema().toUtf8().constData(), nullptr, nullptr, nullptr);
-    const QByteArray mode = copyWriteMode(database.handle(), raw);
+    const QByteArray mode = copyWriteMode(database, raw);
     sqlite3_stmt* insert = prepareInsert(raw);
 
     std::vector<double> oursMs, bareMs;

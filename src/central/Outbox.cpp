@@ -60,7 +60,7 @@ void Outbox::create(const QString& path, const QString& templatePath, const QStr
     try {
         Database database;
         database.open(partial, password);
-        if (TableColumns(database.handle(), kTable).count() != kRecordColumns) {
+        if (database.columns(kTable).count() != kRecordColumns) {
             throw AppError(ErrorNumber::NoSuchField,
                            QStringLiteral("记录模板的记录表不是 %1 列。").arg(kRecordColumns));
         }
@@ -82,16 +82,15 @@ void Outbox::create(const QString& path, const QString& templatePath, const QStr
 // once.
 void Outbox::addOutboxColumns(Database& database) {
     const auto run = [&database](const QString& sql) {
-        SqliteStatement statement(database.handle(), sql, ErrorNumber::DatabaseWrite);
+        SqliteStatement statement = database.statement(sql, ErrorNumber::DatabaseWrite);
         statement.step();
     };
-    if (hasColumn(TableColumns(database.handle(), kTable),
-                  QLatin1String(std::end(kOutboxColumns)[-1].name))) {
+    if (hasColumn(database.columns(kTable), QLatin1String(std::end(kOutboxColumns)[-1].name))) {
         return;
     }
     run(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        const TableColumns columns(database.handle(), kTable);
+        const TableColumns columns = database.columns(kTable);
         for (const OutboxColumn& column : kOutboxColumns) {
             if (!hasColumn(columns, QLatin1String(column.name))) {
                 run(QStringLiteral("ALTER TABLE record ADD COLUMN %1 %2")
@@ -106,7 +105,7 @@ void Outbox::addOutboxColumns(Database& database) {
 }
 
 void Outbox::execute(const QString& sql, const QVariantList& values) {
-    SqliteStatement statement(database_.handle(), sql, ErrorNumber::DatabaseWrite);
+    SqliteStatement statement = database_.statement(sql, ErrorNumber::DatabaseWrite);
     statement.bindAll(values);
     statement.step();
 }
@@ -146,11 +145,11 @@ int Outbox::recover() {
     };
     std::vector<Held> held;
     {
-        SqliteStatement find(database_.handle(),
-                             QStringLiteral("SELECT rowid, mainid, outbox_recordfile, "
-                                            "outbox_digest FROM record WHERE outbox_held = ? "
-                                            "ORDER BY rowid"),
-                             ErrorNumber::DatabaseQuery);
+        SqliteStatement find =
+            database_.statement(QStringLiteral("SELECT rowid, mainid, outbox_recordfile, "
+                                               "outbox_digest FROM record WHERE outbox_held = ? "
+                                               "ORDER BY rowid"),
+                                ErrorNumber::DatabaseQuery);
         find.bind(1, HeldBack);
         while (find.step()) {
             held.push_back({find.columnInt64(0), find.column(1).toString(),
@@ -181,9 +180,9 @@ std::optional<bool> Outbox::isStored(const QString& recordFile, const QString& m
     try {
         Database file;
         file.open(recordFile, password_, Database::Access::ReadOnly);
-        const TableColumns columns(file.handle(), kTable);
-        SqliteStatement same(file.handle(), QStringLiteral("SELECT * FROM record WHERE mainid = ?"),
-                             ErrorNumber::DatabaseQuery);
+        const TableColumns columns = file.columns(kTable);
+        SqliteStatement same = file.statement(
+            QStringLiteral("SELECT * FROM record WHERE mainid = ?"), ErrorNumber::DatabaseQuery);
         same.bind(1, mainId);
         while (same.step()) {
             QVector<QVariant> values = columns.readRow(same, 0);
@@ -199,9 +198,9 @@ std::optional<bool> Outbox::isStored(const QString& recordFile, const QString& m
 }
 
 qint64 Outbox::count(Held held) {
-    SqliteStatement count(database_.handle(),
-                          QStringLiteral("SELECT count(*) FROM record WHERE outbox_held = ?"),
-                          ErrorNumber::DatabaseQuery);
+    SqliteStatement count =
+        database_.statement(QStringLiteral("SELECT count(*) FROM record WHERE outbox_held = ?"),
+                            ErrorNumber::DatabaseQuery);
     count.bind(1, held);
     count.step();
     return count.columnInt64(0);
@@ -216,23 +215,23 @@ qint64 Outbox::setAside() {
 }
 
 OutboxBatch Outbox::nextBatch(int limit) {
-    const TableColumns columns(database_.handle(), kTable);
+    const TableColumns columns = database_.columns(kTable);
     OutboxBatch batch;
     for (int i = 0; i < kRecordColumns; ++i) {
         batch.columns.append(columns.name(i));
     }
-    SqliteStatement types(database_.handle(),
-                          QStringLiteral("SELECT type FROM pragma_table_info('record') "
-                                         "ORDER BY cid LIMIT ?"),
-                          ErrorNumber::DatabaseQuery);
+    SqliteStatement types =
+        database_.statement(QStringLiteral("SELECT type FROM pragma_table_info('record') "
+                                           "ORDER BY cid LIMIT ?"),
+                            ErrorNumber::DatabaseQuery);
     types.bind(1, kRecordColumns);
     while (types.step()) {
         batch.types.append(types.column(0).toString());
     }
-    SqliteStatement rows(database_.handle(),
-                         QStringLiteral("SELECT rowid, * FROM record WHERE outbox_held = ? "
-                                        "ORDER BY rowid LIMIT ?"),
-                         ErrorNumber::DatabaseQuery);
+    SqliteStatement rows =
+        database_.statement(QStringLiteral("SELECT rowid, * FROM record WHERE outbox_held = ? "
+                                           "ORDER BY rowid LIMIT ?"),
+                            ErrorNumber::DatabaseQuery);
     rows.bind(1, Released);
     rows.bind(2, limit);
     while (rows.step()) {
@@ -253,9 +252,8 @@ void Outbox::remove(const std::vector<qint64>& ids) {
     }
     execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        SqliteStatement remove(database_.handle(),
-                               QStringLiteral("DELETE FROM record WHERE rowid = ?"),
-                               ErrorNumber::DatabaseWrite);
+        SqliteStatement remove = database_.statement(
+            QStringLiteral("DELETE FROM record WHERE rowid = ?"), ErrorNumber::DatabaseWrite);
         for (const qint64 id : ids) {
             remove.bind(1, id);
             remove.step();

@@ -4,6 +4,7 @@
 #include "platform/PasswordVerifier.h"
 #include "platform/RowCounts.h"
 #include "platform/SqliteStatement.h"
+#include "platform/TableColumns.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,18 @@ void Database::open(const QString& path, const QString& password, Access access)
 
 bool Database::isReadOnly() const {
     return db_ != nullptr && sqlite3_db_readonly(db_, "main") == 1;
+}
+
+SqliteStatement Database::statement(const QString& sql, int errorNumber) {
+    return SqliteStatement(db_, sql, errorNumber);
+}
+
+TableColumns Database::columns(const QString& table) {
+    return TableColumns(db_, table);
+}
+
+qint64 Database::changes() const {
+    return sqlite3_changes64(db_);
 }
 
 void Database::close() {

@@ -3,6 +3,8 @@
 #include <QString>
 
 struct sqlite3;
+class SqliteStatement;
+class TableColumns;
 
 // One connection to one database file, opened only with the file's password. Every row written
 // through it is on disk when the write returns, in the file itself: a copy of the file alone
@@ -30,12 +32,26 @@ public:
     // verifier and the row counts. Refuses an existing path; leaves nothing behind on failure.
     static void create(const QString& path, const QString& password, const QString& schemaSql);
 
-    // For the record sets and query results that work on this connection. The generation
-    // changes with every open and close, so they can tell that their connection went away.
-    sqlite3* handle() const { return db_; }
+    // One statement prepared on this connection; see SqliteStatement. Raises an AppError
+    // carrying errorNumber when the SQL does not prepare.
+    SqliteStatement statement(const QString& sql, int errorNumber);
+    // The columns of one of this file's tables; raises NoSuchTable.
+    TableColumns columns(const QString& table);
+    // The rows that the last finished INSERT, UPDATE or DELETE on this connection changed.
+    qint64 changes() const;
+
+    // The generation changes with every open and close, so that the record sets and query
+    // results working on this connection can tell that it went away.
     quint64 generation() const { return generation_; }
 
 private:
+    // The raw connection never leaves platform/: the classes that keep statements on it for
+    // longer than one call reach it here.
+    friend class QueryResult;
+    friend class RecordSet;
+    friend class StatementInterrupt;
+    sqlite3* handle() const { return db_; }
+
     static sqlite3* openFile(const QString& path, int flags);
     static void checkIsDatabase(sqlite3* db, const QString& path);
     static bool hasVerifier(sqlite3* db);

@@ -12,8 +12,9 @@ struct sqlite3_stmt;
 // parameters, never as SQL text.
 class SqliteStatement {
 public:
-    // Prepares one statement; a failure (or text after the first statement) raises an AppError
-    // carrying errorNumber, the number that callers report for this statement's failures.
+    // Prepares one statement (outside platform/, through Database::statement); a failure (or text
+    // after the first statement) raises an AppError carrying errorNumber, the number that callers
+    // report for this statement's failures.
     SqliteStatement(sqlite3* db, const QString& sql, int errorNumber);
     ~SqliteStatement();
     SqliteStatement(SqliteStatement&& other) noexcept;

@@ -11,8 +11,8 @@ class SqliteStatement;
 // the declared type that decides how a stored value reads back (yes/no columns read as bool).
 class TableColumns {
 public:
-    // Raises NoSuchTable when the file has no such table; the name matches without regard to
-    // case and is kept as the file spells it.
+    // Outside platform/, through Database::columns. Raises NoSuchTable when the file has no such
+    // table; the name matches without regard to case and is kept as the file spells it.
     TableColumns(sqlite3* db, const QString& table);
 
     const QString& table() const { return table_; }

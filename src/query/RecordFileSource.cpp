@@ -29,7 +29,7 @@ void RecordFileSource::open(const QString& path) {
 
 // Found at open rather than at the first read, so that such a file is never taken for opened.
 void RecordFileSource::checkRecordTable(Database& database) {
-    const TableColumns columns(database.handle(), kTable);
+    const TableColumns columns = database.columns(kTable);
     QStringList names;
     for (int i = 0; i < columns.count(); ++i) {
         names.append(columns.name(i));

@@ -10,8 +10,8 @@ RecordHistory::RecordHistory(const QString& path, const QString& password) {
 }
 
 qint64 RecordHistory::lastRowId() {
-    SqliteStatement last(database_.handle(), QStringLiteral("SELECT max(rowid) FROM record"),
-                         ErrorNumber::DatabaseQuery);
+    SqliteStatement last = database_.statement(QStringLiteral("SELECT max(rowid) FROM record"),
+                                               ErrorNumber::DatabaseQuery);
     return last.step() ? last.columnInt64(0) : 0;
 }
 
@@ -37,13 +37,13 @@ std::vector<StoredTest> RecordHistory::before(qint64 rowId, int limit) {
 }
 
 std::vector<StoredTest> RecordHistory::read(const QString& sql, qint64 rowId, int limit) {
-    const TableColumns columns(database_.handle(), QStringLiteral("record"));
+    const TableColumns columns = database_.columns(QStringLiteral("record"));
     QStringList names;
     for (int position = 0; position < columns.count(); ++position) {
         names << columns.name(position);
     }
     const RecordColumns layout(names);
-    SqliteStatement rows(database_.handle(), sql, ErrorNumber::DatabaseQuery);
+    SqliteStatement rows = database_.statement(sql, ErrorNumber::DatabaseQuery);
     rows.bindAll({rowId, limit});
     std::vector<StoredTest> found;
     while (rows.step()) {

@@ -24,7 +24,7 @@ constexpr IndexedColumn kIndexes[] = {
 };
 
 void run(Database& database, const QString& sql) {
-    SqliteStatement(database.handle(), sql, ErrorNumber::DatabaseWrite).step();
+    database.statement(sql, ErrorNumber::DatabaseWrite).step();
 }
 } // namespace
 
@@ -44,8 +44,7 @@ bool RecordIndexes::ensure(Database& database) {
 }
 
 bool RecordIndexes::allPresent(Database& database) {
-    SqliteStatement find(
-        database.handle(),
+    SqliteStatement find = database.statement(
         QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?"),
         ErrorNumber::DatabaseQuery);
     for (const IndexedColumn& indexed : kIndexes) {

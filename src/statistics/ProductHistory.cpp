@@ -77,7 +77,7 @@ void ProductHistory::readFile(const QString& file, const QString& column, const 
                               const QString& password, std::vector<HistoryEntry>& entries) {
     Database database;
     database.open(file, password, Database::Access::ReadOnly);
-    SqliteStatement select(database.handle(), selectSql(column), ErrorNumber::DatabaseQuery);
+    SqliteStatement select = database.statement(selectSql(column), ErrorNumber::DatabaseQuery);
     select.bind(1, key);
     std::vector<HistoryEntry> found;
     while (select.step()) {

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "platform/Database.h"
 #include "platform/SqliteStatement.h"
+#include "platform/StatementInterrupt.h"
 #include "records/TestRecord.h"
 #include "statistics/FailureTally.h"
 
@@ -11,15 +12,10 @@
 #include <QVariantList>
 #include <map>
 #include <optional>
-#include <sqlite3.h>
 #include <string>
 #include <string_view>
 
 namespace {
-
-// How many virtual-machine steps SQLite runs between two looks at the stop request: often
-// enough to stop within milliseconds, seldom enough to cost nothing measurable.
-constexpr int kStepsBetweenLooks = 10000;
 
 constexpr int kHoursADay = 24;
 
@@ -87,8 +83,8 @@ void readPeriods(Database& database, const StatisticsScope& scope, YieldFigures&
     const Condition condition = scopeCondition(scope, true);
     const QString period =
         scope.singleDay() ? QStringLiteral("substr(testtime, 1, 2)") : QStringLiteral("testdate");
-    SqliteStatement select(database.handle(),
-                           QStringLiteral("SELECT %1, count(*), sum(allpass <> 0) FROM record "
+    SqliteStatement select =
+        database.statement(QStringLiteral("SELECT %1, count(*), sum(allpass <> 0) FROM record "
                                           "WHERE %2 GROUP BY 1 ORDER BY 1")
                                .arg(period, condition.sql),
                            ErrorNumber::DatabaseQuery);
@@ -133,8 +129,8 @@ QString failedItemsSql(const QString& condition) {
 
 void readFailures(Database& database, const StatisticsScope& scope, YieldFigures& figures) {
     const Condition condition = scopeCondition(scope, true);
-    SqliteStatement select(database.handle(), failedItemsSql(condition.sql),
-                           ErrorNumber::DatabaseQuery);
+    SqliteStatement select =
+        database.statement(failedItemsSql(condition.sql), ErrorNumber::DatabaseQuery);
     select.bindAll(condition.values);
     FailureTally tally;
     while (select.step()) {
@@ -159,8 +155,7 @@ public:
     FirstTestFilter(Database& database, const StatisticsScope& scope)
         : condition_(scopeCondition(scope, false)), none_(condition_.values.isEmpty()) {
         if (!none_) {
-            matches_.emplace(database.handle(),
-                             QStringLiteral("SELECT 1 FROM record WHERE rowid = ? AND ") +
+            matches_.emplace(database.statement(QStringLiteral("SELECT 1 FROM record WHERE rowid = ? AND ") +
                                  condition_.sql,
                              ErrorNumber::DatabaseQuery);
         }
@@ -209,10 +204,10 @@ void countFirstTests(SqliteStatement& select, const StatisticsScope& scope, Firs
 // Whether any record is told apart by its product number alone. Where a barcode is scanned on
 // every product, as on most lines, the products need not be read a second time in that order.
 bool anyWithoutBarcode(Database& database) {
-    SqliteStatement probe(database.handle(),
-                          QStringLiteral("SELECT EXISTS (SELECT 1 FROM record WHERE "
-                                         "productbarcode = '' AND +productno > '')"),
-                          ErrorNumber::DatabaseQuery);
+    SqliteStatement probe =
+        database.statement(QStringLiteral("SELECT EXISTS (SELECT 1 FROM record WHERE "
+                                          "productbarcode = '' AND +productno > '')"),
+                           ErrorNumber::DatabaseQuery);
     probe.step();
     return probe.columnInt64(0) != 0;
 }
@@ -237,28 +232,10 @@ void readFirstPasses(Database& database, const StatisticsScope& scope, YieldFigu
     }
     FirstTestFilter filter(database, scope);
     for (const QString& sql : orders) {
-        SqliteStatement select(database.handle(), sql.arg(known), ErrorNumber::DatabaseQuery);
+        SqliteStatement select = database.statement(sql.arg(known), ErrorNumber::DatabaseQuery);
         countFirstTests(select, scope, filter, figures);
     }
 }
-
-// Lets the stop request interrupt the statement that is running, for as long as it lives.
-class StopWatch {
-public:
-    StopWatch(Database& database, std::stop_token stop)
-        : db_(database.handle()), stop_(std::move(stop)) {
-        sqlite3_progress_handler(db_, kStepsBetweenLooks, &StopWatch::look, this);
-    }
-    ~StopWatch() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
-    StopWatch(const StopWatch&) = delete;
-    StopWatch& operator=(const StopWatch&) = delete;
-
-private:
-    static int look(void* self) { return static_cast<StopWatch*>(self)->stop_.stop_requested(); }
-
-    sqlite3* db_;
-    std::stop_token stop_;
-};
 
 } // namespace
 
@@ -269,7 +246,7 @@ std::optional<YieldFigures> YieldCalculator::compute(Database& database,
     using Stage = void (*)(Database&, const StatisticsScope&, YieldFigures&);
     constexpr Stage kSteps[kStages] = {readPeriods, readFailures, readFirstPasses};
     YieldFigures figures;
-    const StopWatch watch(database, stop);
+    const StatementInterrupt interrupt(database, stop);
     for (int done = 0; done < kStages; ++done) {
         if (stop.stop_requested()) {
             return std::nullopt;

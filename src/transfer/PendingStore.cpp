@@ -28,7 +28,7 @@ void PendingStore::open(const QString& path, const QString& password) {
     pending_.emplace(database_, kTable);
     columns_.emplace(*pending_, RecordColumns::Table::Pending);
     uploads_.clear();
-    for (const UploadJournal::Entry& entry : UploadJournal(database_.handle()).entries()) {
+    for (const UploadJournal::Entry& entry : UploadJournal(database_).entries()) {
         uploads_.insert(entry.temporaryName, entry.rowIds);
         unsettled_.insert(entry.temporaryName);
         for (const qint64 rowId : entry.rowIds) {
@@ -70,10 +70,10 @@ qint64 PendingStore::queueAhead(const TestRecord& test) {
 // One mark is taken for each record it stands for: the same test queued ahead twice is skipped
 // twice, never more.
 bool PendingStore::takeQueuedAhead(const QString& digest) {
-    SqliteStatement take(database_.handle(),
-                         QStringLiteral("DELETE FROM queuedahead WHERE rowid = (SELECT rowid FROM "
-                                        "queuedahead WHERE digest = ? LIMIT 1) RETURNING rowid"),
-                         ErrorNumber::DatabaseWrite);
+    SqliteStatement take = database_.statement(
+        QStringLiteral("DELETE FROM queuedahead WHERE rowid = (SELECT rowid FROM "
+                       "queuedahead WHERE digest = ? LIMIT 1) RETURNING rowid"),
+        ErrorNumber::DatabaseWrite);
     take.bind(1, digest);
     return take.step();
 }
@@ -157,8 +157,8 @@ TestRecord PendingStore::currentRow() {
 
 bool PendingStore::isEmpty() {
     table();
-    SqliteStatement any(database_.handle(), QStringLiteral("SELECT 1 FROM record LIMIT 1"),
-                        ErrorNumber::DatabaseQuery);
+    SqliteStatement any = database_.statement(QStringLiteral("SELECT 1 FROM record LIMIT 1"),
+                                              ErrorNumber::DatabaseQuery);
     return !any.step();
 }
 
@@ -166,9 +166,8 @@ void PendingStore::noteUpload(PendingBatch& batch, const FtpServer& server) {
     table();
     const QString temporaryName =
         RemoteName::temporary(batch.remoteName, QRandomGenerator::global()->generate());
-    UploadJournal(database_.handle())
-        .note({temporaryName, batch.remoteName, batch.rowIds, false,
-               UploadJournal::serverOf(server)});
+    UploadJournal(database_).note(
+        {temporaryName, batch.remoteName, batch.rowIds, false, UploadJournal::serverOf(server)});
     uploads_.insert(temporaryName, batch.rowIds);
     batch.temporaryName = temporaryName;
 }
@@ -179,7 +178,7 @@ QList<UploadJournal::Entry> PendingStore::takeUnsettled() {
         return taken;
     }
     table();
-    for (const UploadJournal::Entry& entry : UploadJournal(database_.handle()).entries()) {
+    for (const UploadJournal::Entry& entry : UploadJournal(database_).entries()) {
         if (unsettled_.remove(entry.temporaryName)) {
             settling_.insert(entry.temporaryName);
             taken.append(entry);
@@ -207,7 +206,7 @@ void PendingStore::abandon(const QList<qint64>& rowIds, const QString& temporary
     forgetUpload(temporaryName);
     try {
         table();
-        UploadJournal(database_.handle()).forget(temporaryName);
+        UploadJournal(database_).forget(temporaryName);
     } catch (const AppError&) {
         // Kept on disk for the next run, as said above.
     }
@@ -239,10 +238,9 @@ void PendingStore::remove(const QList<qint64>& rowIds, const QString& temporaryN
     table();
     execute("BEGIN IMMEDIATE");
     try {
-        UploadJournal(database_.handle()).forget(temporaryName);
-        SqliteStatement deleteRow(database_.handle(),
-                                  QStringLiteral("DELETE FROM record WHERE rowid = ?"),
-                                  ErrorNumber::DatabaseWrite);
+        UploadJournal(database_).forget(temporaryName);
+        SqliteStatement deleteRow = database_.statement(
+            QStringLiteral("DELETE FROM record WHERE rowid = ?"), ErrorNumber::DatabaseWrite);
         for (const qint64 rowId : rowIds) {
             deleteRow.bind(1, rowId);
             deleteRow.step();
@@ -263,10 +261,10 @@ bool PendingStore::hasMarkTable() {
 
 bool PendingStore::hasTable(const QString& name) {
     table();
-    SqliteStatement found(database_.handle(),
-                          QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                         "name = ?"),
-                          ErrorNumber::DatabaseQuery);
+    SqliteStatement found =
+        database_.statement(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                           "name = ?"),
+                            ErrorNumber::DatabaseQuery);
     found.bind(1, name);
     return found.step();
 }
@@ -305,9 +303,9 @@ std::optional<PendingStore::FollowedFile> PendingStore::followed() {
     if (!hasMarkTable()) {
         return std::nullopt;
     }
-    SqliteStatement mark(database_.handle(),
-                         QStringLiteral("SELECT recordfile, lastrowid FROM queuemark LIMIT 1"),
-                         ErrorNumber::DatabaseQuery);
+    SqliteStatement mark =
+        database_.statement(QStringLiteral("SELECT recordfile, lastrowid FROM queuemark LIMIT 1"),
+                            ErrorNumber::DatabaseQuery);
     if (!mark.step()) {
         return std::nullopt;
     }
@@ -352,12 +350,12 @@ void PendingStore::rollBackQuietly() {
 }
 
 void PendingStore::execute(const char* sql) {
-    SqliteStatement statement(database_.handle(), QLatin1String(sql), ErrorNumber::DatabaseWrite);
+    SqliteStatement statement = database_.statement(QLatin1String(sql), ErrorNumber::DatabaseWrite);
     statement.step();
 }
 
 void PendingStore::execute(const QString& sql, const QVariantList& values) {
-    SqliteStatement statement(database_.handle(), sql, ErrorNumber::DatabaseWrite);
+    SqliteStatement statement = database_.statement(sql, ErrorNumber::DatabaseWrite);
     statement.bindAll(values);
     statement.step();
 }

@@ -7,32 +7,32 @@
 #include <QStringList>
 
 bool UploadJournal::hasTable() {
-    SqliteStatement found(db_,
-                          QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                         "name = 'uploading'"),
-                          ErrorNumber::DatabaseQuery);
+    SqliteStatement found =
+        database_.statement(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                           "name = 'uploading'"),
+                            ErrorNumber::DatabaseQuery);
     return found.step();
 }
 
 // Made when first needed, so that a queue file that is never sent from stays as it was shipped.
 void UploadJournal::createTable() {
     if (!hasTable()) {
-        SqliteStatement create(db_,
-                               QStringLiteral("CREATE TABLE uploading (temporary TEXT PRIMARY KEY, "
-                                              "remotename TEXT NOT NULL, rowids TEXT NOT NULL, "
-                                              "renameallowed INTEGER NOT NULL DEFAULT 0, "
-                                              "server TEXT NOT NULL)"),
-                               ErrorNumber::DatabaseWrite);
+        SqliteStatement create = database_.statement(
+            QStringLiteral("CREATE TABLE uploading (temporary TEXT PRIMARY KEY, "
+                           "remotename TEXT NOT NULL, rowids TEXT NOT NULL, "
+                           "renameallowed INTEGER NOT NULL DEFAULT 0, "
+                           "server TEXT NOT NULL)"),
+            ErrorNumber::DatabaseWrite);
         create.step();
     }
 }
 
 void UploadJournal::note(const Entry& entry) {
     createTable();
-    SqliteStatement insert(db_,
-                           QStringLiteral("INSERT INTO uploading (temporary, remotename, rowids, "
-                                          "renameallowed, server) VALUES (?, ?, ?, ?, ?)"),
-                           ErrorNumber::DatabaseWrite);
+    SqliteStatement insert =
+        database_.statement(QStringLiteral("INSERT INTO uploading (temporary, remotename, rowids, "
+                                           "renameallowed, server) VALUES (?, ?, ?, ?, ?)"),
+                            ErrorNumber::DatabaseWrite);
     insert.bindAll({entry.temporaryName, entry.remoteName, joined(entry.rowIds),
                     entry.renameAllowed ? 1 : 0, entry.server});
     insert.step();
@@ -42,20 +42,20 @@ bool UploadJournal::allowRename(const QString& temporaryName) {
     if (!hasTable()) {
         return false;
     }
-    SqliteStatement update(
-        db_, QStringLiteral("UPDATE uploading SET renameallowed = 1 WHERE temporary = ?"),
+    SqliteStatement update = database_.statement(
+        QStringLiteral("UPDATE uploading SET renameallowed = 1 WHERE temporary = ?"),
         ErrorNumber::DatabaseWrite);
     update.bind(1, temporaryName);
     update.step();
-    return sqlite3_changes(db_) == 1;
+    return database_.changes() == 1;
 }
 
 void UploadJournal::forget(const QString& temporaryName) {
     if (!hasTable()) {
         return;
     }
-    SqliteStatement remove(db_, QStringLiteral("DELETE FROM uploading WHERE temporary = ?"),
-                           ErrorNumber::DatabaseWrite);
+    SqliteStatement remove = database_.statement(
+        QStringLiteral("DELETE FROM uploading WHERE temporary = ?"), ErrorNumber::DatabaseWrite);
     remove.bind(1, temporaryName);
     remove.step();
 }
@@ -65,10 +65,10 @@ QList<UploadJournal::Entry> UploadJournal::entries() {
     if (!hasTable()) {
         return found;
     }
-    SqliteStatement select(db_,
-                           QStringLiteral("SELECT temporary, remotename, rowids, renameallowed, "
-                                          "server FROM uploading ORDER BY rowid"),
-                           ErrorNumber::DatabaseQuery);
+    SqliteStatement select =
+        database_.statement(QStringLiteral("SELECT temporary, remotename, rowids, renameallowed, "
+                                           "server FROM uploading ORDER BY rowid"),
+                            ErrorNumber::DatabaseQuery);
     while (select.step()) {
         found.append({select.column(0).toString(), select.column(1).toString(),
                       split(select.column(2).toString()), select.columnInt64(3) != 0,
@@ -82,7 +82,7 @@ bool UploadJournal::allowRenameIn(const QString& path, const QString& password,
     try {
         Database database;
         database.open(path, password);
-        return UploadJournal(database.handle()).allowRename(temporaryName);
+        return UploadJournal(database).allowRename(temporaryName);
     } catch (...) {
         return false;
     }

@@ -4,7 +4,8 @@
 
 #include <QList>
 #include <QString>
-#include <sqlite3.h>
+
+class Database;
 
 // The uploads under way, table `uploading` of sendtmp.mdb. Each names the temporary file it
 // travels under, the name it is meant to get, the queued rows it carries, and whether its rename
@@ -31,7 +32,7 @@ public:
     static bool isServer(const QString& noted, const FtpServer& server);
 
     // On a connection owned by the caller.
-    explicit UploadJournal(sqlite3* db) : db_(db) {}
+    explicit UploadJournal(Database& database) : database_(database) {}
 
     // Written through before the upload starts. Raises AppError.
     void note(const Entry& entry);
@@ -53,5 +54,5 @@ private:
     static QString joined(const QList<qint64>& rowIds);
     static QList<qint64> split(const QString& rowIds);
 
-    sqlite3* db_;
+    Database& database_;
 };

@@ -36,14 +36,15 @@ TEST(DatabaseReadOnly, AReadOnlyConnectionReadsAndNeverChangesTheFile) {
     Database reader;
     reader.open(path, Password, Database::Access::ReadOnly);
     EXPECT_TRUE(reader.isReadOnly());
-    SqliteStatement read(reader.handle(), QStringLiteral("SELECT a FROM t"),
-                         ErrorNumber::DatabaseQuery);
+    SqliteStatement read =
+        reader.statement(QStringLiteral("SELECT a FROM t"), ErrorNumber::DatabaseQuery);
     ASSERT_TRUE(read.step());
     EXPECT_EQ(read.column(0).toString(), QStringLiteral("x"));
     read.reset();
     EXPECT_EQ(errorOf([&] {
-                  SqliteStatement(reader.handle(), QStringLiteral("INSERT INTO t VALUES ('y')"),
-                                  ErrorNumber::DatabaseWrite)
+                  reader
+                      .statement(QStringLiteral("INSERT INTO t VALUES ('y')"),
+                                 ErrorNumber::DatabaseWrite)
                       .step();
               }),
               ErrorNumber::DatabaseWrite);

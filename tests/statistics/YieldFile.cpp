@@ -19,8 +19,7 @@ QString YieldFile::addFile(const QString& name) const {
 void YieldFile::add(const QList<Record>& records, const QString& path) const {
     Database database;
     database.open(path.isEmpty() ? path_ : path, Defaults::databasePassword());
-    SqliteStatement insert(
-        database.handle(),
+    SqliteStatement insert = database.statement(
         QStringLiteral("INSERT INTO record (mainid, testdate, testtime, productbarcode, productno, "
                        "productname, producttype, lineno, allpass) VALUES (?, ?, ?, ?, ?, ?, ?, "
                        "?, ?)"),
@@ -32,8 +31,7 @@ void YieldFile::add(const QList<Record>& records, const QString& path) const {
         insert.step();
         for (const Item& item : r.items) {
             const int n = item.slot + 1;
-            SqliteStatement update(
-                database.handle(),
+            SqliteStatement update = database.statement(
                 QStringLiteral("UPDATE record SET kind%1 = ?, measured%1 = ?, pass%1 = ?, "
                                "second%1 = ?, third%1 = ? WHERE rowid = last_insert_rowid()")
                     .arg(n),
