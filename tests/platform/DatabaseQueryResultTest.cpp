@@ -10,20 +10,20 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString Password = QStringLiteral("secret");
+const QString kQueryPassword = QStringLiteral("secret");
 
 class DatabaseQueryResultTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString file = dir.filePath(QStringLiteral("r.mdb"));
-        Database::create(file, Password,
+        Database::create(file, kQueryPassword,
                          QStringLiteral("CREATE TABLE record (ProductName TEXT, testdate TEXT, "
                                         "allpass BOOLEAN);"
                                         "INSERT INTO record VALUES ('O''Brien kettle', "
                                         "'20240102', 1), ('Oven', '20240103', 0), "
                                         "('O''Brien fan', '20240105', 0), ('100%_dry', "
                                         "'20240107', 1);"));
-        database.open(file, Password);
+        database.open(file, kQueryPassword);
     }
 
     QString names(QueryResult& result) {
