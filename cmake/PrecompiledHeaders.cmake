@@ -12,9 +12,10 @@ set(tester_precompiled_core
   <algorithm> <array> <functional> <memory> <optional> <string> <utility> <vector>)
 set(tester_precompiled_widgets <QLabel> <QLineEdit> <QPushButton> <QWidget>)
 
-# Libraries of at least this many files get a precompiled header; below it the header's own
-# compilation costs about what it saves.
-set(tester_precompiled_least_files 3)
+# Libraries of at least this many files get a precompiled header. Making one costs about three
+# plain compilations (it is written out whole, debug information and all) and saves about half of
+# each compilation that uses it, so smaller libraries would gain little or lose.
+set(tester_precompiled_least_files 8)
 
 function(tester_precompile_target target)
   get_target_property(type ${target} TYPE)
