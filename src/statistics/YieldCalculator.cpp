@@ -155,9 +155,9 @@ public:
     FirstTestFilter(Database& database, const StatisticsScope& scope)
         : condition_(scopeCondition(scope, false)), none_(condition_.values.isEmpty()) {
         if (!none_) {
-            matches_.emplace(database.statement(QStringLiteral("SELECT 1 FROM record WHERE rowid = ? AND ") +
-                                 condition_.sql,
-                             ErrorNumber::DatabaseQuery);
+            matches_.emplace(database.statement(
+                QStringLiteral("SELECT 1 FROM record WHERE rowid = ? AND ") + condition_.sql,
+                ErrorNumber::DatabaseQuery));
         }
     }
 
