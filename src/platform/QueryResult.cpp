@@ -9,11 +9,11 @@ namespace {
                    QStringLiteral("没有当前记录：已在结果的开头或末尾，或该记录已被删除。"));
 }
 
-sqlite3* usableHandle(Database& database) {
+Database& usable(Database& database) {
     if (!database.isOpen()) {
         throw AppError(ErrorNumber::DatabaseQuery, QStringLiteral("数据库连接没有打开。"));
     }
-    return database.handle();
+    return database;
 }
 
 std::vector<qint64> findRowids(sqlite3* db, const TableColumns& columns, const QString& condition,
@@ -39,7 +39,7 @@ std::vector<qint64> findRowids(sqlite3* db, const TableColumns& columns, const Q
 QueryResult::QueryResult(Database& database, const QString& table, const QString& condition,
                          const QVariantList& values)
     : database_(database), generation_(database.generation()),
-      columns_(usableHandle(database), table),
+      columns_(usable(database).columns(table)),
       rowids_(findRowids(database.handle(), columns_, condition, values)),
       byRowid_(database.handle(),
                QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(columns_.quotedTable()),

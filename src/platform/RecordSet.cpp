@@ -18,11 +18,11 @@ constexpr qint64 AfterEveryRow = std::numeric_limits<qint64>::max();
                    QStringLiteral("没有当前记录：已在记录集的开头或末尾，或当前记录已被删除。"));
 }
 
-sqlite3* usableHandle(Database& database) {
+Database& usable(Database& database) {
     if (!database.isOpen()) {
         throw AppError(ErrorNumber::DatabaseQuery, QStringLiteral("数据库连接没有打开。"));
     }
-    return database.handle();
+    return database;
 }
 
 QString rowQuery(const TableColumns& columns, const QString& condition) {
@@ -32,7 +32,7 @@ QString rowQuery(const TableColumns& columns, const QString& condition) {
 
 RecordSet::RecordSet(Database& database, const QString& table)
     : database_(database), generation_(database.generation()),
-      columns_(usableHandle(database), table),
+      columns_(usable(database).columns(table)),
       forward_(
           database.handle(),
           rowQuery(columns_, QStringLiteral("WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET ?")),
