@@ -11,14 +11,14 @@
 
 namespace {
 
-const QString kAdministratorScript = QStringLiteral(CENTRAL_SQL_FILE);
+const QString kSchemaFile = QStringLiteral(CENTRAL_SQL_FILE);
 
 // The factory's set-up as the README gives it: the administrator's file, two stations' roles and
 // a reader, and one record of station 2 already on the server.
 class CentralRolesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.cluster().psqlFile(kAdministratorScript, QStringLiteral("central")));
+        ASSERT_TRUE(server_.cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
         server_.query(
             QStringLiteral("CREATE ROLE line1 LOGIN PASSWORD 'one' IN ROLE central_station; "
                            "CREATE ROLE line2 LOGIN PASSWORD 'two' IN ROLE central_station; "

@@ -31,7 +31,7 @@ Result run(PGconn* connection, const QString& sql, const QStringList& parameters
     return result;
 }
 
-StoredValue serverValueAt(const PGresult* result, int row, int column) {
+StoredValue valueAt(const PGresult* result, int row, int column) {
     if (PQgetisnull(result, row, column)) {
         return {};
     }
@@ -43,7 +43,7 @@ QList<StoredRow> allRows(const PGresult* result) {
     for (int row = 0; result != nullptr && row < PQntuples(result); ++row) {
         StoredRow values;
         for (int column = 0; column < PQnfields(result); ++column) {
-            values.append(serverValueAt(result, row, column));
+            values.append(valueAt(result, row, column));
         }
         rows.append(values);
     }

@@ -18,7 +18,7 @@ constexpr qint64 kTestsEach = 30;
 constexpr int kRecordColumns = 66;
 constexpr int kDifferencesShown = 10;
 // Each look at the stations costs queries to the server and reads of ten files.
-constexpr qint64 kAskEveryMs = 250;
+constexpr qint64 kLookEveryMs = 250;
 // A whole test of the shipped group takes the simulated tester about 1.2 s at 20 times its
 // pace; a start at its front panel every 2 s leaves each station idle between tests.
 const QStringList kFrontPanelStarts{QStringLiteral("--speed"), QStringLiteral("20"),
@@ -33,12 +33,12 @@ const QStringList kFailures[kStations] = {
     {QStringLiteral("--fail"), QStringLiteral("1,3,6")},
 };
 
-// Asks `check` at most every kAskEveryMs until it holds.
+// Asks `check` at most every kLookEveryMs until it holds.
 bool waitFor(const std::function<bool()>& check, std::chrono::milliseconds timeout) {
     QElapsedTimer sinceAsked;
     return pumpEventsUntil(
         [&] {
-            if (sinceAsked.isValid() && sinceAsked.elapsed() < kAskEveryMs) {
+            if (sinceAsked.isValid() && sinceAsked.elapsed() < kLookEveryMs) {
                 return false;
             }
             sinceAsked.start();

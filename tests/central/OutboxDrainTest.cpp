@@ -25,7 +25,7 @@ namespace {
 constexpr int kRecords = 5;
 constexpr int kBatchRows = 2;
 
-const QString kServerSchemaFile = QStringLiteral(CENTRAL_SQL_FILE);
+const QString kSchemaFile = QStringLiteral(CENTRAL_SQL_FILE);
 
 TestRecord numberedTest(int number) {
     TestRecord snapshot = finishedTest();
@@ -402,7 +402,7 @@ class OutboxRefusalTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(OutboxRefusalTest, TheRecordIsSetAsideAndToldOnceAndTheRestGoesOn) {
     Station station;
-    ASSERT_TRUE(station.server().cluster().psqlFile(kServerSchemaFile, QStringLiteral("central")));
+    ASSERT_TRUE(station.server().cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
     if (*GetParam().serverSql != '\0') {
         station.server().query(QString::fromUtf8(GetParam().serverSql));
     }

@@ -7,7 +7,7 @@
 namespace {
 constexpr int kBusyMs = 10000;
 
-StoredValue fileValueAt(sqlite3_stmt* statement, int column) {
+StoredValue valueAt(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
         return {};
@@ -48,7 +48,7 @@ QList<StoredRow> SqliteRecordTable::query(const QString& sql) const {
     while (sqlite3_step(statement) == SQLITE_ROW) {
         StoredRow row;
         for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-            row.append(fileValueAt(statement, column));
+            row.append(valueAt(statement, column));
         }
         rows.append(row);
     }

@@ -10,20 +10,20 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString kQueryPassword = QStringLiteral("secret");
+const QString Password = QStringLiteral("secret");
 
 class DatabaseQueryResultTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString file = dir.filePath(QStringLiteral("r.mdb"));
-        Database::create(file, kQueryPassword,
+        Database::create(file, Password,
                          QStringLiteral("CREATE TABLE record (ProductName TEXT, testdate TEXT, "
                                         "allpass BOOLEAN);"
                                         "INSERT INTO record VALUES ('O''Brien kettle', "
                                         "'20240102', 1), ('Oven', '20240103', 0), "
                                         "('O''Brien fan', '20240105', 0), ('100%_dry', "
                                         "'20240107', 1);"));
-        database.open(file, kQueryPassword);
+        database.open(file, Password);
     }
 
     QString names(QueryResult& result) {

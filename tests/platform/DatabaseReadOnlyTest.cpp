@@ -8,7 +8,7 @@
 #include <sqlite3.h>
 
 namespace {
-const QString kReaderPassword = QStringLiteral("secret");
+const QString Password = QStringLiteral("secret");
 
 // The journal mode an independent reader finds in the file.
 QString journalModeOf(const QString& path) {
@@ -29,12 +29,12 @@ QString journalModeOf(const QString& path) {
 TEST(DatabaseReadOnly, AReadOnlyConnectionReadsAndNeverChangesTheFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("r.mdb"));
-    Database::create(path, kReaderPassword,
+    Database::create(path, Password,
                      QStringLiteral("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('x');"));
     const QString modeBefore = journalModeOf(path);
 
     Database reader;
-    reader.open(path, kReaderPassword, Database::Access::ReadOnly);
+    reader.open(path, Password, Database::Access::ReadOnly);
     EXPECT_TRUE(reader.isReadOnly());
     SqliteStatement read =
         reader.statement(QStringLiteral("SELECT a FROM t"), ErrorNumber::DatabaseQuery);
@@ -52,6 +52,6 @@ TEST(DatabaseReadOnly, AReadOnlyConnectionReadsAndNeverChangesTheFile) {
     EXPECT_EQ(journalModeOf(path), modeBefore);
 
     Database writer;
-    writer.open(path, kReaderPassword);
+    writer.open(path, Password);
     EXPECT_FALSE(writer.isReadOnly());
 }

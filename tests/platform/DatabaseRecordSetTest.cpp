@@ -9,20 +9,20 @@
 #include <sqlite3.h>
 
 namespace {
-const QString kRecordSetPassword = QStringLiteral("secret");
+const QString Password = QStringLiteral("secret");
 
 // A small table of three rows a, b, c with a text, a number, a yes/no and a defaulted column.
 class DatabaseRecordSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         file = dir.filePath(QStringLiteral("t.mdb"));
-        Database::create(file, kRecordSetPassword,
+        Database::create(file, Password,
                          QStringLiteral("CREATE TABLE items (Name TEXT DEFAULT '', Amount INTEGER, "
                                         "Passed BOOLEAN DEFAULT 0, Note TEXT DEFAULT 'none');"
                                         "CREATE TABLE empty (Name TEXT);"
                                         "INSERT INTO items VALUES ('a', 1, 1, 'x'), "
                                         "('b', 2, 0, 'y'), ('c', 3, 1, 'z');"));
-        database.open(file, kRecordSetPassword);
+        database.open(file, Password);
     }
 
     QString rawText(const QString& sql) const {
@@ -155,7 +155,7 @@ TEST_F(DatabaseRecordSetTest, AddNewUpdateAndDeleteKeepTheCountAndTheFile) {
         EXPECT_EQ(rows.Fields(0).toString(), QStringLiteral("c"));
     }
     database.close();
-    database.open(file, kRecordSetPassword);
+    database.open(file, Password);
     RecordSet reopened(database, QStringLiteral("items"));
     EXPECT_EQ(reopened.RecordCount(), 3);
     EXPECT_EQ(names(reopened), QStringLiteral("acd"));
@@ -195,7 +195,7 @@ TEST_F(DatabaseRecordSetTest, MovingStoresPendingChanges) {
 
 TEST_F(DatabaseRecordSetTest, FailedStoreIsReportedAndDropped) {
     Database other;
-    other.open(file, kRecordSetPassword);
+    other.open(file, Password);
     RecordSet mine(database, QStringLiteral("items"));
     RecordSet theirs(other, QStringLiteral("items"));
     theirs.Delete();
@@ -231,7 +231,7 @@ TEST_F(DatabaseRecordSetTest, CountsAndPositionsPast32767Rows) {
 
 TEST_F(DatabaseRecordSetTest, FileWithoutRowCountsIsCountedExactly) {
     const QString plain = dir.filePath(QStringLiteral("plain.mdb"));
-    Database::create(plain, kRecordSetPassword, QStringLiteral("CREATE TABLE x (a TEXT);"));
+    Database::create(plain, Password, QStringLiteral("CREATE TABLE x (a TEXT);"));
     sqlite3* raw = nullptr;
     sqlite3_open(plain.toUtf8().constData(), &raw);
     sqlite3_exec(raw,
@@ -240,7 +240,7 @@ TEST_F(DatabaseRecordSetTest, FileWithoutRowCountsIsCountedExactly) {
                  nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     Database other;
-    other.open(plain, kRecordSetPassword);
+    other.open(plain, Password);
     RecordSet rows(other, QStringLiteral("x"));
     EXPECT_EQ(rows.RecordCount(), 2);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-void writeConfigBytes(const QString& path, const QByteArray& bytes) {
+void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
@@ -37,9 +37,9 @@ TEST_F(PortMapTest, WithoutConfigEveryPortHasItsPlatformName) {
 }
 
 TEST_F(PortMapTest, SectionPortsOverridesSingleNumbersInAnyCase) {
-    writeConfigBytes(path, "[system]\r\nCom4=/dev/not-this\r\n"
-                           "[Ports]\r\ncom3 = /dev/ttyUSB0 \r\nCOM5=/dev/pts/7\r\nCom6=\r\n"
-                           "Com0=/dev/never\r\n");
+    writeBytes(path, "[system]\r\nCom4=/dev/not-this\r\n"
+                     "[Ports]\r\ncom3 = /dev/ttyUSB0 \r\nCOM5=/dev/pts/7\r\nCom6=\r\n"
+                     "Com0=/dev/never\r\n");
     const PortMap map(path);
     EXPECT_EQ(map.devicePath(3), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(map.devicePath(5), QStringLiteral("/dev/pts/7"));
@@ -51,7 +51,7 @@ TEST_F(PortMapTest, SectionPortsOverridesSingleNumbersInAnyCase) {
 TEST_F(PortMapTest, ResolverSeesTheFileAsItIsAtEachLookUp) {
     const std::function<QString(int)> resolve = PortMap(path).resolver();
     EXPECT_EQ(resolve(2), QStringLiteral("/dev/ttyS1"));
-    writeConfigBytes(path, "[ports]\nCom2=/dev/pts/3\n");
+    writeBytes(path, "[ports]\nCom2=/dev/pts/3\n");
     EXPECT_EQ(resolve(2), QStringLiteral("/dev/pts/3"));
 }
 

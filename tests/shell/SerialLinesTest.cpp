@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kNoSuchDevice = QStringLiteral("/dev/no-such-device");
+const QString kAbsentDevice = QStringLiteral("/dev/no-such-device");
 
 // The stored settings of a fresh data folder (tester on Com1, scanner on Com2), with the three
 // ports on pseudo-terminals unless a test names another device; no main window.
@@ -74,7 +74,7 @@ TEST_F(SerialLinesTest, TheTesterLineOpensAsStoredAndIsAnnounced) {
 }
 
 TEST_F(SerialLinesTest, ATesterLineThatWillNotOpenRaisesItsDescriptionAndIsNotAnnounced) {
-    writeConfig(0, kNoSuchDevice);
+    writeConfig(0, kAbsentDevice);
     readSettings(false);
     QSignalSpy ready(&lines, &SerialLines::testerLineReady);
     try {
@@ -143,15 +143,15 @@ TEST_F(SerialLinesTest, EachActivationFollowsTheScannerTypeInConfigIni) {
 }
 
 TEST_F(SerialLinesTest, AScannerLineThatWillNotOpenIsToldOnceForItsSettings) {
-    writeConfig(0, QString(), kNoSuchDevice);
+    writeConfig(0, QString(), kAbsentDevice);
     readSettings(true);
     EXPECT_THROW(lines.openScannerAtStartUp(), AppError);
     EXPECT_EQ(lines.followScannerSettings(), std::nullopt) << "told at start-up already";
     EXPECT_EQ(lines.followScannerSettings(), std::nullopt);
 
-    writeConfig(1, QString(), kNoSuchDevice);
+    writeConfig(1, QString(), kAbsentDevice);
     EXPECT_EQ(lines.followScannerSettings(), std::nullopt);
-    writeConfig(0, QString(), kNoSuchDevice);
+    writeConfig(0, QString(), kAbsentDevice);
     const std::optional<QString> again = lines.followScannerSettings();
     ASSERT_TRUE(again) << "wanted again after the USB scanner";
     EXPECT_TRUE(again->contains(QStringLiteral("Com2"))) << again->toStdString();
@@ -183,7 +183,7 @@ TEST_F(SerialLinesTest, ReopeningAfterTheTestInformationWindowUsesWhatIsStoredNo
 // device is there, the next reopening opens the tester line and announces it, which starts the
 // poll that was never started.
 TEST_F(SerialLinesTest, ALineThatFailsToReopenIsReportedAndTheOtherStillOpens) {
-    writeConfig(0, kNoSuchDevice);
+    writeConfig(0, kAbsentDevice);
     readSettings(true);
     QSignalSpy ready(&lines, &SerialLines::testerLineReady);
     const QStringList failures = lines.reopenPorts(0);

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kMissingDevice = QStringLiteral("/dev/no-such-device");
+const QString kAbsentDevice = QStringLiteral("/dev/no-such-device");
 
 // A fresh data folder whose tester port (Com1) and scanner port (Com2) are pseudo-terminals,
 // unless a test names another device for them, and what the start-up announces to a window.
@@ -179,7 +179,7 @@ TEST_F(StartUpSequenceTest, MissingSettingsCostOnlyWhatDependsOnThem) {
 
 TEST_F(StartUpSequenceTest, AMissingScannerCostsOnlyTheScanner) {
     appDir.storeSoftSet(SoftSetField::BarCode, true);
-    writeConfig(autosaveAndNumbering(), QString(), kMissingDevice);
+    writeConfig(autosaveAndNumbering(), QString(), kAbsentDevice);
     sequence.run();
     ASSERT_EQ(toldLines().size(), 1);
     EXPECT_TRUE(toldLines()[0].contains(QStringLiteral("Com2")));
@@ -190,7 +190,7 @@ TEST_F(StartUpSequenceTest, AMissingScannerCostsOnlyTheScanner) {
 
 TEST_F(StartUpSequenceTest, AnAbsentTesterLineCostsOnlyTheTesterLine) {
     appDir.storeSoftSet(SoftSetField::BarCode, true);
-    writeConfig(autosaveAndNumbering(), kMissingDevice);
+    writeConfig(autosaveAndNumbering(), kAbsentDevice);
     sequence.run();
     ASSERT_EQ(toldLines().size(), 1);
     EXPECT_TRUE(toldLines()[0].contains(QStringLiteral("Com1")));
@@ -202,7 +202,7 @@ TEST_F(StartUpSequenceTest, AnAbsentTesterLineCostsOnlyTheTesterLine) {
 
 TEST_F(StartUpSequenceTest, EveryFailureIsToldInOneMessageInTheOrderOfTheSteps) {
     appDir.storeSoftSet(SoftSetField::BarCode, true);
-    writeConfig(QStringLiteral("autosave=1\r\n"), kMissingDevice, kMissingDevice);
+    writeConfig(QStringLiteral("autosave=1\r\n"), kAbsentDevice, kAbsentDevice);
     sequence.run();
     ASSERT_EQ(prompter.shown.size(), 1);
     const QStringList told = toldLines();

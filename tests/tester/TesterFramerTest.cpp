@@ -15,7 +15,7 @@ QByteArray bytes(std::initializer_list<int> values) {
     return result;
 }
 
-QByteArray resultFrameOfLength(qsizetype length) {
+QByteArray resultFrame(qsizetype length) {
     QByteArray frame = bytes({'Y', 0, 2, 0, 3, 0, 0xDC, 0x05, 0x08, 0x07, 0x03, 0x00});
     while (frame.size() < length) {
         frame.append('x');
@@ -56,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"LowercaseLetter", "Yxs", TesterReadKind::OtherEvent},
         ClassifyCase{"EventNotY", "XxS", TesterReadKind::Dropped},
         ClassifyCase{"FourBytes", "YxSx", TesterReadKind::Dropped},
-        ClassifyCase{"TwelveBytes", resultFrameOfLength(12), TesterReadKind::Dropped},
-        ClassifyCase{"Result13", resultFrameOfLength(13), TesterReadKind::ResultFrame},
-        ClassifyCase{"Result14", resultFrameOfLength(14), TesterReadKind::ResultFrame},
-        ClassifyCase{"ResultThenEnd", resultFrameOfLength(13) + "YxE", TesterReadKind::ResultFrame},
-        ClassifyCase{"ResultNotY", "X" + resultFrameOfLength(13).mid(1), TesterReadKind::Dropped}),
+        ClassifyCase{"TwelveBytes", resultFrame(12), TesterReadKind::Dropped},
+        ClassifyCase{"Result13", resultFrame(13), TesterReadKind::ResultFrame},
+        ClassifyCase{"Result14", resultFrame(14), TesterReadKind::ResultFrame},
+        ClassifyCase{"ResultThenEnd", resultFrame(13) + "YxE", TesterReadKind::ResultFrame},
+        ClassifyCase{"ResultNotY", "X" + resultFrame(13).mid(1), TesterReadKind::Dropped}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What arrives in the port's buffer before each tick, and which reads the poll takes at which
@@ -90,7 +90,7 @@ TEST_P(TesterFramerTicks, TakesTheBufferOnceItStopsGrowing) {
     EXPECT_TRUE(port.buffer.isEmpty());
 }
 
-const QByteArray kFrame13 = resultFrameOfLength(13);
+const QByteArray kFrame13 = resultFrame(13);
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, TesterFramerTicks,
@@ -102,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                  kFrame13},
         TickCase{"SingleYTakenAndDropped", {"Y", {}, {}}, {{1, TesterReadKind::Dropped}}, "Y"},
         TickCase{"FourteenByteResult",
-                 {resultFrameOfLength(14), {}},
+                 {resultFrame(14), {}},
                  {{1, TesterReadKind::ResultFrame}},
-                 resultFrameOfLength(14)},
+                 resultFrame(14)},
         TickCase{"ResultMergedWithEndIsOneResult",
                  {kFrame13, "YxE", {}, {}},
                  {{2, TesterReadKind::ResultFrame}},

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct FuzzedTesterPort {
+struct FakeTesterPort {
     QByteArray buffer;
     qint64 InBufferCount() const { return buffer.size(); }
     QByteArray Input() { return std::exchange(buffer, {}); }
@@ -100,7 +100,7 @@ TEST(TesterLinkFuzz, RandomStreamsKeepTheBoardWithinItsSlotsAndWidths) {
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         TesterNoise noise(seed);
-        FuzzedTesterPort port;
+        FakeTesterPort port;
         TesterFramer framer;
         ResultBoard board;
         int resultFrames = 0;

@@ -25,8 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUnreachableText = QStringLiteral("连接失败，请检查网络连接！");
-const QString kSendFailedText = QStringLiteral("数据发送失败，请检查网络连接！");
+const QString kUnreachable = QStringLiteral("连接失败，请检查网络连接！");
+const QString kSendFailed = QStringLiteral("数据发送失败，请检查网络连接！");
 
 FtpTimeouts quickTimeouts() {
     FtpTimeouts timeouts;
@@ -99,13 +99,11 @@ TEST(PendingQueueWithServer, EveryFaultOfTheServerLeavesTheQueueWhole) {
         QString told;
     };
     const Case cases[] = {
-        {"no server", serverAt(SilentListener::closedPort(), writable.password()),
-         kUnreachableText},
+        {"no server", serverAt(SilentListener::closedPort(), writable.password()), kUnreachable},
         {"wrong password (530)", serverAt(writable.port(), QStringLiteral("wrong-4471")),
-         kSendFailedText},
-        {"read-only folder (550)", serverAt(readOnly.port(), readOnly.password()), kSendFailedText},
-        {"server that never answers", serverAt(silent.port(), writable.password()),
-         kSendFailedText},
+         kSendFailed},
+        {"read-only folder (550)", serverAt(readOnly.port(), readOnly.password()), kSendFailed},
+        {"server that never answers", serverAt(silent.port(), writable.password()), kSendFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +134,8 @@ TEST(PendingQueueWithServer, ABatchLeavesTheQueueOnlyOnceTheServerHasIt) {
               QStringList{QStringLiteral("A0120120315P0001.dat")});
     EXPECT_EQ(rig.rows(), 25);
     ASSERT_EQ(rig.prompter.shown.size(), 1);
-    EXPECT_TRUE(rig.prompter.shown[0].text == kUnreachableText ||
-                rig.prompter.shown[0].text == kSendFailedText)
+    EXPECT_TRUE(rig.prompter.shown[0].text == kUnreachable ||
+                rig.prompter.shown[0].text == kSendFailed)
         << rig.prompter.shown[0].text.toStdString();
 
     const QString text = CodePage936::decode(TransferFiles::ScrambleTransferFile(
