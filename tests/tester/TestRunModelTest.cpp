@@ -311,8 +311,11 @@ private:
             }
         }
         if (everySlotPassed != everyItemPassed) {
-            return std::string("the verdict is ") + (everySlotPassed ? "passed" : "failed") +
-                   " for a test whose items " + (everyItemPassed ? "all passed" : "did not");
+            std::string told = "the verdict is ";
+            told += everySlotPassed ? "passed" : "failed";
+            told += " for a test whose items ";
+            told += everyItemPassed ? "all passed" : "did not";
+            return told;
         }
         if (!numbersStored.insert(test.number).second) {
             return "number " + test.number.toStdString() + " is on two stored tests";
