@@ -54,7 +54,7 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
       central_(appDir, Defaults::databasePassword()), keyFilePath_(keyFilePath),
       ftpClient_(std::make_unique<CurlFtpClient>()),
       exporter_(appDir + QStringLiteral("record.xlsx"), endOfTest_),
-      saving_(app_, prompter_, exporter_, endOfTest_, std::move(recordStore)),
+      saving_(app_, prompter_, pipeline_, endOfTest_, std::move(recordStore)),
       pendingQueue_(app_, endOfTest_, *ftpClient_, prompter_,
                     [this] { return ftpSettings().server(); }),
       startUp_(app_, databases_, notes_, lines_, board_.TestSlots, saving_, numbering_, run_,
@@ -68,6 +68,7 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     connectWindow();
     connectStartUp();
     connectTestRun();
+    composeEndOfTest();
     connectSaving();
     connectTransfer();
     showClock();
@@ -123,8 +124,7 @@ void MainController::startCentral() {
         return;
     }
     try {
-        central_.start(CentralSettingsStore(secretBox(), app_.configIniPath()).load(), saving_,
-                       endOfTest_);
+        central_.start(CentralSettingsStore(secretBox(), app_.configIniPath()).load(), endOfTest_);
     } catch (const AppError& error) {
         warn(error.description());
     }
@@ -136,9 +136,8 @@ void MainController::openCentralSettings() {
     }
     frmCentral_ = new frmCentral(app_.configIniPath(), keyFilePath_, prompter_);
     frmCentral_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(frmCentral_, &frmCentral::stored, this, [this](const CentralSettings& settings) {
-        central_.start(settings, saving_, endOfTest_);
-    });
+    connect(frmCentral_, &frmCentral::stored, this,
+            [this](const CentralSettings& settings) { central_.start(settings, endOfTest_); });
     children_.showCentred(frmCentral_);
 }
 
@@ -326,6 +325,16 @@ void MainController::connectTestRun() {
             Qt::QueuedConnection);
 }
 
+// Every finished test, and every catch-up after a stop, goes through these steps in this order:
+// the outbox's copy is held before the record is written and settled after it, so that no stop
+// leaves a stored record without its copy; the workbook and the queue follow the record file,
+// which is the one that counts.
+void MainController::composeEndOfTest() {
+    pipeline_.setSteps(
+        {&central_.holdStep(), &saving_, &central_.settleStep(), &exporter_, &pendingQueue_});
+    connect(&pipeline_, &EndOfTestPipeline::stepFailed, this, &MainController::warn);
+}
+
 // The "E" event hands the test over as it stands now and returns to the poll; the next test may
 // start right after. Outcomes of the worker arrive from the event loop, never inside a tick, and
 // are told at once, so that none is left untold when the program ends.
@@ -335,8 +344,6 @@ void MainController::connectSaving() {
             [this] { saving_.manualSave(takeRecord(), QDate::currentDate()); });
     connect(window_.cmdSaveSet(), &QPushButton::clicked, &saving_, &RecordSaving::toggleAutosave);
     connect(&saving_, &RecordSaving::autosaveChanged, this, &MainController::showAutosave);
-    connect(&saving_, &RecordSaving::autosaveChanged, this,
-            [this] { pendingQueue_.followRecordFile(saving_.SavePath()); });
     connect(&exporter_, &WorkbookExporter::caughtUp, this,
             [this](const QString& text) { prompter_.notice(text, PromptIcon::Information); });
     connect(&saving_, &RecordSaving::focusBarcodeWanted, &window_, &frmMain::focusBarcode);
@@ -405,12 +412,9 @@ void MainController::ftpConfirmed(const FtpConfirmation& confirmation) {
     }
 }
 
-// One record of the finished test goes to every output. The queue follows the record file, so
-// its jobs are posted after the record's: the worker runs them in this order.
+// One record of the finished test, taken once, goes to every output through the pipeline.
 void MainController::testEnded() {
-    const TestRecord record = takeRecord();
-    saving_.testEnded(record);
-    pendingQueue_.testEnded(record);
+    saving_.testEnded(takeRecord());
 }
 
 TestRecord MainController::takeRecord() const {

@@ -11,6 +11,7 @@
 #include "printing/QtReportPrinter.h"
 #include "printing/ReportPrinting.h"
 #include "query/frmParaCheck.h"
+#include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/TestRecord.h"
@@ -96,6 +97,7 @@ signals:
     void exitApproved();
 
 private:
+    void composeEndOfTest();
     void connectSaving();
     TestRecord takeRecord() const;
     void testEnded();
@@ -179,6 +181,7 @@ private:
     // Stores and sends finished tests off the window thread. Built before everything that posts
     // to it and ended after them, it finishes what they asked.
     OrderedJobRunner endOfTest_;
+    EndOfTestPipeline pipeline_{endOfTest_};
     WorkbookExporter exporter_;
     RecordSaving saving_;
     PendingQueue pendingQueue_;
