@@ -110,12 +110,16 @@ void BoardServer::stop() {
     }
 }
 
-// The view's JSON read on a pooled connection; a database that cannot answer is told as 503.
+// The view's JSON read on a pooled connection, with the live stream's sequence number before the
+// read: a page that opens its stream from there gets again every test stored during the read
+// and misses none. A database that cannot answer is told as 503.
 void BoardServer::answerFromDatabase(httplib::Response& response,
                                      const std::function<QJsonObject(PgConnection&)>& read) {
     try {
+        const uint64_t after = hub_.lastSequence();
         QJsonObject answer;
         pool_.with([&](PgConnection& db) { answer = read(db); });
+        answer.insert(QStringLiteral("after"), QString::number(after));
         answerJson(response, answer);
     } catch (const PgError& error) {
         refuse(response, 503, error.description());
@@ -162,14 +166,10 @@ void BoardServer::routes() {
     s.Get("/api/floor", [this](const httplib::Request&, httplib::Response& response) {
         const QDate today = LiveFeed::today();
         answerFromDatabase(response, [&](PgConnection& db) {
-            // The sequence number before the read: a test stored meanwhile comes again live, and
-            // the page keeps whichever it saw last.
-            const uint64_t after = hub_.lastSequence();
             return QJsonObject{
                 {QStringLiteral("today"), today.toString(Qt::ISODate)},
                 {QStringLiteral("silentAfter"), config_.silentAfterSeconds},
                 {QStringLiteral("shifts"), static_cast<int>(config_.shiftStarts.size())},
-                {QStringLiteral("after"), QString::number(after)},
                 {QStringLiteral("tiles"), BoardQueries::floorTiles(db, today)}};
         });
     });
