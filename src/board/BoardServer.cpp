@@ -143,9 +143,11 @@ void BoardServer::routes() {
                                 "Basic realm=\"tester-board\", charset=\"UTF-8\"");
             return httplib::Server::HandlerResponse::Handled;
         }
+        // Told as plain text: it speaks to the person at the browser, before any view.
         if (login.status != 200) {
+            response.status = login.status;
             response.set_header("Retry-After", std::to_string(login.retryAfter.count()));
-            refuse(response, login.status, login.message);
+            response.set_content(login.message.toStdString(), "text/plain; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

@@ -33,7 +33,9 @@
 
   async function getJson(url) {
     const response = await fetch(url, { cache: 'no-store' });
-    const body = await response.json();
+    // A refused login is told as plain text.
+    const isJson = (response.headers.get('Content-Type') || '').startsWith('application/json');
+    const body = isJson ? await response.json() : { error: await response.text() };
     if (!response.ok) throw new Error(body.error || response.statusText);
     return body;
   }
