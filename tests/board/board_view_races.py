@@ -16,18 +16,10 @@ import subprocess
 import sys
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
+from board_session import chromium, psql
 from selenium.webdriver.support.ui import WebDriverWait
 
 url, shots = sys.argv[1], sys.argv[2]
-
-
-def psql(sql):
-    out = subprocess.run(['psql', '-X', '-A', '-t', '-q', '-v', 'ON_ERROR_STOP=1'], input=sql,
-                         capture_output=True, text=True, check=True)
-    return out.stdout.strip()
 
 
 def step(text):
@@ -36,18 +28,19 @@ def step(text):
 
 def store_test(station, barcode):
     return int(psql("INSERT INTO record (station, mainid, testdate, testtime, productbarcode, "
-                    "productname, allpass, kind1, pass1) VALUES ('%s', '%s', "
-                    "to_char(now(), 'YYYYMMDD'), to_char(now(), 'HH24:MI:SS'), '%s', '插头', "
-                    "true, 1, true) RETURNING id" % (station, barcode, barcode)))
+                    "productname, allpass, kind1, pass1) VALUES (:'v1', :'v2', "
+                    "to_char(now(), 'YYYYMMDD'), to_char(now(), 'HH24:MI:SS'), :'v2', '插头', "
+                    "true, 1, true) RETURNING id", station, barcode))
 
 
 class Hold:
     """A station's rows held from the board's requests while this psql session keeps its lock."""
 
     def __init__(self, station):
-        self.session = subprocess.Popen(['psql', '-X', '-A', '-t', '-q', '-v', 'ON_ERROR_STOP=1'],
+        self.session = subprocess.Popen(['psql', '-X', '-A', '-t', '-q', '-v', 'ON_ERROR_STOP=1',
+                                         '-v', 'station=' + station],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.say("SELECT pg_advisory_lock(hashtext('%s')); SELECT 'held';" % station, 'held')
+        self.say("SELECT pg_advisory_lock(hashtext(:'station')); SELECT 'held';", 'held')
 
     def say(self, sql, answer):
         self.session.stdin.write(sql + '\n')
@@ -71,8 +64,8 @@ def shown_ids():
 
 
 def station_ids(station):
-    return [int(i) for i in psql("SELECT id FROM record WHERE station = '%s' ORDER BY id DESC "
-                                 "LIMIT 50" % station).split('\n')]
+    return [int(i) for i in psql("SELECT id FROM record WHERE station = :'v1' ORDER BY id DESC "
+                                 "LIMIT 50", station).split('\n')]
 
 
 def click_tile(station):
@@ -100,12 +93,7 @@ END $$;
 CREATE POLICY hold_reads ON record AS RESTRICTIVE FOR SELECT TO board USING (hold_gate(station));
 """)
 
-options = Options()
-for argument in ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
-                 '--window-size=1280,900', '--lang=zh-CN']:
-    options.add_argument(argument)
-driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-wait = WebDriverWait(driver, 60, poll_frequency=0.1)
+driver, wait = chromium()
 
 try:
     # 1. A test stored while a station link's first load is held.
