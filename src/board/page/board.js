@@ -178,8 +178,11 @@
     if (generation !== routes) return;
     current = view;
     stationTests = null;
-    if (failure) showError(failure);
-    else { views[view.kind].draw(data); document.body.dataset.view = view.kind; }
+    try {
+      if (failure) throw failure;
+      views[view.kind].draw(data);
+      document.body.dataset.view = view.kind;
+    } catch (error) { showError(error); }
     if (!source) connect(data ? data.after : null);
     const missed = pending;
     pending = null;
