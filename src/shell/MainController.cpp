@@ -49,6 +49,7 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
     composeEndOfTest();
     connectSaving();
     connectTransfer();
+    connectCentral();
     showClock();
     timer1_.start();
 }
@@ -56,19 +57,8 @@ MainController::MainController(const QString& appDir, frmMain& window, Prompter&
 MainController::~MainController() = default;
 
 void MainController::startUp() {
-    startUp_.run();
-    lineStatus_.show();
-    buildParameterGroups();
-    sealClearPasswords();
-    startCentral();
-}
-
-void MainController::sealClearPasswords() {
-    try {
-        secrets_.sealClearPasswords();
-    } catch (const AppError& error) {
-        warn(error.description());
-    }
+    startUp_.run({[this] { lineStatus_.show(); }, [this] { buildParameterGroups(); },
+                  [this] { secrets_.sealClearPasswords(); }, [this] { startCentral(); }});
 }
 
 frmparaset* MainController::parameterWindow() const {
@@ -96,19 +86,10 @@ frmFTP* MainController::ftpWindow() const {
 // The installation's key is read only when sending is on, so a station without a central
 // database never needs one.
 void MainController::startCentral() {
-    connect(&central_, &CentralLink::statusLine, window_.lblCentral(), &QLabel::setText,
-            Qt::UniqueConnection);
-    connect(&central_, &CentralLink::failed, this, &MainController::warn, Qt::UniqueConnection);
-    if (!CentralSettingsStore::isEnabled(app_.configIniPath())) {
-        return;
-    }
-    try {
+    if (CentralSettingsStore::isEnabled(app_.configIniPath())) {
         central_.start(secrets_.centralSettings(), endOfTest_);
-    } catch (const AppError& error) {
-        warn(error.description());
     }
 }
-
 // The parameter window works on the groups only when the start-up could open their table.
 void MainController::buildParameterGroups() {
     if (!databases_.paraSet) {
@@ -262,6 +243,11 @@ void MainController::connectSaving() {
             });
     // The row is appended all the same; the operator only needs to close the other program.
     connect(&exporter_, &WorkbookExporter::openElsewhere, this, &MainController::warn);
+}
+
+void MainController::connectCentral() {
+    connect(&central_, &CentralLink::statusLine, window_.lblCentral(), &QLabel::setText);
+    connect(&central_, &CentralLink::failed, this, &MainController::warn);
 }
 
 void MainController::connectTransfer() {

@@ -93,8 +93,8 @@ private:
     void buildParameterGroups();
     void showStartWay(int STARTway);
     void connectTransfer();
+    void connectCentral();
     void showTransfer(bool on);
-    void sealClearPasswords();
     void startPoll();
     void connectLines();
     void showClock();
