@@ -150,6 +150,34 @@ std::string_view SqliteStatement::columnText(int index) const {
     return {text, size_t(sqlite3_column_bytes(stmt_, index))};
 }
 
+SqliteStatement::Stored SqliteStatement::columnStored(int index) const {
+    switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+        return Stored::Integer;
+    case SQLITE_FLOAT:
+        return Stored::Real;
+    case SQLITE_TEXT:
+        return Stored::Text;
+    case SQLITE_BLOB:
+        return Stored::Blob;
+    default:
+        return Stored::Null;
+    }
+}
+
+double SqliteStatement::columnDouble(int index) const {
+    return sqlite3_column_double(stmt_, index);
+}
+
+// Blob access returns a text's bytes as they are, with no conversion.
+std::string_view SqliteStatement::columnBytes(int index) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+    if (data == nullptr) {
+        return {};
+    }
+    return {data, size_t(sqlite3_column_bytes(stmt_, index))};
+}
+
 bool SqliteStatement::isReadOnly() const {
     return sqlite3_stmt_readonly(stmt_) != 0;
 }
