@@ -15,6 +15,7 @@ RecordDisplay RecordDisplay::of(const TestRecord& record) {
     display.productType = record.productType;
     display.productNo = record.productNo;
     display.testDate = TestRecord::shownDate(record.testDate);
+    display.sealMark = record.sealMark;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const TestRecord::Item& item = record.items.at(static_cast<size_t>(slot));
         const std::optional<ItemKind> kind = itemKindFromCode(item.kind);

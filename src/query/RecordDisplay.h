@@ -17,6 +17,8 @@ struct RecordDisplay {
     QString productType;
     QString productNo;
     QString testDate;
+    // Beside the record: whether its seal holds.
+    QString sealMark;
     std::array<std::array<QString, kRowLabels>, kSlotCount> rows{};
 
     static RecordDisplay of(const TestRecord& record);

@@ -273,7 +273,12 @@ SealCheck::Report SealCheck::run(Database& database,
 }
 
 SealCheck::Mark SealCheck::markOf(Database& database, qint64 rowid) {
-    const std::optional<SealHead> head = SealChain::readHead(database);
+    std::optional<SealHead> head;
+    try {
+        head = SealChain::readHead(database);
+    } catch (const AppError&) {
+        return Mark::Modified;
+    }
     if (!head) {
         return Mark::Unsealed;
     }
@@ -303,4 +308,16 @@ SealCheck::Mark SealCheck::markOf(Database& database, qint64 rowid) {
                        RecordSeal::of(previous, rowid, columns.bytes()) == seal &&
                        seq <= head->sealed && head->signatureHolds(head->station);
     return holds ? Mark::Verified : Mark::Modified;
+}
+
+QString SealCheck::markName(Mark mark) {
+    switch (mark) {
+    case Mark::Verified:
+        return QStringLiteral("已验证");
+    case Mark::Modified:
+        return QStringLiteral("被修改");
+    case Mark::Unsealed:
+        break;
+    }
+    return QStringLiteral("无校验");
 }

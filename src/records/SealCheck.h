@@ -68,5 +68,8 @@ public:
 
     // How one record stands, for the query window and the printed report.
     enum class Mark { Verified, Modified, Unsealed };
+    // A damaged head marks every record Modified.
     static Mark markOf(Database& database, qint64 rowid);
+    // "已验证", "被修改" or "无校验": what the query window and the printed report show.
+    static QString markName(Mark mark);
 };

@@ -39,7 +39,7 @@ Finished run(const QString& program, const QStringList& arguments,
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
-const char* const kPrograms[] = {"tester", "tester-sim", "transfer-decode"};
+const char* const kPrograms[] = {"tester", "tester-sim", "transfer-decode", "tester-verify"};
 
 TEST(CommandLine, HelpDescribesTheOptionsOnTheStandardOutput) {
     for (const char* name : kPrograms) {
@@ -110,6 +110,11 @@ TEST(CommandLine, AnUnusableCommandLineGetsAShortErrorAndStatus2) {
         {"tester-sim", {QStringLiteral("--speed"), QStringLiteral("2")}, "--link"},
         {"transfer-decode", {QStringLiteral("--bogus"), QStringLiteral("a.dat")}, "--bogus"},
         {"transfer-decode", {}, "file"},
+        {"tester-verify", {}, "file"},
+        {"tester-verify",
+         {QStringLiteral("--key"), QStringLiteral("abc"), QStringLiteral("a.mdb")},
+         "--key"},
+        {"tester-verify", {QStringLiteral("a.mdb"), QStringLiteral("b.mdb")}, "b.mdb"},
     };
     for (const Case& c : cases) {
         const QString context = QLatin1String(c.program) + u' ' + c.arguments.join(u' ');
