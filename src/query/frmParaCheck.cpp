@@ -236,8 +236,7 @@ void frmParaCheck::buildDisplay() {
                                  QRect(6480, 3150, 735, 255));
     WidgetStyle::setTextColour(lbl_[7], 0x0000FF);
     lblSeal_ = WidgetStyle::label(this, QStringLiteral("lblSeal"), QString(), UiFont::song(9),
-                                  QRect(7290, 3150, 1200, 255));
-    WidgetStyle::setTextColour(lblSeal_, 0x0000FF);
+                                  QRect(5805, 3150, 675, 255));
     const QRect captions[5] = {{},
                                {75, 3480, 975, 330},
                                {75, 3870, 975, 330},
@@ -425,6 +424,7 @@ void frmParaCheck::ReflashDisplay() {
     lbl(4)->setText(display.productNo);
     lbl(5)->setText(display.testDate);
     lblSeal_->setText(display.sealMark);
+    WidgetStyle::setTextColour(lblSeal_, display.sealColour);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         for (int label = 0; label < RecordDisplay::kRowLabels; ++label) {
             rowLabel(RecordDisplay::RowLabel(label), slot)

@@ -246,7 +246,8 @@ bool hasRecordTable(Database& database) {
 SealCheck::Report SealCheck::run(Database& database,
                                  const std::optional<StationKey::PublicKey>& key) {
     if (!hasRecordTable(database)) {
-        throw AppError(ErrorNumber::NoSuchTable, QStringLiteral("找不到表“record”。"));
+        throw AppError(ErrorNumber::NoSuchTable,
+                       QStringLiteral("找不到表“%1”。").arg(QStringLiteral("record")));
     }
     Report report;
     report.records = scalar(database, QStringLiteral("SELECT count(*) FROM record"), -1);

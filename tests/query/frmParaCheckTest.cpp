@@ -291,8 +291,12 @@ TEST_F(QueryWindowTest, TheShownRecordSaysWhetherItsSealHolds) {
     ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     open(sealed);
     EXPECT_EQ(window->lblSeal()->text(), QStringLiteral("已验证"));
+    EXPECT_EQ(window->lblSeal()->palette().color(QPalette::WindowText),
+              BgrColour::toColor(0x008000));
     window->CmdNext()->click();
     EXPECT_EQ(window->lblSeal()->text(), QStringLiteral("被修改"));
+    EXPECT_EQ(window->lblSeal()->palette().color(QPalette::WindowText),
+              BgrColour::toColor(0x0000FF));
 }
 
 TEST_F(QueryWindowTest, AFileWithOneRecordOrNoneLeavesNothingToStepTo) {
