@@ -16,7 +16,6 @@
 #include "settings/Defaults.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -29,36 +28,7 @@ constexpr int kRuns = 3;
 void fill(const QString& path, qint64 records) {
     BenchRecordFile file(path, Defaults::databasePassword());
     for (qint64 row = 1; row <= records; ++row) {
-        const QString date =
-            QDate(2021, 1, 1).addDays(row % 1000).toString(QStringLiteral("yyyyMMdd"));
-        file.bindText(1, QStringLiteral("A01%1090000P%2").arg(date).arg(row));
-        file.bindText(2, QStringLiteral("华南电器"));
-        file.bindText(3, QStringLiteral("A01"));
-        file.bindText(4, date);
-        file.bindText(5, QStringLiteral("09:00:00"));
-        file.bindText(6, QStringLiteral("产品%1型").arg(row % 10));
-        file.bindText(7, QStringLiteral("T%1").arg(row % 50));
-        file.bindText(8, QStringLiteral("P%1").arg(row, 7, 10, QLatin1Char('0')));
-        file.bindText(9, QStringLiteral("BC%1").arg(row, 8, 10, QLatin1Char('0')));
-        for (int column = 10; column <= 14; ++column) {
-            file.bindText(column, QStringLiteral("信息%1").arg(column));
-        }
-        file.bindInt(15, row % 7 != 0);
-        for (int column = 16; column <= 18; ++column) {
-            file.bindText(column, QString());
-        }
-        for (int slot = 0; slot < 6; ++slot) {
-            const int at = 19 + 8 * slot;
-            file.bindInt(at, slot + 1);
-            file.bindText(at + 1, QStringLiteral("1500V"));
-            file.bindText(at + 2, QStringLiteral("%1mA").arg(row % 2000 / 100.0, 0, 'f', 2));
-            file.bindInt(at + 3, 1);
-            file.bindText(at + 4, QStringLiteral("3s"));
-            file.bindText(at + 5, QStringLiteral("1500V"));
-            file.bindText(at + 6, QStringLiteral("10mA"));
-            file.bindText(at + 7, QStringLiteral("0mA"));
-        }
-        file.store();
+        file.storeTypical(row);
     }
 }
 

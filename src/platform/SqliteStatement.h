@@ -36,12 +36,17 @@ public:
     QByteArray columnBlob(int index) const;
     // The column as UTF-8 text without a copy (a NULL is empty), valid until the next step.
     std::string_view columnText(int index) const;
-    // The column's value as SQLite stores it, without conversion: its storage class, and for a
-    // text or blob its bytes without a copy (valid until the next step).
-    enum class Stored { Null, Integer, Real, Text, Blob };
+    // A column's value as SQLite stores it, without conversion: its storage class, the number
+    // of an integer or a real, the bytes of a text or a blob without a copy (valid until the
+    // next step).
+    struct Stored {
+        enum class Type { Null, Integer, Real, Text, Blob };
+        Type type = Type::Null;
+        qint64 integer = 0;
+        double real = 0;
+        std::string_view bytes;
+    };
     Stored columnStored(int index) const;
-    double columnDouble(int index) const;
-    std::string_view columnBytes(int index) const;
 
     bool isReadOnly() const;
 

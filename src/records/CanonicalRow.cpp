@@ -33,31 +33,35 @@ void CanonicalRow::addBlob(std::string_view bytes) {
 }
 
 void CanonicalRow::addColumns(const SqliteStatement& row, int first, int count) {
+    using Type = SqliteStatement::Stored::Type;
     for (int column = first; column < first + count; ++column) {
-        switch (row.columnStored(column)) {
-        case SqliteStatement::Stored::Null:
+        const SqliteStatement::Stored value = row.columnStored(column);
+        switch (value.type) {
+        case Type::Null:
             addNull();
             break;
-        case SqliteStatement::Stored::Integer:
-            addInteger(row.columnInt64(column));
+        case Type::Integer:
+            addInteger(value.integer);
             break;
-        case SqliteStatement::Stored::Real:
-            addReal(row.columnDouble(column));
+        case Type::Real:
+            addReal(value.real);
             break;
-        case SqliteStatement::Stored::Text:
-            addText(row.columnBytes(column));
+        case Type::Text:
+            addText(value.bytes);
             break;
-        case SqliteStatement::Stored::Blob:
-            addBlob(row.columnBytes(column));
+        case Type::Blob:
+            addBlob(value.bytes);
             break;
         }
     }
 }
 
 void CanonicalRow::addWord(quint64 value) {
-    for (int shift = 56; shift >= 0; shift -= 8) {
-        bytes_.push_back(static_cast<char>((value >> shift) & 0xFF));
+    char word[8];
+    for (int i = 0; i < 8; ++i) {
+        word[i] = static_cast<char>((value >> (56 - 8 * i)) & 0xFF);
     }
+    bytes_.append(word, sizeof word);
 }
 
 // SQLite keeps a value below 2 GiB, so four bytes hold every length it can give.
@@ -65,7 +69,8 @@ void CanonicalRow::addLength(std::size_t length) {
     if (length > std::numeric_limits<quint32>::max()) {
         throw AppError(ErrorNumber::DatabaseQuery, QStringLiteral("记录中的值过长。"));
     }
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes_.push_back(static_cast<char>((length >> shift) & 0xFF));
-    }
+    const char word[4] = {
+        static_cast<char>((length >> 24) & 0xFF), static_cast<char>((length >> 16) & 0xFF),
+        static_cast<char>((length >> 8) & 0xFF), static_cast<char>(length & 0xFF)};
+    bytes_.append(word, sizeof word);
 }

@@ -108,9 +108,9 @@ std::optional<SealHead> SealChain::readHead(Database& database) {
     head.olderRows = read.columnInt64(2);
     head.sealed = read.columnInt64(3);
     head.lastRow = read.columnInt64(4);
-    if (!copyBlob(read.columnBytes(0), head.station) ||
-        !copyBlob(read.columnBytes(5), head.lastSeal) ||
-        !copyBlob(read.columnBytes(6), head.signature)) {
+    if (!copyBlob(read.columnStored(0).bytes, head.station) ||
+        !copyBlob(read.columnStored(5).bytes, head.lastSeal) ||
+        !copyBlob(read.columnStored(6).bytes, head.signature)) {
         throw AppError(ErrorNumber::NotADatabase, QStringLiteral("记录文件的校验头已损坏。"));
     }
     return head;

@@ -100,8 +100,8 @@ void ChainWalk::walkSeals() {
         }
         expected = seq + 1;
         Seal seal{};
-        RecordSeal::fromBytes(rows.columnBytes(3), seal);
-        if (rows.columnStored(4) == SqliteStatement::Stored::Null) {
+        RecordSeal::fromBytes(rows.columnStored(3).bytes, seal);
+        if (rows.columnStored(4).type == SqliteStatement::Stored::Type::Null) {
             report_.findings.push_back({Kind::Removed, row, QString::fromUtf8(rows.columnText(2))});
             suspectSeals_.push_back({row, seal, stored_, recomputed_});
             recomputed_ = seal;
@@ -127,11 +127,12 @@ void ChainWalk::checkSeal(const SqliteStatement& rows, qint64 row, const Seal& s
     const bool holds =
         viaStored == seal ||
         (recomputed_ != stored_ && RecordSeal::of(recomputed_, row, canonical_.bytes()) == seal);
-    const QString mainid = QString::fromUtf8(rows.columnText(kJoinColumns));
     sealedRows_.push_back(row);
     if (!linked_) {
-        report_.findings.push_back({Kind::Unchecked, row, mainid});
+        report_.findings.push_back(
+            {Kind::Unchecked, row, QString::fromUtf8(rows.columnText(kJoinColumns))});
     } else if (!holds) {
+        const QString mainid = QString::fromUtf8(rows.columnText(kJoinColumns));
         report_.findings.push_back({Kind::Changed, row, mainid});
         suspectRows_.push_back({row, mainid, std::string(canonical_.bytes())});
         suspectSeals_.push_back({row, seal, stored_, recomputed_});
@@ -293,14 +294,14 @@ SealCheck::Mark SealCheck::markOf(Database& database, qint64 rowid) {
     }
     const qint64 seq = find.columnInt64(0);
     Seal seal{};
-    RecordSeal::fromBytes(find.columnBytes(1), seal);
+    RecordSeal::fromBytes(find.columnStored(1).bytes, seal);
     Seal previous{};
     if (seq > 1) {
         SqliteStatement before =
             database.statement(QStringLiteral("SELECT seal FROM record_seal WHERE seq = ?"),
                                ErrorNumber::DatabaseQuery);
         before.bind(1, seq - 1);
-        if (!before.step() || !RecordSeal::fromBytes(before.columnBytes(0), previous)) {
+        if (!before.step() || !RecordSeal::fromBytes(before.columnStored(0).bytes, previous)) {
             return Mark::Modified;
         }
     }
