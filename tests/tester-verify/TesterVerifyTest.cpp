@@ -134,6 +134,11 @@ TEST_F(TesterVerify, EveryChangeMadeWithTheShellIsFoundAndNamed) {
          QStringLiteral("DELETE FROM record WHERE rowid = 5; "
                         "DELETE FROM record_seal WHERE record_row = 5"),
          {QStringLiteral("removed with their seals: the last 1 sealed records, after row id 4")}},
+        {"a row removed with its seal from the middle",
+         QStringLiteral("DELETE FROM record WHERE rowid = 3; "
+                        "DELETE FROM record_seal WHERE record_row = 3"),
+         {QStringLiteral("removed with their seals: 1 records between row id 2 and row id 4"),
+          QStringLiteral("unchecked: row id 4, mainid %1 follows removed seals").arg(mainidOf(4))}},
         {"a row changed and its seal made again by hand",
          QStringLiteral("UPDATE record SET allpass = 1 WHERE rowid = 5; "
                         "UPDATE record_seal SET seal = zeroblob(32) WHERE record_row = 5"),
