@@ -96,7 +96,7 @@ void RecordFileStore::WriteRecord(const TestRecord& test) {
         RecordWriter::WriteRecord(record, test);
         SealChain::append(database_, record.rowid(), stationKey());
         database_.statement(QStringLiteral("COMMIT"), ErrorNumber::DatabaseWrite).step();
-    } catch (const AppError&) {
+    } catch (...) {
         rollBack();
         throw;
     }
