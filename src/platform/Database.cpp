@@ -71,6 +71,10 @@ void Database::close() {
     ++generation_;
 }
 
+SqliteStatement Database::statement(const QString& sql, int errorNumber) {
+    return SqliteStatement(db_, sql, errorNumber);
+}
+
 void Database::create(const QString& path, const QString& password, const QString& schemaSql) {
     if (QFileInfo::exists(path)) {
         throw AppError(ErrorNumber::FileAccess, QStringLiteral("文件“%1”已经存在。").arg(path));

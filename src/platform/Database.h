@@ -3,6 +3,7 @@
 #include <QString>
 
 struct sqlite3;
+class SqliteStatement;
 
 // One connection to one database file, opened only with the file's password. Every row written
 // through it is on disk when the write returns, in the file itself: a copy of the file alone
@@ -29,6 +30,10 @@ public:
     // Makes a new file from schema SQL (tables and any first rows) with the password's
     // verifier and the row counts. Refuses an existing path; leaves nothing behind on failure.
     static void create(const QString& path, const QString& password, const QString& schemaSql);
+
+    // One statement prepared on this connection; see SqliteStatement. Raises an AppError
+    // carrying errorNumber when the SQL does not prepare.
+    SqliteStatement statement(const QString& sql, int errorNumber);
 
     // For the record sets and query results that work on this connection. The generation
     // changes with every open and close, so they can tell that their connection went away.
