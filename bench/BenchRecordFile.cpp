@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 
+#include <QDate>
 #include <QFile>
 #include <cstdio>
 #include <cstdlib>
@@ -60,4 +61,40 @@ QString BenchRecordFile::schema() {
         giveUp("cannot read record.sql");
     }
     return QString::fromUtf8(file.readAll());
+}
+
+QString BenchRecordFile::barcodeOf(qint64 row) {
+    return QStringLiteral("BC%1").arg(row, 8, 10, QLatin1Char('0'));
+}
+
+void BenchRecordFile::storeTypical(qint64 row) {
+    const QString date = QDate(2021, 1, 1).addDays(row % 1000).toString(QStringLiteral("yyyyMMdd"));
+    bindText(1, QStringLiteral("A01%1090000P%2").arg(date).arg(row));
+    bindText(2, QStringLiteral("华南电器"));
+    bindText(3, QStringLiteral("A01"));
+    bindText(4, date);
+    bindText(5, QStringLiteral("09:00:00"));
+    bindText(6, QStringLiteral("产品%1型").arg(row % 10));
+    bindText(7, QStringLiteral("T%1").arg(row % 50));
+    bindText(8, QStringLiteral("P%1").arg(row, 7, 10, QLatin1Char('0')));
+    bindText(9, barcodeOf(row));
+    for (int column = 10; column <= 14; ++column) {
+        bindText(column, QStringLiteral("信息%1").arg(column));
+    }
+    bindInt(15, row % 7 != 0);
+    for (int column = 16; column <= 18; ++column) {
+        bindText(column, QString());
+    }
+    for (int slot = 0; slot < 6; ++slot) {
+        const int at = 19 + 8 * slot;
+        bindInt(at, slot + 1);
+        bindText(at + 1, QStringLiteral("1500V"));
+        bindText(at + 2, QStringLiteral("18.00mA"));
+        bindInt(at + 3, 1);
+        bindText(at + 4, QStringLiteral("3s"));
+        bindText(at + 5, QStringLiteral("1500V"));
+        bindText(at + 6, QStringLiteral("10mA"));
+        bindText(at + 7, QStringLiteral("0mA"));
+    }
+    store();
 }

@@ -18,6 +18,10 @@ public:
     void bindInt(int column, qint64 value);
     // Stores the row bound so far; a failure ends the benchmark.
     void store();
+    // Stores row `row` of records shaped like real ones: ten product names, fifty types, a
+    // barcode and a product number each, dates over three years, one in seven failed, six items.
+    void storeTypical(qint64 row);
+    static QString barcodeOf(qint64 row);
 
     // The record table's schema as the shipped record databases are made from it.
     static QString schema();

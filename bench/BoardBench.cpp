@@ -2,7 +2,7 @@
 // (and a heartbeat every 10 s) into one cluster, PAGES open pages on the live stream. Prints the
 // time from a record's INSERT (sent, so its commit is inside the figure) to its row arriving on
 // every open page (median, 99th percentile, most), the board's CPU share of one core, and its
-// memory at the start and the end of the run.
+// memory at the start, every ten minutes (so that a slow growth over an hour shows) and at the end.
 //   build/bin/board_bench [minutes (default 3)] [stations (100)] [pages (50)]
 #include "BenchFigures.h"
 #include "central/CentralSettings.h"
@@ -32,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kTestEvery = std::chrono::milliseconds(30000);
 constexpr auto kBeatEvery = std::chrono::milliseconds(10000);
+constexpr auto kReportEvery = std::chrono::minutes(10);
 
 struct Arrival {
     qint64 id;
@@ -240,9 +241,24 @@ int main(int argc, char** argv) {
     const long rssStart = rssKb(pid);
     const Clock::time_point start = Clock::now();
     long rssMost = rssStart;
+    std::printf("  minute 0: board RSS %ld kB\n", rssStart);
+    std::fflush(stdout);
+    Clock::time_point reportFrom = start;
+    double cpuReportFrom = cpuStart;
     while (Clock::now() - start < std::chrono::minutes(minutes)) {
         std::this_thread::sleep_for(std::chrono::seconds(5));
         rssMost = std::max(rssMost, rssKb(pid));
+        if (Clock::now() - reportFrom >= kReportEvery) {
+            const double cpuNow = cpuSeconds(pid);
+            std::printf("  minute %ld: board RSS %ld kB, CPU %.1f%% of one core since the last "
+                        "line\n",
+                        static_cast<long>(BenchFigures::msSince(start) / 60000), rssKb(pid),
+                        100 * (cpuNow - cpuReportFrom) /
+                            (BenchFigures::msSince(reportFrom) / 1000));
+            std::fflush(stdout);
+            reportFrom = Clock::now();
+            cpuReportFrom = cpuNow;
+        }
     }
     const double cpu = (cpuSeconds(pid) - cpuStart) / (BenchFigures::msSince(start) / 1000.0);
     const long rssEnd = rssKb(pid);

@@ -43,44 +43,6 @@ constexpr int kBrowsed = 1000;
 // A tenth of the records carry each of ten product names.
 const char* const kPrefix = "产品3";
 
-QString barcodeOf(qint64 row) {
-    return QStringLiteral("BC%1").arg(row, 8, 10, QLatin1Char('0'));
-}
-
-// Records shaped like real ones: ten product names, fifty types, a barcode and a product number
-// each, dates over three years, one in seven failed, six items.
-void insertRecord(BenchRecordFile& file, qint64 row) {
-    const QString date = QDate(2021, 1, 1).addDays(row % 1000).toString(QStringLiteral("yyyyMMdd"));
-    file.bindText(1, QStringLiteral("A01%1090000P%2").arg(date).arg(row));
-    file.bindText(2, QStringLiteral("华南电器"));
-    file.bindText(3, QStringLiteral("A01"));
-    file.bindText(4, date);
-    file.bindText(5, QStringLiteral("09:00:00"));
-    file.bindText(6, QStringLiteral("产品%1型").arg(row % 10));
-    file.bindText(7, QStringLiteral("T%1").arg(row % 50));
-    file.bindText(8, QStringLiteral("P%1").arg(row, 7, 10, QLatin1Char('0')));
-    file.bindText(9, barcodeOf(row));
-    for (int column = 10; column <= 14; ++column) {
-        file.bindText(column, QStringLiteral("信息%1").arg(column));
-    }
-    file.bindInt(15, row % 7 != 0);
-    for (int column = 16; column <= 18; ++column) {
-        file.bindText(column, QString());
-    }
-    for (int slot = 0; slot < 6; ++slot) {
-        const int at = 19 + 8 * slot;
-        file.bindInt(at, slot + 1);
-        file.bindText(at + 1, QStringLiteral("1500V"));
-        file.bindText(at + 2, QStringLiteral("18.00mA"));
-        file.bindInt(at + 3, 1);
-        file.bindText(at + 4, QStringLiteral("3s"));
-        file.bindText(at + 5, QStringLiteral("1500V"));
-        file.bindText(at + 6, QStringLiteral("10mA"));
-        file.bindText(at + 7, QStringLiteral("0mA"));
-    }
-    file.store();
-}
-
 qint64 recordsIn(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -105,7 +67,7 @@ void makeBigFile(const QString& path, qint64 records) {
     std::fflush(stdout);
     BenchRecordFile file(path, kPassword);
     for (qint64 row = 0; row < records; ++row) {
-        insertRecord(file, row);
+        file.storeTypical(row);
     }
 }
 
@@ -281,7 +243,7 @@ int main(int argc, char** argv) {
         makeBigFile(big, records);
         const std::string self = argv[0];
         const std::string file = big.toStdString();
-        const std::string code = barcodeOf(records / 2).toStdString();
+        const std::string code = BenchRecordFile::barcodeOf(records / 2).toStdString();
 
         std::printf("record database of %lld records, %.0f MB; medians of %d runs, each in a "
                     "process of its own, the real window offscreen\n\n",

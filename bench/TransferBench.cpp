@@ -7,6 +7,8 @@
 #include "BenchFigures.h"
 #include "common/AppState.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestPipeline.h"
+#include "records/FinishedTest.h"
 #include "records/TestRecord.h"
 #include "support/FtpServerProcess.h"
 #include "support/RecordingPrompter.h"
@@ -155,9 +157,13 @@ int main(int argc, char** argv) {
     PendingQueue queue(app, worker, client, prompter, [&] { return to; });
     queue.open();
     queue.switchTransfer(true);
+    EndOfTestPipeline pipeline(worker);
+    pipeline.setSteps({&queue});
 
     for (int i = 1; i <= records; ++i) {
-        queue.testEnded(benchTest(i));
+        FinishedTest ended;
+        ended.record = benchTest(i);
+        pipeline.run(ended);
     }
     worker.waitForIdle(QDeadlineTimer(QDeadlineTimer::Forever));
     std::printf("queued %d records\n", records);

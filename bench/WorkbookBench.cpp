@@ -8,6 +8,7 @@
 #include "common/AppState.h"
 #include "common/ShippedFiles.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/TestRecord.h"
@@ -102,8 +103,10 @@ int main(int argc, char** argv) {
     ini.WriteString(QStringLiteral("system"), QStringLiteral("savepath"), database);
     RecordingPrompter prompter;
     OrderedJobRunner worker;
+    EndOfTestPipeline pipeline(worker);
     WorkbookExporter exporter(templ, worker);
-    RecordSaving saving(state, prompter, exporter, worker, std::make_shared<RecordFileStore>());
+    RecordSaving saving(state, prompter, pipeline, worker, std::make_shared<RecordFileStore>());
+    pipeline.setSteps({&saving, &exporter});
     saving.loadsave();
     QStringList failures;
     QObject::connect(&saving, &RecordSaving::failed,

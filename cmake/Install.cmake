@@ -10,7 +10,7 @@ if(NOT shipped_from_programs STREQUAL "../share/tester")
                       "as they will when installed, not in ${shipped_from_programs}")
 endif()
 
-install(TARGETS tester tester-sim transfer-decode tester-board RUNTIME DESTINATION bin)
+install(TARGETS tester tester-sim transfer-decode tester-verify tester-board RUNTIME DESTINATION bin)
 # The quality board's service (installed, never enabled by the package) and its config, which the
 # package's postinst lays out as /etc/tester-board/tester-board.conf (mode 600) when it is missing.
 install(FILES ${PROJECT_SOURCE_DIR}/data/tester-board.service DESTINATION lib/systemd/system)

@@ -16,8 +16,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Control program of the electrical-safety comprehensive tester (安全性能综合测试仪).
 Keeps the parameter groups of the tester, runs tests with live item results, stores the test
 records in a database and an Excel workbook, sends them to an FTP server, and queries and prints
-them. Comes with tester-sim, a simulated tester on a pseudo-terminal, and transfer-decode, the
-receiving side's decoder of transferred records, and tester-board, the quality board: every
+them. Comes with tester-sim, a simulated tester on a pseudo-terminal, transfer-decode, the
+receiving side's decoder of transferred records, tester-verify, the checker of a record file's
+seals, and tester-board, the quality board: every
 station's tests live in a browser, read from the central database (its systemd unit is installed,
 not enabled).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -7,7 +7,6 @@
 #include "board/LiveFeed.h"
 #include "board/Shifts.h"
 #include "central/PgError.h"
-#include "platform/PasswordVerifier.h"
 #include "query/CsvWriter.h"
 
 #include <QBuffer>
@@ -60,7 +59,7 @@ QIODevice& openedForWriting(QBuffer& buffer) {
 } // namespace
 
 BoardServer::BoardServer(const BoardConfig& config, ConnectionPool& pool, EventHub& hub)
-    : config_(config), pool_(pool), hub_(hub) {
+    : config_(config), pool_(pool), hub_(hub), login_(config.loginUser, config.loginVerifier) {
     if (!config.certificateFile.isEmpty()) {
         server_ =
             std::make_unique<httplib::SSLServer>(config.certificateFile.toLocal8Bit().constData(),
@@ -111,34 +110,20 @@ void BoardServer::stop() {
     }
 }
 
-// HTTP basic authentication against the configured verifier; only over TLS does it keep the
-// password from the LAN, which the README says.
-// The view's JSON read on a pooled connection; a database that cannot answer is told as 503.
+// The view's JSON read on a pooled connection, with the live stream's sequence number before the
+// read: a page that opens its stream from there gets again every test stored during the read
+// and misses none. A database that cannot answer is told as 503.
 void BoardServer::answerFromDatabase(httplib::Response& response,
                                      const std::function<QJsonObject(PgConnection&)>& read) {
     try {
+        const uint64_t after = hub_.lastSequence();
         QJsonObject answer;
         pool_.with([&](PgConnection& db) { answer = read(db); });
+        answer.insert(QStringLiteral("after"), QString::number(after));
         answerJson(response, answer);
     } catch (const PgError& error) {
         refuse(response, 503, error.description());
     }
-}
-
-bool BoardServer::allowed(const httplib::Request& request) const {
-    if (config_.loginUser.isEmpty()) {
-        return true;
-    }
-    const std::string header = request.get_header_value("Authorization");
-    static const std::string kBasic = "Basic ";
-    if (header.compare(0, kBasic.size(), kBasic) != 0) {
-        return false;
-    }
-    const QString pair = QString::fromUtf8(
-        QByteArray::fromBase64(QByteArray::fromStdString(header.substr(kBasic.size()))));
-    const qsizetype colon = pair.indexOf(QLatin1Char(':'));
-    return colon > 0 && pair.left(colon) == config_.loginUser &&
-           PasswordVerifier::matchesText(config_.loginVerifier, pair.mid(colon + 1));
 }
 
 void BoardServer::routes() {
@@ -148,10 +133,21 @@ void BoardServer::routes() {
             refuse(response, 405, QStringLiteral("只读"));
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (!allowed(request)) {
+        // HTTP basic authentication; only over TLS does it keep the password from the LAN, which
+        // the README says.
+        const BoardLogin::Verdict login =
+            login_.check(request.get_header_value("Authorization"), request.remote_addr);
+        if (login.status == 401) {
             response.status = 401;
             response.set_header("WWW-Authenticate",
                                 "Basic realm=\"tester-board\", charset=\"UTF-8\"");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Told as plain text: it speaks to the person at the browser, before any view.
+        if (login.status != 200) {
+            response.status = login.status;
+            response.set_header("Retry-After", std::to_string(login.retryAfter.count()));
+            response.set_content(login.message.toStdString(), "text/plain; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -172,14 +168,10 @@ void BoardServer::routes() {
     s.Get("/api/floor", [this](const httplib::Request&, httplib::Response& response) {
         const QDate today = LiveFeed::today();
         answerFromDatabase(response, [&](PgConnection& db) {
-            // The sequence number before the read: a test stored meanwhile comes again live, and
-            // the page keeps whichever it saw last.
-            const uint64_t after = hub_.lastSequence();
             return QJsonObject{
                 {QStringLiteral("today"), today.toString(Qt::ISODate)},
                 {QStringLiteral("silentAfter"), config_.silentAfterSeconds},
                 {QStringLiteral("shifts"), static_cast<int>(config_.shiftStarts.size())},
-                {QStringLiteral("after"), QString::number(after)},
                 {QStringLiteral("tiles"), BoardQueries::floorTiles(db, today)}};
         });
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/BoardConfig.h"
+#include "board/BoardLogin.h"
 
 #include <QJsonObject>
 #include <atomic>
@@ -37,13 +38,13 @@ public:
 
 private:
     void routes();
-    bool allowed(const httplib::Request& request) const;
     void answerFromDatabase(httplib::Response& response,
                             const std::function<QJsonObject(PgConnection&)>& read);
 
     const BoardConfig& config_;
     ConnectionPool& pool_;
     EventHub& hub_;
+    BoardLogin login_;
     std::unique_ptr<httplib::Server> server_;
     std::atomic<int> pages_{0};
 };

@@ -5,8 +5,8 @@
 #include "central/StationHeartbeat.h"
 #include "common/BuildVersion.h"
 #include "platform/OrderedJobRunner.h"
-#include "records/RecordSaving.h"
-#include "records/TestRecord.h"
+
+#include <QPointer>
 
 namespace {
 const QString kOutboxName = QStringLiteral("outbox.mdb");
@@ -14,7 +14,19 @@ const QString kTemplateName = QStringLiteral("record.mdb");
 } // namespace
 
 CentralLink::CentralLink(QString appDir, QString databasePassword, QObject* parent)
-    : QObject(parent), appDir_(std::move(appDir)), databasePassword_(std::move(databasePassword)) {}
+    : QObject(parent), appDir_(std::move(appDir)), databasePassword_(std::move(databasePassword)),
+      holdStep_(
+          OutboxStep::Phase::Hold, [this] { return recording_; }, teller()),
+      settleStep_(
+          OutboxStep::Phase::Settle, [this] { return recording_; }, teller()) {}
+
+OutboxStep::Teller CentralLink::teller() {
+    return [self = QPointer(this)](const QString& description) {
+        if (self) {
+            emit self->failed(description);
+        }
+    };
+}
 
 CentralLink::~CentralLink() {
     for (const auto& retired : retired_) {
@@ -35,29 +47,29 @@ void CentralLink::retireSender() {
     }
 }
 
-void CentralLink::start(const CentralSettings& settings, RecordSaving& saving,
-                        OrderedJobRunner& worker) {
+void CentralLink::start(const CentralSettings& settings, OrderedJobRunner& worker) {
     settings_ = settings;
     retireSender();
     heartbeat_.reset();
+    recording_.reset();
     const quint64 number = ++senderNumber_;
     if (!settings.enabled) {
-        saving.setStoreStep({});
         emit statusLine(QString());
         return;
     }
     const QString outboxPath = appDir_ + kOutboxName;
     const QString templatePath = appDir_ + kTemplateName;
-    auto recording = std::make_shared<OutboxRecording>(
-        outboxPath, templatePath, databasePassword_, settings.station.trimmed(),
-        [this] { wakeSender(); }, [this](const QString& description) { tellFailure(description); });
-    worker.post(QStringLiteral("中心数据库发件箱"), [recording]() -> OrderedJobRunner::Outcome {
-        recording->recover();
-        return {};
-    });
-    saving.setStoreStep(
-        [recording](const TestRecord& test, const QString& path,
-                    const std::function<void()>& write) { recording->store(test, path, write); });
+    recording_ =
+        std::make_shared<OutboxRecording>(outboxPath, templatePath, databasePassword_,
+                                          settings.station.trimmed(), [this] { wakeSender(); });
+    worker.post(QStringLiteral("中心数据库发件箱"),
+                [recording = recording_, tell = teller()]() -> OrderedJobRunner::Outcome {
+                    const QString failure = recording->recover();
+                    if (failure.isEmpty()) {
+                        return {};
+                    }
+                    return [tell, failure] { tell(failure); };
+                });
     auto sender = std::make_unique<OutboxSender>(
         settings, OutboxSender::Place{outboxPath, templatePath, databasePassword_},
         OutboxSender::Backoff{});
@@ -89,9 +101,4 @@ void CentralLink::wakeSender() {
     if (sender_) {
         sender_->wake();
     }
-}
-
-void CentralLink::tellFailure(const QString& description) {
-    QMetaObject::invokeMethod(
-        this, [this, description] { emit failed(description); }, Qt::QueuedConnection);
 }

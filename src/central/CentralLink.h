@@ -2,6 +2,7 @@
 
 #include "central/CentralSettings.h"
 #include "central/CentralStatus.h"
+#include "central/OutboxStep.h"
 
 #include <QObject>
 #include <QString>
@@ -10,13 +11,13 @@
 #include <vector>
 
 class OrderedJobRunner;
+class OutboxRecording;
 class OutboxSender;
 class StationHeartbeat;
-class RecordSaving;
 
-// A station's link to the central database for the whole run: the outbox's part in every save,
-// the settling of the outbox at start, and the sender thread, all begun again when the settings
-// change. The end-of-test worker calls back into it, so it must outlive the worker.
+// A station's link to the central database for the whole run: the outbox's two steps of the end
+// of a test, the settling of the outbox at start, and the sender thread, all begun again when the
+// settings change. The end-of-test worker calls back into it, so it must outlive the worker.
 class CentralLink : public QObject {
     Q_OBJECT
 public:
@@ -25,10 +26,13 @@ public:
     CentralLink(QString appDir, QString databasePassword, QObject* parent = nullptr);
     ~CentralLink() override;
 
-    // With sending on, every save through `saving` also fills the outbox, what a stop left held
-    // is settled first on `worker`, and the sender starts; with it off, saves store the record
+    // With sending on, every record stored from now on also fills the outbox, what a stop left
+    // held is settled first on `worker`, and the sender starts; with it off, records are stored
     // alone and the sender stops.
-    void start(const CentralSettings& settings, RecordSaving& saving, OrderedJobRunner& worker);
+    void start(const CentralSettings& settings, OrderedJobRunner& worker);
+    // The outbox's steps of the end-of-test pipeline: before the record write and after it.
+    EndOfTestStep& holdStep() { return holdStep_; }
+    EndOfTestStep& settleStep() { return settleStep_; }
     const CentralSettings& settings() const { return settings_; }
     // The tester line's state, as the main window shows it, for the station's heartbeat.
     void setLineState(const QString& state);
@@ -41,8 +45,8 @@ signals:
 
 private:
     void wakeSender();
-    void tellFailure(const QString& description);
     void retireSender();
+    OutboxStep::Teller teller();
 
     QString appDir_;
     QString databasePassword_;
@@ -57,4 +61,8 @@ private:
     std::vector<std::unique_ptr<OutboxSender>> retired_;
     QString lineState_;
     std::shared_ptr<StationHeartbeat> heartbeat_;
+    // The outbox in use, none while sending is off; the steps take it when a test is handed over.
+    std::shared_ptr<OutboxRecording> recording_;
+    OutboxStep holdStep_;
+    OutboxStep settleStep_;
 };

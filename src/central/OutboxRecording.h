@@ -3,29 +3,32 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Outbox;
 struct TestRecord;
 
 // The outbox's part in storing a record, on the end-of-test worker: a held copy is written
-// before the record file is touched and released once the record is stored, so that no stop can
-// leave a stored record without its copy, nor send a copy of a record that was never stored.
-// Each copy is stamped with the station as it was when the record was stored. The outbox is
-// opened on the worker's thread at its first use.
+// before the record file is touched and settled once the record write has ended, released when
+// the record is stored and dropped when it is not, so that no stop can leave a stored record
+// without its copy, nor send a copy of a record that was never stored. Each copy is stamped with
+// the station as it was when the record was stored. The outbox is opened on the worker's thread
+// at its first use. Failures come back as texts for the operator; none keeps a record from its
+// file.
 class OutboxRecording {
 public:
     OutboxRecording(QString outboxPath, QString templatePath, QString password, QString station,
-                    std::function<void()> released, std::function<void(const QString&)> failed);
+                    std::function<void()> released);
     ~OutboxRecording();
 
-    // Runs `write`, which stores the test in `recordFile`, with the copy around it. A failure of
-    // the outbox is told through `failed` and never keeps the record from its file; a failure of
-    // `write` is passed on.
-    void store(const TestRecord& test, const QString& recordFile,
-               const std::function<void()>& write);
+    // Before the record write: a held copy of `test`, bound for `recordFile`.
+    QString hold(const TestRecord& test, const QString& recordFile);
+    // After the record write: the copy held is released when the record was `stored`, dropped
+    // when it was not.
+    QString settle(bool stored);
     // Settles what a stop left held, and tells of copies whose record file cannot be read now;
     // on the worker, before the first record.
-    void recover();
+    QString recover();
 
 private:
     Outbox& outbox();
@@ -35,6 +38,7 @@ private:
     QString password_;
     QString station_;
     std::function<void()> released_;
-    std::function<void(const QString&)> failed_;
     std::unique_ptr<Outbox> outbox_;
+    // The copy held for the record being written.
+    std::optional<qint64> held_;
 };

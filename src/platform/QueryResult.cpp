@@ -124,3 +124,10 @@ void QueryResult::requireConnection() const {
                        QStringLiteral("查询所用的数据库连接已经关闭。"));
     }
 }
+
+qint64 QueryResult::rowid() const {
+    if (bof_ || eof_) {
+        return 0;
+    }
+    return rowids_.at(static_cast<size_t>(index_));
+}

@@ -37,6 +37,8 @@ public:
     void Move(qint64 offset);
     bool isBOF() const { return bof_; }
     bool isEOF() const { return eof_; }
+    // The current row's rowid; 0 at BOF and EOF.
+    qint64 rowid() const;
 
     // Raises NoSuchField, or NoCurrentRecord at BOF, at EOF, or when the record was deleted
     // after the query ran.

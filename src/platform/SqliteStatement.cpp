@@ -150,6 +150,38 @@ std::string_view SqliteStatement::columnText(int index) const {
     return {text, size_t(sqlite3_column_bytes(stmt_, index))};
 }
 
+// One call that takes the connection's lock per column instead of three: reading a million
+// records column by column spends most of its time in those locks. The value is read on the
+// statement's own thread before the next step, which is what makes the unlocked reads safe.
+SqliteStatement::Stored SqliteStatement::columnStored(int index) const {
+    sqlite3_value* value = sqlite3_column_value(stmt_, index);
+    Stored stored;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        stored.type = Stored::Type::Integer;
+        stored.integer = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        stored.type = Stored::Type::Real;
+        stored.real = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        stored.type =
+            sqlite3_value_type(value) == SQLITE_TEXT ? Stored::Type::Text : Stored::Type::Blob;
+        // Blob access returns a text's bytes as they are, with no conversion.
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        if (data != nullptr) {
+            stored.bytes = {data, size_t(sqlite3_value_bytes(value))};
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return stored;
+}
+
 bool SqliteStatement::isReadOnly() const {
     return sqlite3_stmt_readonly(stmt_) != 0;
 }

@@ -37,6 +37,17 @@ public:
     QByteArray columnBlob(int index) const;
     // The column as UTF-8 text without a copy (a NULL is empty), valid until the next step.
     std::string_view columnText(int index) const;
+    // A column's value as SQLite stores it, without conversion: its storage class, the number
+    // of an integer or a real, the bytes of a text or a blob without a copy (valid until the
+    // next step).
+    struct Stored {
+        enum class Type { Null, Integer, Real, Text, Blob };
+        Type type = Type::Null;
+        qint64 integer = 0;
+        double real = 0;
+        std::string_view bytes;
+    };
+    Stored columnStored(int index) const;
 
     bool isReadOnly() const;
 

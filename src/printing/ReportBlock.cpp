@@ -13,6 +13,7 @@ ReportBlock ReportBlock::ofRecord(const TestRecord& record) {
     block.testName = record.testName;
     block.time = record.testTime;
     block.lineNo = record.lineNo;
+    block.sealMark = record.sealMark;
     for (int s = 0; s < kSlotCount; ++s) {
         const TestRecord::Item& stored = record.items.at(static_cast<size_t>(s));
         Item& item = block.items.at(static_cast<size_t>(s));

@@ -32,6 +32,9 @@ struct ReportBlock {
     QString testName;
     QString time;
     QString lineNo;
+    // Whether a record read from a record file still matches its seal; empty for the current
+    // test.
+    QString sealMark;
 
     // The record's own values, with the time it was tested (for the current test, the clock's
     // when the record was taken).

@@ -27,6 +27,8 @@ constexpr Upright kUprights[] = {
 constexpr double kFirstItemTop = 47;
 constexpr double kItemStep = 10;
 constexpr double kFooterTop = 107;
+// The seal mark of a stored record, one line under the footer.
+constexpr double kSealLineBelow = 6;
 
 QString nameOf(int kind) {
     const std::optional<ItemKind> itemKind = itemKindFromCode(kind);
@@ -134,4 +136,8 @@ void ReportLayout::addFooter(std::vector<ReportOp>& ops, const ReportBlock& bloc
         ReportOp::textAt(68, top, kFooterPoints, QStringLiteral("测试时间：") + block.time, 138));
     ops.push_back(ReportOp::textAt(138, top, kFooterPoints,
                                    QStringLiteral("流水线号：") + block.lineNo, kRight));
+    if (!block.sealMark.isEmpty()) {
+        ops.push_back(ReportOp::textAt(138, top + kSealLineBelow, kFooterPoints,
+                                       QStringLiteral("校验：") + block.sealMark, kRight));
+    }
 }

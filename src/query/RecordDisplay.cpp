@@ -1,11 +1,21 @@
 #include "query/RecordDisplay.h"
 
+#include "records/SealCheck.h"
 #include "records/TestRecord.h"
 
 namespace {
 // Ground bond and insulation have no third parameter.
 bool hasThirdParameter(ItemKind kind) {
     return kind != ItemKind::Ground && kind != ItemKind::Insulation;
+}
+std::uint32_t sealColourOf(const QString& mark) {
+    if (mark == SealCheck::markName(SealCheck::Mark::Verified)) {
+        return 0x008000;
+    }
+    if (mark == SealCheck::markName(SealCheck::Mark::Modified)) {
+        return 0x0000FF;
+    }
+    return RecordDisplay::kUnsealedColour;
 }
 } // namespace
 
@@ -15,6 +25,8 @@ RecordDisplay RecordDisplay::of(const TestRecord& record) {
     display.productType = record.productType;
     display.productNo = record.productNo;
     display.testDate = TestRecord::shownDate(record.testDate);
+    display.sealMark = record.sealMark;
+    display.sealColour = sealColourOf(record.sealMark);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const TestRecord::Item& item = record.items.at(static_cast<size_t>(slot));
         const std::optional<ItemKind> kind = itemKindFromCode(item.kind);

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "query/FoundRecords.h"
 #include "records/RecordColumns.h"
+#include "records/SealCheck.h"
 
 #include <QStringList>
 #include <memory>
@@ -24,9 +25,12 @@ public:
 
     qint64 count() const override { return count_; }
 
+    // The record with how it stands against its seal.
     TestRecord read(qint64 position) override {
         moveTo(position);
-        return columns_.read([this](int column) { return rows_.Fields(column); });
+        TestRecord record = columns_.read([this](int column) { return rows_.Fields(column); });
+        record.sealMark = SealCheck::markName(SealCheck::markOf(*database_, rows_.rowid()));
+        return record;
     }
 
     QStringList columnNames() const override { return names_; }

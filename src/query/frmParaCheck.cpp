@@ -235,6 +235,8 @@ void frmParaCheck::buildDisplay() {
     lbl_[7] = WidgetStyle::label(this, QStringLiteral("lbl7"), QString(), UiFont::song(9),
                                  QRect(6480, 3150, 735, 255));
     WidgetStyle::setTextColour(lbl_[7], 0x0000FF);
+    lblSeal_ = WidgetStyle::label(this, QStringLiteral("lblSeal"), QString(), UiFont::song(9),
+                                  QRect(5805, 3150, 675, 255));
     const QRect captions[5] = {{},
                                {75, 3480, 975, 330},
                                {75, 3870, 975, 330},
@@ -421,6 +423,8 @@ void frmParaCheck::ReflashDisplay() {
     lbl(3)->setText(display.productType);
     lbl(4)->setText(display.productNo);
     lbl(5)->setText(display.testDate);
+    lblSeal_->setText(display.sealMark);
+    WidgetStyle::setTextColour(lblSeal_, display.sealColour);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         for (int label = 0; label < RecordDisplay::kRowLabels; ++label) {
             rowLabel(RecordDisplay::RowLabel(label), slot)

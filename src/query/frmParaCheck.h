@@ -50,6 +50,8 @@ public:
     QLabel* lbl(int index) const { return lbl_.at(static_cast<size_t>(index)); }
     // lbl1(1) to lbl1(4), the captions of the header values.
     QLabel* lbl1(int index) const { return lbl1_.at(static_cast<size_t>(index)); }
+    // Beside the record's position: whether the shown record's seal holds.
+    QLabel* lblSeal() const { return lblSeal_; }
     // The eight labels of item row `slot`: lbla(slot) to lblh(slot).
     QLabel* rowLabel(RecordDisplay::RowLabel label, int slot) const;
 
@@ -117,6 +119,7 @@ private:
     // lbl2 to lbl7 by their numbers; 0 and 1 are unused.
     std::array<QLabel*, 8> lbl_{};
     std::array<QLabel*, 5> lbl1_{};
+    QLabel* lblSeal_ = nullptr;
     std::array<std::array<QLabel*, kSlotCount>, RecordDisplay::kRowLabels> rows_{};
     QComboBox* cboSource_ = nullptr;
     // The source not in use while the other is chosen.

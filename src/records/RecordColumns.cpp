@@ -50,13 +50,16 @@ int RecordColumns::itemBase(Table table) {
     return table == Table::Record ? 18 : 17;
 }
 
-RecordColumns::RecordColumns(const QStringList& names, Table table) : table_(table) {
+void RecordColumns::checkCount(qsizetype columns, Table table) {
     const int needed = table == Table::Record ? kRecordColumns : kPendingColumns;
-    if (names.size() < needed) {
-        throw AppError(
-            ErrorNumber::NoSuchField,
-            QStringLiteral("表“record”只有 %1 个字段，不是测试记录表。").arg(names.size()));
+    if (columns < needed) {
+        throw AppError(ErrorNumber::NoSuchField,
+                       QStringLiteral("表“record”只有 %1 个字段，不是测试记录表。").arg(columns));
     }
+}
+
+RecordColumns::RecordColumns(const QStringList& names, Table table) : table_(table) {
+    checkCount(names.size(), table);
     for (const NamedColumn& column : kNamed) {
         for (int position = 0; position < names.size(); ++position) {
             if (names[position].compare(QLatin1String(column.name), Qt::CaseInsensitive) == 0) {

@@ -34,6 +34,8 @@ public:
     static void write(RecordSet& row, const TestRecord& record, Table table);
 
     static int itemBase(Table table);
+    // Raises NoSuchField for a table of fewer columns than the record's.
+    static void checkCount(qsizetype columns, Table table);
 
 private:
     struct Named {

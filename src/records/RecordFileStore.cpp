@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "records/RecordIndexes.h"
 #include "records/RecordWriter.h"
+#include "records/SealChain.h"
 #include "settings/Defaults.h"
 
 #include <QFile>
@@ -10,6 +11,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
+
+RecordFileStore::RecordFileStore(QString stationKeyPath)
+    : stationKeyPath_(std::move(stationKeyPath)) {}
 
 bool RecordFileStore::open(const QString& path, const QString& templatePath) {
     if (!QFileInfo::exists(path)) {
@@ -19,10 +24,13 @@ bool RecordFileStore::open(const QString& path, const QString& templatePath) {
         return false;
     }
     close();
+    // A station whose key cannot be used stores nothing rather than records without seals.
+    stationKey();
     database_.open(path, Defaults::databasePassword());
     // A file without the query's indexes is still saved into; it only queries more slowly.
     RecordIndexes::ensure(database_);
     try {
+        SealChain::ensureTables(database_);
         record_.emplace(database_, QStringLiteral("record"));
     } catch (...) {
         database_.close();
@@ -80,8 +88,37 @@ std::optional<QString> RecordFileStore::lastKey() {
     return record.Fields(0).toString();
 }
 
+// The record and its seal are one transaction: a stop at any moment leaves both or neither.
 void RecordFileStore::WriteRecord(const TestRecord& test) {
-    RecordWriter::WriteRecord(table(), test);
+    RecordSet& record = table();
+    database_.statement(QStringLiteral("BEGIN IMMEDIATE"), ErrorNumber::DatabaseWrite).step();
+    try {
+        RecordWriter::WriteRecord(record, test);
+        SealChain::append(database_, record.rowid(), stationKey());
+        database_.statement(QStringLiteral("COMMIT"), ErrorNumber::DatabaseWrite).step();
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+}
+
+// The record set counted the row that was rolled back and stands on it; a fresh one reads the
+// table as it is.
+void RecordFileStore::rollBack() {
+    try {
+        database_.statement(QStringLiteral("ROLLBACK"), ErrorNumber::DatabaseWrite).step();
+    } catch (const AppError&) {
+        // SQLite rolls back by itself after some failures (a full disk); nothing is left to undo.
+    }
+    record_.reset();
+    record_.emplace(database_, QStringLiteral("record"));
+}
+
+const StationKey& RecordFileStore::stationKey() {
+    if (!stationKey_) {
+        stationKey_ = std::make_unique<const StationKey>(stationKeyPath_);
+    }
+    return *stationKey_;
 }
 
 RecordSet& RecordFileStore::table() {

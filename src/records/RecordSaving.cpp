@@ -2,10 +2,9 @@
 
 #include "common/AppState.h"
 #include "platform/Prompter.h"
+#include "records/EndOfTestPipeline.h"
+#include "records/FinishedTest.h"
 #include "records/RecordStore.h"
-#include "records/TestRecord.h"
-#include "records/WorkbookExporter.h"
-#include "records/WorkbookRow.h"
 #include "settings/CIniFile.h"
 
 #include <QDir>
@@ -28,10 +27,10 @@ private:
 };
 } // namespace
 
-RecordSaving::RecordSaving(const AppState& app, Prompter& prompter, WorkbookExporter& exporter,
+RecordSaving::RecordSaving(const AppState& app, Prompter& prompter, EndOfTestPipeline& pipeline,
                            OrderedJobRunner& worker, std::shared_ptr<RecordStore> store,
                            QObject* parent)
-    : QObject(parent), app_(app), prompter_(prompter), exporter_(exporter), worker_(worker),
+    : QObject(parent), app_(app), prompter_(prompter), pipeline_(pipeline), worker_(worker),
       store_(std::move(store)) {}
 
 std::optional<QString> RecordSaving::chooseFile() {
@@ -68,28 +67,33 @@ void RecordSaving::postClose() {
     });
 }
 
-// The workbook row follows its record only: the record file is the one that counts, and a row
-// without its record would tell of a test that was never kept.
-void RecordSaving::postSave(const TestRecord& test, const QString& path,
-                            const std::optional<QString>& repeatKey,
-                            std::function<void(const Saving&)> then) {
-    worker_.post(QStringLiteral("测试记录 %1").arg(test.mainId),
-                 [self = QPointer(this), store = store_, path, templatePath = templatePath(), test,
-                  repeatKey, exportStep = exporter_.ExportToExcel(path, WorkbookRow::cells(test)),
-                  storeStep = storeStep_, then = std::move(then)]() -> OrderedJobRunner::Outcome {
-                     const Saving saved =
-                         saveOnWorker(*store, path, templatePath, test, repeatKey, storeStep);
-                     const OrderedJobRunner::Outcome exported =
-                         saved.result == Saved::Stored ? exportStep() : OrderedJobRunner::Outcome();
-                     return [self, then, saved, exported] {
-                         if (self) {
-                             then(saved);
-                         }
-                         if (exported) {
-                             exported();
-                         }
-                     };
-                 });
+QString RecordSaving::stepName() const {
+    return QStringLiteral("保存测试记录");
+}
+
+// A test without a record file (autosave off) is not stored; the steps after this one see that.
+EndOfTestStep::Work RecordSaving::forTest(const FinishedTest& test) {
+    if (test.recordFile.isEmpty()) {
+        return {};
+    }
+    return [self = QPointer(this), store = store_,
+            templatePath = templatePath()](FinishedTest& finished) -> Outcome {
+        const Saving saving = saveOnWorker(*store, templatePath, finished);
+        finished.stored = saving.result == Saved::Stored;
+        return [self, finished, saving] {
+            if (self) {
+                self->saved(finished, saving);
+            }
+        };
+    };
+}
+
+void RecordSaving::saved(const FinishedTest& test, const Saving& saving) {
+    if (test.origin == FinishedTest::Origin::ManualSave) {
+        manualSaved(test.recordFile, saving);
+    } else {
+        autosaveSaved(saving);
+    }
 }
 
 // Turning autosave on closes whatever file a manual save had open, also when the new one is
@@ -104,10 +108,9 @@ RecordSaving::Opening RecordSaving::openOnWorker(RecordStore& store, const QStri
     }
 }
 
-RecordSaving::Saving RecordSaving::saveOnWorker(RecordStore& store, const QString& path,
-                                                const QString& templatePath, const TestRecord& test,
-                                                const std::optional<QString>& repeatKey,
-                                                const StoreStep& storeStep) {
+RecordSaving::Saving RecordSaving::saveOnWorker(RecordStore& store, const QString& templatePath,
+                                                const FinishedTest& test) {
+    const QString& path = test.recordFile;
     try {
         if (store.openPath() != path && !store.open(path, templatePath)) {
             return {Saved::FileRefused, readOnlyText(path)};
@@ -116,25 +119,22 @@ RecordSaving::Saving RecordSaving::saveOnWorker(RecordStore& store, const QStrin
         return {Saved::FileRefused, error.description()};
     }
     try {
-        if (repeatKey && store.lastKey() == repeatKey) {
+        if (test.repeatKey && store.lastKey() == test.repeatKey) {
             return {Saved::AlreadySaved, QString()};
         }
-        const std::function<void()> write = [&store, &test] { store.WriteRecord(test); };
-        storeStep ? storeStep(test, path, write) : write();
+        store.WriteRecord(test.record);
     } catch (const AppError& error) {
         return {Saved::WriteFailed, error.description()};
     }
     return {Saved::Stored, QString()};
 }
 
-// A file taken into autosave brings its workbook up to date behind the opening, not inside it:
-// the start-up waits for the opening only.
+// A file taken into autosave brings the outputs that follow it up to date behind the opening,
+// not inside it: the start-up waits for the opening only.
 void RecordSaving::setAutosave(bool on, const QString& path) {
     autosaveOn_ = on;
     savePath_ = on ? path : QString();
-    if (on) {
-        worker_.post(QStringLiteral("补写Excel文件 %1").arg(path), exporter_.catchUp(path));
-    }
+    pipeline_.catchUp(savePath_);
     emit autosaveChanged(on);
 }
 
@@ -148,8 +148,12 @@ void RecordSaving::manualSave(const TestRecord& test, const QDate& today) {
         manualPath_ = *path;
         manualSaveOpen_ = true;
     }
-    postSave(test, manualPath_, test.keyOn(today),
-             [this, path = manualPath_](const Saving& saved) { manualSaved(path, saved); });
+    FinishedTest finished;
+    finished.origin = FinishedTest::Origin::ManualSave;
+    finished.record = test;
+    finished.recordFile = manualPath_;
+    finished.repeatKey = test.keyOn(today);
+    pipeline_.run(finished);
 }
 
 void RecordSaving::manualSaved(const QString& path, const Saving& saved) {
@@ -174,7 +178,7 @@ void RecordSaving::manualSaved(const QString& path, const Saving& saved) {
 }
 
 void RecordSaving::toggleAutosave() {
-    if (exporter_.ExportBusy()) {
+    if (pipeline_.busy()) {
         prompter_.message(kErrorTitle, QStringLiteral("系统错误：0"), PromptIcon::Critical,
                           PromptButtons::Ok);
         return;
@@ -210,7 +214,8 @@ void RecordSaving::autosaveOpened(const QString& path, const Opening& opened) {
 // reached yet (a share not mounted, a drive asleep) keeps autosave=1 and savepath, every test's
 // save tries it again, and saving resumes once it opens, without a restart. The start-up waits
 // for the opening a bounded time: a failure seen by then goes into its report, a later one is
-// told when it comes.
+// told when it comes. The outputs that follow the file catch up with it behind the opening, not
+// inside the wait.
 void RecordSaving::loadsave() {
     CIniFile ini;
     ini.SpecifyIni(app_.configIniPath());
@@ -242,6 +247,9 @@ void RecordSaving::loadsave() {
     });
     worker_.waitForIdle(QDeadlineTimer(kStartUpOpenWaitMs));
     *startUpWaiting = false;
+    if (autosaveOn_ && savePath_ == path) {
+        pipeline_.catchUp(path);
+    }
     if (*report) {
         throw **report;
     }
@@ -263,15 +271,14 @@ std::optional<AppError> RecordSaving::startUpOpened(const QString& path, const O
         }
         return AppError(ErrorNumber::FileAccess, readOnlyText(path));
     }
-    worker_.post(QStringLiteral("补写Excel文件 %1").arg(path), exporter_.catchUp(path));
     return std::nullopt;
 }
 
 void RecordSaving::testEnded(const TestRecord& test) {
-    if (!autosaveOn_) {
-        return;
-    }
-    postSave(test, savePath_, std::nullopt, [this](const Saving& saved) { autosaveSaved(saved); });
+    FinishedTest finished;
+    finished.record = test;
+    finished.recordFile = savePath_;
+    pipeline_.run(finished);
 }
 
 void RecordSaving::autosaveSaved(const Saving& saved) {

@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestStep.h"
 
 #include <QDate>
 #include <QObject>
@@ -11,15 +12,17 @@
 #include <optional>
 
 struct AppState;
+class EndOfTestPipeline;
 class Prompter;
 class RecordStore;
-class WorkbookExporter;
+struct FinishedTest;
 struct TestRecord;
 
 // Saving finished tests into the record database of the operator's choice: the manual save, the
-// autosave toggle, restoring autosave at start-up, and the autosave step of the end of a test.
-// Each save appends the test to the workbook beside the database through the exporter, and a
-// file taken into autosave first brings its workbook up to date with it.
+// autosave toggle, restoring autosave at start-up, and the record write of the end-of-test
+// pipeline. Every test, autosaved or saved by hand, goes through the pipeline, whose later steps
+// (the workbook beside the file, the outbox) follow its record; a file taken into autosave first
+// has the pipeline's outputs brought up to date with it.
 //
 // What the operator sees (autosave on or off, its file, the manual save's file) lives here, on
 // the window thread. The record file belongs to the end-of-test worker: every use of it, the
@@ -28,14 +31,14 @@ struct TestRecord;
 //
 // Autosave is on exactly while the manual save button is disabled; the window follows
 // autosaveChanged.
-class RecordSaving : public QObject {
+class RecordSaving : public QObject, public EndOfTestStep {
     Q_OBJECT
 public:
     static constexpr int kSavePathBytes = 32767;
     // How long the start-up waits for the autosave file to open before it goes on.
     static constexpr int kStartUpOpenWaitMs = 5000;
 
-    RecordSaving(const AppState& app, Prompter& prompter, WorkbookExporter& exporter,
+    RecordSaving(const AppState& app, Prompter& prompter, EndOfTestPipeline& pipeline,
                  OrderedJobRunner& worker, std::shared_ptr<RecordStore> store,
                  QObject* parent = nullptr);
 
@@ -50,15 +53,13 @@ public:
     // kStartUpOpenWaitMs and raises AppError for a failure seen by then, for the start-up to
     // report; a later failure is told by `failed`.
     void loadsave();
-    // The "E" event: with autosave on, hands the test to the worker to store and export.
+    // The "E" event: hands the test to the pipeline, bound for the autosave file while autosave
+    // is on.
     void testEnded(const TestRecord& test);
 
-    // Runs the storing of one record on the worker's thread: `write` stores `test` in the record
-    // file at `path`, and a further copy of the record (the central outbox) is kept around it.
-    using StoreStep = std::function<void(const TestRecord& test, const QString& path,
-                                         const std::function<void()>& write)>;
-    // Saves asked for after this call use it; an empty step stores the record alone.
-    void setStoreStep(StoreStep step) { storeStep_ = std::move(step); }
+    // The record write: stores the test in its record file.
+    QString stepName() const override;
+    Work forTest(const FinishedTest& test) override;
 
     bool autosaveOn() const { return autosaveOn_; }
     const QString& SavePath() const { return savePath_; }
@@ -88,15 +89,13 @@ private:
 
     void postOpen(const QString& path, std::function<void(const Opening&)> then);
     void postClose();
-    void postSave(const TestRecord& test, const QString& path,
-                  const std::optional<QString>& repeatKey, std::function<void(const Saving&)> then);
     // On the worker's thread.
     static Opening openOnWorker(RecordStore& store, const QString& path,
                                 const QString& templatePath);
-    static Saving saveOnWorker(RecordStore& store, const QString& path, const QString& templatePath,
-                               const TestRecord& test, const std::optional<QString>& repeatKey,
-                               const StoreStep& storeStep);
+    static Saving saveOnWorker(RecordStore& store, const QString& templatePath,
+                               const FinishedTest& test);
 
+    void saved(const FinishedTest& test, const Saving& saving);
     void autosaveOpened(const QString& path, const Opening& opened);
     std::optional<AppError> startUpOpened(const QString& path, const Opening& opened);
     void manualSaved(const QString& path, const Saving& saved);
@@ -105,10 +104,9 @@ private:
 
     const AppState& app_;
     Prompter& prompter_;
-    WorkbookExporter& exporter_;
+    EndOfTestPipeline& pipeline_;
     OrderedJobRunner& worker_;
     std::shared_ptr<RecordStore> store_;
-    StoreStep storeStep_;
     QString savePath_;
     QString manualPath_;
     bool manualSaveOpen_ = false;

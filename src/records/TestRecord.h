@@ -58,6 +58,9 @@ struct TestRecord {
     QString sampleNum;
     QString remark;
     std::array<Item, kSlotCount> items;
+    // How a record read back from a record file stands against its seal ("已验证", "被修改" or
+    // "无校验", SealCheck::markName); empty for a record not read from a record file.
+    QString sealMark;
 
     // Every item in use was tested and passed; slots without an item do not count.
     bool passed() const;

@@ -1,7 +1,9 @@
 #include "records/WorkbookExporter.h"
 
 #include "common/AppError.h"
+#include "records/FinishedTest.h"
 #include "records/WorkbookCatchUp.h"
+#include "records/WorkbookRow.h"
 #include "xlsx/Workbook.h"
 
 #include <QFileInfo>
@@ -18,8 +20,28 @@ OrderedJobRunner::Job WorkbookExporter::ExportToExcel(const QString& databasePat
     return catchUpJob(databasePath, std::move(cells));
 }
 
-OrderedJobRunner::Job WorkbookExporter::catchUp(const QString& databasePath) {
-    return catchUpJob(databasePath, std::nullopt);
+QString WorkbookExporter::stepName() const {
+    return QStringLiteral("Excel导出");
+}
+
+// A row without its record would tell of a test that was never kept.
+EndOfTestStep::Work WorkbookExporter::forTest(const FinishedTest& test) {
+    if (test.recordFile.isEmpty()) {
+        return {};
+    }
+    return [job = ExportToExcel(test.recordFile, WorkbookRow::cells(test.record))](
+               FinishedTest& finished) { return finished.stored ? job() : Outcome(); };
+}
+
+// A record file that is not there (a share not mounted yet) has nothing to catch up with; its
+// own opening tells the operator, and the next append catches up once it is back.
+EndOfTestStep::CatchUp WorkbookExporter::forCatchUp(const QString& recordFile) {
+    if (recordFile.isEmpty()) {
+        return {};
+    }
+    return [job = catchUpJob(recordFile, std::nullopt), recordFile] {
+        return QFileInfo::exists(recordFile) ? job() : Outcome();
+    };
 }
 
 OrderedJobRunner::Job WorkbookExporter::catchUpJob(const QString& databasePath,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestStep.h"
 
 #include <QObject>
 #include <QSet>
@@ -9,13 +10,13 @@
 #include <vector>
 
 // Appends finished tests to the workbook beside their record database. The append is a step of
-// the end-of-test worker, taken after the test's record, so the poll keeps reading the tester
-// while a large workbook is written; its outcome is told here, on the window thread. Busy while
-// the worker has work. The workbook follows its database: the records it missed, after a stop or
-// a failed append, are appended before the next one. A failure is announced with a short text,
-// and so is a workbook that a spreadsheet program holds open (once, until that program has
-// closed it), and so are records appended late.
-class WorkbookExporter : public QObject {
+// the end-of-test pipeline, taken after the test's record and only once it is stored, so the
+// poll keeps reading the tester while a large workbook is written; its outcome is told here, on
+// the window thread. Busy while the worker has work. The workbook follows its database: the records
+// it missed, after a stop or a failed append, are appended before the next one. A failure is
+// announced with a short text, and so is a workbook that a spreadsheet program holds open (once,
+// until that program has closed it), and so are records appended late.
+class WorkbookExporter : public QObject, public EndOfTestStep {
     Q_OBJECT
 public:
     WorkbookExporter(QString templatePath, OrderedJobRunner& worker, QObject* parent = nullptr);
@@ -25,10 +26,13 @@ public:
     // The workbook first takes the records of the database it missed (after a stop or a failed
     // export), then the row of the record just stored.
     OrderedJobRunner::Job ExportToExcel(const QString& databasePath, std::vector<QString> cells);
-    // The step that appends the records of the database at `databasePath` that the workbook
-    // misses, for when the database is taken into use.
-    OrderedJobRunner::Job catchUp(const QString& databasePath);
     bool ExportBusy() const { return worker_.busy(); }
+
+    QString stepName() const override;
+    Work forTest(const FinishedTest& test) override;
+    // Appends the records of the database that the workbook misses, for when the database is
+    // taken into use.
+    CatchUp forCatchUp(const QString& recordFile) override;
 
 signals:
     void busyChanged(bool busy);

@@ -25,8 +25,13 @@ StartUpSequence::StartUpSequence(AppState& app, RunDatabases& databases, Informa
 // The numbering is ready before the tester line opens: the tester may run a test while the
 // start-up goes on (a message box of the start-up lets the poll run), and that product must get
 // a number of its own, not the one the next product is then given again.
-void StartUpSequence::run() {
+void StartUpSequence::run(const StationSteps& station) {
     StartUpSteps steps;
+    const auto runStation = [&steps](const std::function<void()>& step) {
+        if (step) {
+            steps.run(step);
+        }
+    };
     run_.setNewProductPending(true);
     notes_.showTestDate(QDate::currentDate());
     steps.run([this] { openPendingQueue(); });
@@ -37,9 +42,11 @@ void StartUpSequence::run() {
     } else {
         steps.run([this] { setUpNumbering(); });
         steps.run([this] { showParameterSummary(); });
+        runStation(station.buildParameterGroups);
         steps.run([this] { lines_.openTesterLine(); });
         steps.run([this] { lines_.openScannerAtStartUp(); });
     }
+    runStation(station.showLines);
     // Autosave needs only config.ini and its own file; left off, the exit would store it off.
     steps.run([this] { saving_.loadsave(); });
     if (settingsRead) {
@@ -49,6 +56,8 @@ void StartUpSequence::run() {
     if (app_.FTPen) {
         steps.run([this] { testFtpConnection(); });
     }
+    runStation(station.sealClearPasswords);
+    runStation(station.startCentral);
     steps.report(prompter_);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <array>
+#include <functional>
 
 struct AppState;
 class InformationNotes;
@@ -18,11 +19,12 @@ class SerialLines;
 class TestRun;
 
 // The start-up of the run, in order: the pending queue and the settings databases, the parameter
-// summary, the tester and scanner lines, autosave, automatic numbering, the transfer switches and
-// the FTP connection test. The settings feed the lines, the numbering and the transfer switches, so
-// those wait for them; every other step runs whatever failed before it, and all failures are told
-// together in one message at the end. What the main window shows is written to the information
-// notes or announced.
+// summary and groups, the tester and scanner lines, autosave, automatic numbering, the transfer
+// switches and the FTP connection test, the sealing of passwords written in the clear, and the
+// link to the central database. The settings feed the lines, the numbering and the transfer
+// switches, so those wait for them; every other step runs whatever failed before it, and all
+// failures are told together in one message at the end. What the main window shows is written to
+// the information notes or announced.
 class StartUpSequence : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +33,16 @@ public:
                     RecordSaving& saving, ProductNumbering& numbering, TestRun& run,
                     PendingQueue& queue, Prompter& prompter, QObject* parent = nullptr);
 
-    void run();
+    // Steps whose work is the station's wiring; each raises AppError, which is reported with the
+    // others. An empty one is passed over.
+    struct StationSteps {
+        std::function<void()> showLines;
+        std::function<void()> buildParameterGroups;
+        std::function<void()> sealClearPasswords;
+        std::function<void()> startCentral;
+    };
+
+    void run(const StationSteps& station = {});
 
 signals:
     // The stored start mode; 2 starts tests from a scanned barcode only.

@@ -10,6 +10,8 @@ TesterOptions TesterOptions::parse(const QStringList& arguments) {
             options.helpWanted = true;
         } else if (argument == u"--version") {
             options.versionWanted = true;
+        } else if (argument == u"--public-key") {
+            options.publicKeyWanted = true;
         } else if (argument == u"--appdir") {
             // An empty folder name would silently mean the working folder.
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
@@ -34,6 +36,8 @@ QString TesterOptions::usage() {
         "                 the templates) in DIR, taken as it is; default: the user's own data\n"
         "                 folder ($XDG_DATA_HOME/tester, else ~/.local/share/tester), which the\n"
         "                 files shipped with the program seed on the first start\n"
+        "  --public-key   show the station's public key, which checks the seals of the record\n"
+        "                 files this station writes (tester-verify --key), and its fingerprint\n"
         "  --version      show the version\n"
         "  --help         show this text\n");
 }

@@ -14,6 +14,7 @@ public:
 
     bool helpWanted = false;
     bool versionWanted = false;
+    bool publicKeyWanted = false;
     // Empty: the user's own data folder.
     QString appDir;
 };

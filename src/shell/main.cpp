@@ -1,7 +1,9 @@
+#include "common/AppError.h"
 #include "common/BuildVersion.h"
 #include "common/CommandLine.h"
 #include "platform/QtPrompter.h"
 #include "platform/StandardDialogTranslation.h"
+#include "platform/StationKey.h"
 #include "shell/AppDirectory.h"
 #include "shell/MainController.h"
 #include "shell/TesterOptions.h"
@@ -32,6 +34,20 @@ int runWindow(int argc, char** argv, const TesterOptions& options) {
     window.show();
     return QApplication::exec();
 }
+
+// Made here when the station has none yet, as the first start would make it.
+int printPublicKey() {
+    QCoreApplication::setApplicationName(QStringLiteral("tester"));
+    try {
+        const StationKey key(StationKey::defaultPath());
+        std::printf("%s\nfingerprint %s\n", qPrintable(StationKey::toText(key.publicKey())),
+                    qPrintable(StationKey::fingerprint(key.publicKey())));
+        return 0;
+    } catch (const AppError& error) {
+        std::fprintf(stderr, "tester: %s\n", error.description().toLocal8Bit().constData());
+        return 1;
+    }
+}
 } // namespace
 
 // The command line is read before the application object exists: that one needs a display.
@@ -50,6 +66,9 @@ int main(int argc, char** argv) {
     if (options.versionWanted) {
         std::fputs(BuildVersion::line(QStringLiteral("tester")).toLocal8Bit().constData(), stdout);
         return 0;
+    }
+    if (options.publicKeyWanted) {
+        return printPublicKey();
     }
     return runWindow(argc, argv, options);
 }

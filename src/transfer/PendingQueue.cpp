@@ -3,7 +3,7 @@
 #include "common/AppError.h"
 #include "common/AppState.h"
 #include "platform/Prompter.h"
-#include "records/TestRecord.h"
+#include "records/FinishedTest.h"
 #include "settings/Defaults.h"
 #include "transfer/FtpClient.h"
 #include "transfer/PendingStore.h"
@@ -99,23 +99,20 @@ void PendingQueue::trackSettling(const Handover& handover) {
     }
 }
 
-void PendingQueue::followRecordFile(const QString& path) {
-    recordFile_ = path;
-    if (transferOn_.has_value()) {
-        postFollow();
-    }
-}
-
 // Records stored while transfer is off were never meant for the queue: the mark goes, and a file
 // followed again starts at its last record.
 void PendingQueue::postFollow() {
-    if (!open_ || !transferOn_.has_value()) {
-        return;
+    if (OrderedJobRunner::Job follow = followWork()) {
+        worker_.post(QStringLiteral("待发送队列补入记录"), std::move(follow));
     }
-    const QString path = *transferOn_ ? recordFile_ : QString();
-    post(
-        QStringLiteral("待发送队列补入记录"),
-        [store = store_, path] {
+}
+
+OrderedJobRunner::Job PendingQueue::followWork() {
+    if (!open_ || !transferOn_.has_value()) {
+        return {};
+    }
+    return withHandover(
+        [store = store_, path = *transferOn_ ? recordFile_ : QString()] {
             Handover handover;
             try {
                 if (path.isEmpty()) {
@@ -152,12 +149,17 @@ void PendingQueue::testConnection(ConnectionCheck origin, const FtpServer& serve
     track(request, check);
 }
 
+QString PendingQueue::stepName() const {
+    return QStringLiteral("待发送队列");
+}
+
 // With automatic sending the button waits for this send; settings that name no server still
 // queue the test, for a manual send once they are mended. This runs inside the poll tick that
-// took the "E" event, so what goes wrong is told after it.
-void PendingQueue::testEnded(const TestRecord& test) {
-    if (!app_.FTPen) {
-        return;
+// took the "E" event, so what goes wrong is told after it. A manual save is not queued: the
+// queue follows the autosave file.
+EndOfTestStep::Work PendingQueue::forTest(const FinishedTest& test) {
+    if (test.origin != FinishedTest::Origin::TestEnded || !app_.FTPen) {
+        return {};
     }
     std::optional<FtpServer> server;
     if (app_.AutoSend) {
@@ -171,14 +173,20 @@ void PendingQueue::testEnded(const TestRecord& test) {
     if (server) {
         setSendEnabled(false);
     }
-    post(
-        QStringLiteral("待发送记录 %1").arg(test.mainId),
-        [store = store_, client = &client_, test, server, paths = paths()] {
-            return queueOnWorker(*store, *client, test, server, paths);
+    const OrderedJobRunner::Job job = withHandover(
+        [store = store_, client = &client_, record = test.record, server, paths = paths()] {
+            return queueOnWorker(*store, *client, record, server, paths);
         },
         [this, automatic = server.has_value()](const Handover& handover) {
             autoHandedOver(handover, automatic);
         });
+    return [job](FinishedTest&) { return job(); };
+}
+
+// The queue follows the autosave file once transfer is known on.
+EndOfTestStep::CatchUp PendingQueue::forCatchUp(const QString& recordFile) {
+    recordFile_ = recordFile;
+    return followWork();
 }
 
 void PendingQueue::CmdSend() {
@@ -221,16 +229,20 @@ PendingQueue::Paths PendingQueue::paths() const {
 
 void PendingQueue::post(const QString& label, std::function<Handover()> job,
                         std::function<void(const Handover&)> then) {
-    worker_.post(label,
-                 [self = QPointer(this), job = std::move(job),
-                  then = std::move(then)]() -> OrderedJobRunner::Outcome {
-                     const Handover handover = job();
-                     return [self, then, handover] {
-                         if (self) {
-                             then(handover);
-                         }
-                     };
-                 });
+    worker_.post(label, withHandover(std::move(job), std::move(then)));
+}
+
+OrderedJobRunner::Job PendingQueue::withHandover(std::function<Handover()> job,
+                                                 std::function<void(const Handover&)> then) {
+    return [self = QPointer(this), job = std::move(job),
+            then = std::move(then)]() -> OrderedJobRunner::Outcome {
+        const Handover handover = job();
+        return [self, then, handover] {
+            if (self) {
+                then(handover);
+            }
+        };
+    };
 }
 
 // The upload is noted before it starts, and its rename waits until the note says it may happen.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestStep.h"
 #include "transfer/FtpResult.h"
 #include "transfer/FtpServer.h"
 #include "transfer/PendingBatch.h"
@@ -41,7 +42,7 @@ enum class ConnectionCheck { StartUp, Settings };
 // queue's journal before it starts, and one that ended without knowing whether its file landed
 // (a stop, a rename without an answer) is settled against the server at the next start and
 // before each manual send, its rows held until then: a batch is never sent twice.
-class PendingQueue : public QObject {
+class PendingQueue : public QObject, public EndOfTestStep {
     Q_OBJECT
 public:
     static constexpr int kRefusalsBeforeSetAside = 3;
@@ -64,12 +65,14 @@ public:
     // Remote transfer on or off: manual sending follows, and the FTP button shows it. While it
     // is on, the queue follows the autosave file.
     void switchTransfer(bool FTPen);
+    void testConnection(ConnectionCheck origin, const FtpServer& server);
+    // The end-of-test step: with transfer on a test ended is queued, and with automatic sending
+    // sent.
+    QString stepName() const override;
+    Work forTest(const FinishedTest& test) override;
     // The autosave file, empty while autosave is off. Once transfer is known on, the queue takes
     // the records stored there and never queued, and follows the file from then on.
-    void followRecordFile(const QString& path);
-    void testConnection(ConnectionCheck origin, const FtpServer& server);
-    // The "E" event: with transfer on the test is queued, and with automatic sending sent.
-    void testEnded(const TestRecord& test);
+    CatchUp forCatchUp(const QString& recordFile) override;
     // The manual send button.
     void CmdSend();
 
@@ -119,6 +122,8 @@ private:
     Paths paths() const;
     void post(const QString& label, std::function<Handover()> job,
               std::function<void(const Handover&)> then);
+    OrderedJobRunner::Job withHandover(std::function<Handover()> job,
+                                       std::function<void(const Handover&)> then);
     static void handOver(Handover& handover, FtpClient& client, PendingStore& store,
                          const FtpServer& server, const Paths& paths);
     static Handover queueOnWorker(PendingStore& store, FtpClient& client, const TestRecord& test,
@@ -127,6 +132,7 @@ private:
                                   const Paths& paths, Handover handover);
 
     void postFollow();
+    OrderedJobRunner::Job followWork();
     void settleUnfinished(const FtpServer& server);
     static void settleOnWorker(Handover& handover, PendingStore& store, FtpClient& client,
                                const FtpServer& server);

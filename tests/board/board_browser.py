@@ -6,14 +6,10 @@ each view saved as a screenshot. One browser session; every wait is for a positi
 usage: board_browser.py URL SCREENSHOT_DIR STOP_FILE SILENT_AFTER_SECONDS
 (PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE name the database.)"""
 import os
-import subprocess
 import sys
-import time
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
+from board_session import chromium, psql
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -23,24 +19,11 @@ MARKUP = '<script>window.__xss=1</script><b id="bold">粗</b>'
 FORMULA = '=HYPERLINK("http://x")'
 
 
-def psql(sql, *values):
-    args = ['psql', '-X', '-A', '-t', '-q', '-v', 'ON_ERROR_STOP=1']
-    for i, value in enumerate(values):
-        args += ['-v', 'v%d=%s' % (i + 1, value)]
-    out = subprocess.run(args, input=sql, capture_output=True, text=True, check=True)
-    return out.stdout.strip()
-
-
 def step(text):
     print('board_browser:', text, flush=True)
 
 
-options = Options()
-for argument in ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
-                 '--window-size=1280,900', '--lang=zh-CN']:
-    options.add_argument(argument)
-driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-wait = WebDriverWait(driver, 60, poll_frequency=0.1)
+driver, wait = chromium()
 
 
 def tile(station):

@@ -3,9 +3,9 @@
 #include "TestFixtures.h"
 #include "common/AppState.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
-#include "records/WorkbookExporter.h"
 #include "settings/Defaults.h"
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
@@ -19,12 +19,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A station as the main window wires it: saving through the end-of-test worker, with the link
-// to the central database started on it.
+// A station as the main window wires it: saving through the end-of-test pipeline, the outbox's
+// steps around the record write, with the link to the central database started on it.
 class CentralLinkTest : public ::testing::Test {
 protected:
     CentralLinkTest() {
         app.AppDir = appDir.path();
+        pipeline.setSteps({&link.holdStep(), &saving, &link.settleStep()});
         QObject::connect(&link, &CentralLink::statusLine,
                          [this](const QString& line) { shown = line; });
     }
@@ -38,13 +39,13 @@ protected:
     CentralServer server;
     CentralLink link{appDir.path(), Defaults::databasePassword()};
     OrderedJobRunner worker;
-    WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx")), worker};
-    RecordSaving saving{app, prompter, exporter, worker, std::make_shared<RecordFileStore>()};
+    EndOfTestPipeline pipeline{worker};
+    RecordSaving saving{app, prompter, pipeline, worker, std::make_shared<RecordFileStore>()};
     QString shown;
 };
 
 TEST_F(CentralLinkTest, ASavedRecordReachesTheServerAndTheStatusLineSaysSo) {
-    link.start(server.settings(), saving, worker);
+    link.start(server.settings(), worker);
     prompter.fileAnswers = {appDir.file(QStringLiteral("saved.mdb"))};
     saving.manualSave(finishedTest(), QDate(2012, 3, 15));
     settle();
@@ -58,10 +59,10 @@ TEST_F(CentralLinkTest, ASavedRecordReachesTheServerAndTheStatusLineSaysSo) {
 
 // Switched off, a save stores the record alone: the outbox is never made.
 TEST_F(CentralLinkTest, SwitchedOffASaveLeavesNoOutbox) {
-    link.start(server.settings(), saving, worker);
+    link.start(server.settings(), worker);
     CentralSettings off = server.settings();
     off.enabled = false;
-    link.start(off, saving, worker);
+    link.start(off, worker);
     settle();
     QFile::remove(appDir.file(QStringLiteral("outbox.mdb")));
     prompter.fileAnswers = {appDir.file(QStringLiteral("saved.mdb"))};

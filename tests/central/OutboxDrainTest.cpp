@@ -87,13 +87,14 @@ public:
     }
 
     void storeTests(const std::vector<TestRecord>& tests) {
-        OutboxRecording recording(
-            outboxPath(), templatePath(), Defaults::databasePassword(), server_.settings().station,
-            [] {}, [](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
+        OutboxRecording recording(outboxPath(), templatePath(), Defaults::databasePassword(),
+                                  server_.settings().station, [] {});
         RecordFileStore store;
         ASSERT_TRUE(store.open(recordFile(), templatePath()));
         for (const TestRecord& snapshot : tests) {
-            recording.store(snapshot, recordFile(), [&] { store.WriteRecord(snapshot); });
+            ASSERT_EQ(recording.hold(snapshot, recordFile()), QString());
+            store.WriteRecord(snapshot);
+            ASSERT_EQ(recording.settle(true), QString());
         }
     }
 
@@ -268,15 +269,14 @@ TEST_P(OutboxRecoveryTest, ACopyIsSentExactlyWhenItsRecordIsInTheRecordFile) {
 INSTANTIATE_TEST_SUITE_P(Stops, OutboxRecoveryTest, ::testing::ValuesIn(kInterruptions),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OutboxRecordingTest, ARecordThatCouldNotBeStoredLeavesNoCopyAndItsFailureGoesOn) {
+TEST(OutboxRecordingTest, ARecordThatCouldNotBeStoredLeavesNoCopy) {
     Station station;
     OutboxRecording recording(
         station.outboxPath(), station.templatePath(), Defaults::databasePassword(), QString(),
-        [] { ADD_FAILURE() << "released a copy of a record that was not stored"; },
-        [](const QString& failure) { ADD_FAILURE() << failure.toStdString(); });
-    EXPECT_THROW(recording.store(numberedTest(1), station.recordFile(),
-                                 [] { throw AppError(ErrorNumber::DatabaseWrite, QString()); }),
-                 AppError);
+        [] { ADD_FAILURE() << "released a copy of a record that was not stored"; });
+    ASSERT_EQ(recording.hold(numberedTest(1), station.recordFile()), QString());
+    EXPECT_EQ(rowsIn(station.outboxPath()), 1);
+    EXPECT_EQ(recording.settle(false), QString());
     EXPECT_EQ(rowsIn(station.outboxPath()), 0);
 }
 
@@ -301,10 +301,12 @@ TEST(OutboxRecordingTest, ACopyWhoseRecordFileIsOnADriveNotMountedStaysHeldAndIs
 
     QStringList told;
     const auto recoverAsAtStart = [&] {
-        OutboxRecording(
-            station.outboxPath(), station.templatePath(), Defaults::databasePassword(), QString(),
-            [] {}, [&told](const QString& failure) { told.append(failure); })
-            .recover();
+        const QString failure = OutboxRecording(station.outboxPath(), station.templatePath(),
+                                                Defaults::databasePassword(), QString(), [] {})
+                                    .recover();
+        if (!failure.isEmpty()) {
+            told.append(failure);
+        }
     };
     recoverAsAtStart();
     ASSERT_EQ(told.size(), 1);

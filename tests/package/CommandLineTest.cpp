@@ -1,8 +1,12 @@
 #include "common/BuildVersion.h"
 #include "support/BuiltFiles.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,9 +27,10 @@ QProcessEnvironment withoutDisplay() {
     return environment;
 }
 
-Finished run(const QString& program, const QStringList& arguments) {
+Finished run(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& environment = withoutDisplay()) {
     QProcess process;
-    process.setProcessEnvironment(withoutDisplay());
+    process.setProcessEnvironment(environment);
     process.start(BuiltFiles::program(program), arguments);
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
@@ -34,7 +39,7 @@ Finished run(const QString& program, const QStringList& arguments) {
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
-const char* const kPrograms[] = {"tester", "tester-sim", "transfer-decode"};
+const char* const kPrograms[] = {"tester", "tester-sim", "transfer-decode", "tester-verify"};
 
 TEST(CommandLine, HelpDescribesTheOptionsOnTheStandardOutput) {
     for (const char* name : kPrograms) {
@@ -54,6 +59,34 @@ TEST(CommandLine, VersionIsTheOneTheBuildFixed) {
         EXPECT_EQ(version.exitCode, 0) << name << version.err.toStdString();
         EXPECT_EQ(version.out, QLatin1String(name) + u' ' + BuildVersion::text() + u'\n');
     }
+}
+
+// The station key is made by the first asking, kept for the next, and refused once others may
+// read it.
+TEST(CommandLine, PublicKeyShowsTheStationKeyMadeOnceWithItsFingerprint) {
+    QTemporaryDir config;
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const Finished first =
+        run(QStringLiteral("tester"), {QStringLiteral("--public-key")}, environment);
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^[0-9a-f]{64}\nfingerprint [0-9a-f]{4}(-[0-9a-f]{4}){3}\n$"))
+                    .match(first.out)
+                    .hasMatch())
+        << first.out.toStdString();
+    const QString keyFile = config.filePath(QStringLiteral("tester/station.key"));
+    EXPECT_EQ(QFileInfo(keyFile).size(), 32);
+    EXPECT_EQ(run(QStringLiteral("tester"), {QStringLiteral("--public-key")}, environment).out,
+              first.out);
+
+    ASSERT_TRUE(
+        QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const Finished refused =
+        run(QStringLiteral("tester"), {QStringLiteral("--public-key")}, environment);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("chmod 600"))) << refused.err.toStdString();
 }
 
 // A command line a program cannot use gets one short line on the standard error, naming what
@@ -77,6 +110,11 @@ TEST(CommandLine, AnUnusableCommandLineGetsAShortErrorAndStatus2) {
         {"tester-sim", {QStringLiteral("--speed"), QStringLiteral("2")}, "--link"},
         {"transfer-decode", {QStringLiteral("--bogus"), QStringLiteral("a.dat")}, "--bogus"},
         {"transfer-decode", {}, "file"},
+        {"tester-verify", {}, "file"},
+        {"tester-verify",
+         {QStringLiteral("--key"), QStringLiteral("abc"), QStringLiteral("a.mdb")},
+         "--key"},
+        {"tester-verify", {QStringLiteral("a.mdb"), QStringLiteral("b.mdb")}, "b.mdb"},
     };
     for (const Case& c : cases) {
         const QString context = QLatin1String(c.program) + u' ' + c.arguments.join(u' ');

@@ -49,7 +49,7 @@ dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's#^\./#/#; s#/$##' | grep -
 while read -r file; do
   grep -qxF "/usr/$file" "$out/contents.txt" || fail "the package lacks /usr/$file"
 done < "$here/installed-files.txt"
-stray=$(grep -vE '^/usr(/bin(/(tester|tester-sim|transfer-decode|tester-board))?|/lib(/systemd(/system(/tester-board\.service)?)?)?|/share(/tester(/.*)?|/tester-board(/tester-board\.conf)?|/doc(/tester(/central\.sql)?)?|/applications(/tester\.desktop)?|/icons(/hicolor(/[^/]+(/apps(/tester\.(png|svg))?)?)?)?)?)?$' \
+stray=$(grep -vE '^/usr(/bin(/(tester|tester-sim|transfer-decode|tester-verify|tester-board))?|/lib(/systemd(/system(/tester-board\.service)?)?)?|/share(/tester(/.*)?|/tester-board(/tester-board\.conf)?|/doc(/tester(/central\.sql)?)?|/applications(/tester\.desktop)?|/icons(/hicolor(/[^/]+(/apps(/tester\.(png|svg))?)?)?)?)?)?$' \
   "$out/contents.txt" || true)
 [ -z "$stray" ] || fail "the package holds files outside its places: $stray"
 

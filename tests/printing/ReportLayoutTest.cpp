@@ -91,6 +91,21 @@ TEST(ReportLayout, ABlockWithEverySlotEmptyHasTheHeaderTheGridAndTheFooterOnly) 
     EXPECT_EQ(ReportLayout::block(headedBlock(), 0), expected);
 }
 
+// A stored record prints under its footer whether its seal held when it was read; the current
+// test, read from no file, prints no such line.
+TEST(ReportLayout, AStoredRecordsSealMarkStandsUnderTheFooter) {
+    TestRecord record;
+    record.sealMark = "被修改";
+    const ReportBlock block = ReportBlock::ofRecord(record);
+    EXPECT_EQ(block.sealMark, QStringLiteral("被修改"));
+    for (const double offset : {0.0, ReportLayout::kSecondBlockOffset}) {
+        const std::vector<Op> ops = ReportLayout::block(block, offset);
+        ASSERT_FALSE(ops.empty());
+        EXPECT_EQ(ops.back(), Op::textAt(138, 113 + offset, 10, "校验：被修改", 185));
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), ops.back()), 1);
+    }
+}
+
 TEST(ReportLayout, ItemRowsFollowEachOtherInSlotOrderWithoutGaps) {
     struct Case {
         const char* name;

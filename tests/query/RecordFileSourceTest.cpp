@@ -3,12 +3,15 @@
 #include "common/AppError.h"
 #include "platform/Database.h"
 #include "query/QueryForm.h"
+#include "records/RecordFileStore.h"
 #include "settings/Defaults.h"
 #include "support/BuiltFiles.h"
 #include "support/ErrorNumberOf.h"
 #include "support/WithoutPermissionOverride.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -292,4 +295,38 @@ TEST_F(RecordFileSourceTest, AReadOnlyFileIsQueriedAndLeftUnchanged) {
     QFile in(file.path());
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), before);
+}
+
+// A record read from a file says whether its seal holds, whether it was walked to or found by a
+// condition; records of a program that did not seal say they carry none.
+TEST_F(RecordFileSourceTest, EachRecordReadSaysWhetherItsSealHolds) {
+    QTemporaryDir keys;
+    const QString sealed = file.sibling(QStringLiteral("sealed.mdb"));
+    {
+        RecordFileStore store(keys.filePath(QStringLiteral("station.key")));
+        ASSERT_TRUE(store.open(sealed, BuiltFiles::shipped(QStringLiteral("record.mdb"))));
+        for (const char* barcode : {"S1", "S2", "S3"}) {
+            store.WriteRecord(finishedTest(QLatin1String(barcode)));
+        }
+    }
+    QProcess shell;
+    shell.start(
+        QStringLiteral("sqlite3"),
+        {sealed, QStringLiteral("UPDATE record SET allpass = 1 WHERE productbarcode = 'S2'")});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+
+    RecordFileSource source(Defaults::databasePassword());
+    source.open(sealed);
+    std::unique_ptr<FoundRecords> all = source.find(QueryForm().conditions());
+    ASSERT_EQ(all->count(), 3);
+    EXPECT_EQ(all->read(0).sealMark, QStringLiteral("已验证"));
+    EXPECT_EQ(all->read(1).sealMark, QStringLiteral("被修改"));
+    EXPECT_EQ(all->read(2).sealMark, QStringLiteral("已验证"));
+    std::unique_ptr<FoundRecords> one = source.find(Form().tick(4, "S2").form.conditions());
+    ASSERT_EQ(one->count(), 1);
+    EXPECT_EQ(one->read(0).sealMark, QStringLiteral("被修改"));
+
+    source.open(file.path());
+    EXPECT_EQ(source.find(QueryForm().conditions())->read(0).sealMark, QStringLiteral("无校验"));
 }

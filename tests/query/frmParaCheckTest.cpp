@@ -6,7 +6,9 @@
 #include "common/Twips.h"
 #include "platform/WidgetStyle.h"
 #include "query/RecordFileSource.h"
+#include "records/RecordFileStore.h"
 #include "settings/Defaults.h"
+#include "support/BuiltFiles.h"
 #include "support/RecordingPrompter.h"
 
 #include <QCheckBox>
@@ -15,8 +17,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -265,6 +269,34 @@ TEST_F(QueryWindowTest, OpeningAFileShowsItsCountAndFirstRecord) {
     window->CmdPrevious()->click();
     EXPECT_EQ(window->lbl(7)->text(), QStringLiteral("第1条"));
     EXPECT_TRUE(browsing(false, true));
+}
+
+// Beside the record's position: whether the record shown still matches its seal.
+TEST_F(QueryWindowTest, TheShownRecordSaysWhetherItsSealHolds) {
+    open(file.path());
+    EXPECT_EQ(window->lblSeal()->text(), QStringLiteral("无校验")) << "written without a seal";
+
+    QTemporaryDir keys;
+    const QString sealed = file.sibling(QStringLiteral("sealed.mdb"));
+    {
+        RecordFileStore store(keys.filePath(QStringLiteral("station.key")));
+        ASSERT_TRUE(store.open(sealed, BuiltFiles::shipped(QStringLiteral("record.mdb"))));
+        store.WriteRecord(finishedTest(QStringLiteral("S1")));
+        store.WriteRecord(finishedTest(QStringLiteral("S2")));
+    }
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"),
+                {sealed, QStringLiteral("UPDATE record SET allpass = 1 WHERE rowid = 2")});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    open(sealed);
+    EXPECT_EQ(window->lblSeal()->text(), QStringLiteral("已验证"));
+    EXPECT_EQ(window->lblSeal()->palette().color(QPalette::WindowText),
+              BgrColour::toColor(0x008000));
+    window->CmdNext()->click();
+    EXPECT_EQ(window->lblSeal()->text(), QStringLiteral("被修改"));
+    EXPECT_EQ(window->lblSeal()->palette().color(QPalette::WindowText),
+              BgrColour::toColor(0x0000FF));
 }
 
 TEST_F(QueryWindowTest, AFileWithOneRecordOrNoneLeavesNothingToStepTo) {

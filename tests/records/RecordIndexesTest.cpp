@@ -2,9 +2,9 @@
 #include "common/AppState.h"
 #include "platform/Database.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
-#include "records/WorkbookExporter.h"
 #include "settings/Defaults.h"
 #include "support/BuiltFiles.h"
 #include "support/RecordingPrompter.h"
@@ -69,8 +69,8 @@ TEST(RecordIndexes, AFileOpenedForSavingGetsTheTemplatesIndexes) {
     app.AppDir = appDir.path();
     RecordingPrompter prompter;
     OrderedJobRunner worker;
-    WorkbookExporter exporter(appDir.file(QStringLiteral("record.xlsx")), worker);
-    RecordSaving saving(app, prompter, exporter, worker, std::make_shared<RecordFileStore>());
+    EndOfTestPipeline pipeline(worker);
+    RecordSaving saving(app, prompter, pipeline, worker, std::make_shared<RecordFileStore>());
     prompter.fileAnswers = {old};
     saving.toggleAutosave();
     ASSERT_TRUE(worker.waitForIdle(QDeadlineTimer(std::chrono::seconds(10))).isEmpty());

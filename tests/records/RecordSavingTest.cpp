@@ -1,4 +1,5 @@
 #include "HeldRecordStore.h"
+#include "NotingStep.h"
 #include "OperatorRecordStore.h"
 #include "SheetReader.h"
 #include "TestFixtures.h"
@@ -9,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/OrderedJobRunner.h"
 #include "platform/RecordSet.h"
+#include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/RecordWriter.h"
@@ -40,8 +42,9 @@ class RecordSavingTest : public testing::Test {
 protected:
     explicit RecordSavingTest(
         std::shared_ptr<RecordStore> recordStore = std::make_shared<RecordFileStore>())
-        : store(std::move(recordStore)), saving{app, prompter, exporter, worker, store} {
+        : store(std::move(recordStore)), saving{app, prompter, pipeline, worker, store} {
         app.AppDir = appDir.path();
+        pipeline.setSteps({&saving, &exporter});
         QFile::copy(BuiltFiles::shipped(QStringLiteral("record.xlsx")),
                     appDir.file(QStringLiteral("record.xlsx")));
         QObject::connect(&saving, &RecordSaving::failed,
@@ -63,6 +66,7 @@ protected:
     RecordingPrompter prompter;
     std::shared_ptr<RecordStore> store;
     OrderedJobRunner worker;
+    EndOfTestPipeline pipeline{worker};
     WorkbookExporter exporter{appDir.path() + QStringLiteral("record.xlsx"), worker};
     RecordSaving saving;
     QStringList failures;
@@ -366,16 +370,13 @@ TEST_F(RecordSavingTest, ARecordReportedStoredSurvivesAKillRightAfter) {
     EXPECT_EQ(record.Fields(0).toString(), finishedTest().mainId);
 }
 
-// The further copy of each record (the central outbox) sees every stored record, with its file,
-// and nothing of a save that stored none.
-TEST_F(RecordSavingTest, TheStoreStepRunsAroundEveryWriteAndOnlyThen) {
-    QStringList steps;
-    saving.setStoreStep(
-        [&steps](const TestRecord& test, const QString& path, const std::function<void()>& write) {
-            steps << QStringLiteral("before %1 %2").arg(QFileInfo(path).fileName(), test.productNo);
-            write();
-            steps << QStringLiteral("after");
-        });
+// The steps around the record write (the central outbox's) see every save, manual or not, with
+// its file, and whether its record was stored: a save refused as a repeat stored nothing.
+TEST_F(RecordSavingTest, TheStepsAroundTheWriteSeeEverySaveAndWhetherItStored) {
+    QStringList notes;
+    NotingStep before(QStringLiteral("before"), notes);
+    NotingStep after(QStringLiteral("after"), notes);
+    pipeline.setSteps({&before, &saving, &after, &exporter});
     prompter.fileAnswers = {chosen("manual.mdb"), chosen("auto.mdb")};
     const QDate today(2012, 3, 15);
     saving.manualSave(finishedTest(), today);
@@ -385,8 +386,13 @@ TEST_F(RecordSavingTest, TheStoreStepRunsAroundEveryWriteAndOnlyThen) {
     settle();
     saving.testEnded(finishedTest());
     settle();
-    EXPECT_EQ(steps,
-              (QStringList{QStringLiteral("before manual.mdb P100"), QStringLiteral("after"),
-                           QStringLiteral("before auto.mdb P100"), QStringLiteral("after")}));
+    EXPECT_EQ(notes, (QStringList{
+                         QStringLiteral("before manual.mdb P100 not"),
+                         QStringLiteral("after manual.mdb P100 stored"),
+                         QStringLiteral("before manual.mdb P100 not"),
+                         QStringLiteral("after manual.mdb P100 not"),
+                         QStringLiteral("before auto.mdb P100 not"),
+                         QStringLiteral("after auto.mdb P100 stored"),
+                     }));
     EXPECT_EQ(rowsIn(chosen("auto.mdb")), 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/FinishedTest.h"
 #include "records/TestRecord.h"
 
 // A finished test with every information field filled and two items, slot 1 failed; the tester
@@ -54,4 +55,12 @@ inline TestRecord keyed(TestRecord test) {
 inline TestRecord atClock(TestRecord test, const QString& clock) {
     test.testTime = clock;
     return keyed(test);
+}
+
+// `record` handed over at its "E" event, bound for `recordFile` (none: autosave off).
+inline FinishedTest endedTest(const TestRecord& record, const QString& recordFile = QString()) {
+    FinishedTest test;
+    test.record = record;
+    test.recordFile = recordFile;
+    return test;
 }

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "platform/Database.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/WorkbookExporter.h"
@@ -26,7 +27,10 @@ namespace {
 // numbering on from P0001 and autosave as config.ini has it.
 class ExitSequenceTest : public testing::Test {
 protected:
-    ExitSequenceTest() { app.AppDir = appDir.path(); }
+    ExitSequenceTest() {
+        app.AppDir = appDir.path();
+        pipeline.setSteps({&saving, &exporter});
+    }
 
     void startWith(const QString& moreSystem) {
         appDir.writeConfig(QStringLiteral("[system]\r\nautoadd=1\r\n%1[ports]\r\nCom1=%2\r\n")
@@ -49,8 +53,9 @@ protected:
     ResultBoard board;
     TestRun run{app, board, lines.comTest(), lines.comSNo()};
     OrderedJobRunner endOfTest;
+    EndOfTestPipeline pipeline{endOfTest};
     WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx")), endOfTest};
-    RecordSaving saving{app, prompter, exporter, endOfTest, std::make_shared<RecordFileStore>()};
+    RecordSaving saving{app, prompter, pipeline, endOfTest, std::make_shared<RecordFileStore>()};
     ProductNumbering numbering;
     ProductNumberStore productNumbers{numbering, softSet, endOfTest,
                                       appDir.file(QStringLiteral("sysset.mdb"))};

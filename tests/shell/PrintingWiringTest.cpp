@@ -78,6 +78,8 @@ TEST_F(PrintingWiring, TheMainWindowPrintsItsInformationWithTheClockTimeOfPrinti
     EXPECT_TRUE(text.contains(QStringLiteral("华南电器"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("操作员：李四"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("流水线号：L7"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("校验：")))
+        << "the current test was read from no file";
     const qsizetype at = text.indexOf(QStringLiteral("测试时间："));
     ASSERT_GE(at, 0) << text.toStdString();
     const QTime printed = QTime::fromString(text.mid(at + 5, 8), QStringLiteral("hh:mm:ss"));
@@ -102,6 +104,8 @@ TEST_F(PrintingWiring, TheQueryWindowPrintsEveryRecordAndTheRecordShownWithItsSt
     ASSERT_EQ(allPdf.pages(), 2);
     EXPECT_TRUE(allPdf.pageText(1).contains(QStringLiteral("No.2")));
     EXPECT_TRUE(allPdf.pageText(2).contains(QStringLiteral("No.3")));
+    EXPECT_EQ(allPdf.pageText(1).count(QStringLiteral("校验：无校验")), 2)
+        << "records stored without seals say so under their footers";
     EXPECT_EQ(query->lbl(7)->text(), QStringLiteral("第2条")) << "the browser stays on its record";
     query->CmdNext()->click();
     EXPECT_EQ(query->lbl(4)->text(), QStringLiteral("No.3"));
@@ -113,6 +117,7 @@ TEST_F(PrintingWiring, TheQueryWindowPrintsEveryRecordAndTheRecordShownWithItsSt
     EXPECT_TRUE(shownPdf.pageText(1).contains(QStringLiteral("No.3")));
     EXPECT_TRUE(shownPdf.pageText(1).contains(QStringLiteral("测试时间：07:03:00")));
     EXPECT_TRUE(shownPdf.pageText(1).contains(QStringLiteral("2024-01-02")));
+    EXPECT_TRUE(shownPdf.pageText(1).contains(QStringLiteral("校验：无校验")));
     EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
 }
 

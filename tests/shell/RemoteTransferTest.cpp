@@ -5,6 +5,7 @@
 #include "settings/Defaults.h"
 #include "shell/MainController.h"
 #include "shell/frmMain.h"
+#include "transfer/frmFTP.h"
 #include "support/BuiltFiles.h"
 #include "support/EventPump.h"
 #include "support/FtpServerProcess.h"

@@ -3,6 +3,7 @@
 #include "FakeFtpClient.h"
 #include "common/AppState.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/WorkbookExporter.h"
@@ -32,6 +33,7 @@ class StartUpSequenceTest : public testing::Test {
 protected:
     StartUpSequenceTest() {
         app.AppDir = appDir.path();
+        pipeline.setSteps({&saving, &exporter, &queue});
         writeConfig();
         QObject::connect(&sequence, &StartUpSequence::startWayChanged,
                          [this](int way) { startWays.append(way); });
@@ -73,8 +75,9 @@ protected:
     ResultBoard board;
     TestRun run{app, board, lines.comTest(), lines.comSNo()};
     OrderedJobRunner endOfTest;
+    EndOfTestPipeline pipeline{endOfTest};
     WorkbookExporter exporter{appDir.file(QStringLiteral("record.xlsx")), endOfTest};
-    RecordSaving saving{app, prompter, exporter, endOfTest, std::make_shared<RecordFileStore>()};
+    RecordSaving saving{app, prompter, pipeline, endOfTest, std::make_shared<RecordFileStore>()};
     FakeFtpClient ftp;
     FtpServer ftpServer{QStringLiteral("127.0.0.1"), 21,    QStringLiteral("station"),
                         QStringLiteral("pw"),        false, QString()};

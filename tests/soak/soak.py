@@ -11,6 +11,7 @@ send, and then the outputs are held against the record database, which is the on
 - every mainid is stored at most once, and no product number is given to two tests;
 - the workbook holds the database's rows, in the same order;
 - every file passes its own integrity check;
+- every stored record is sealed, and tester-verify finds the record database intact;
 - the pending queue holds exactly the stored tests that the server has not received;
 - the server holds every test it received once, and no half-sent file.
 
@@ -534,6 +535,25 @@ def check_integrity(station):
     return problems
 
 
+def check_seals(station):
+    """Every stored record carries its seal: the verifier, with the station's own public key,
+    finds the record database intact."""
+    if not station.records.exists():
+        return []
+    key = subprocess.run([str(station.build / "bin" / "tester"), "--public-key"], env=station.env,
+                         capture_output=True, text=True, check=False)
+    if key.returncode != 0:
+        return [f"tester --public-key failed: {key.stderr.strip()}"]
+    checked = subprocess.run(
+        [str(station.build / "bin" / "tester-verify"), str(station.records), "--key",
+         key.stdout.split()[0]],
+        capture_output=True, text=True, check=False)
+    if checked.returncode != 0:
+        return [f"tester-verify exit {checked.returncode}: {checked.stdout.strip()} "
+                f"{checked.stderr.strip()}"]
+    return []
+
+
 def check_workbook(records, keys):
     """The workbook's data rows are the database's rows, one each, in the database's order."""
     by_key = {r.workbook_key: r.mainid for r in records}
@@ -656,6 +676,7 @@ def check_all(station, server, report):
     results += [
         ("every mainid at most once in the record database", check_unique(records)),
         ("no product number given to two tests", check_numbers(records)),
+        ("every stored record sealed, the seal chain intact", check_seals(station)),
         ("workbook rows = record database rows, in order", workbook),
         ("queue = stored tests not yet sent", check_queue(records, queued, on_server, server)),
         ("server holds each sent test once and nothing half-sent",
@@ -690,7 +711,7 @@ def print_summary(seed, tally, events_seen, outcome, wall):
 
 def run(options):
     build = options.build.resolve()
-    for needed in ("bin/tester", "bin/tester-sim", "bin/transfer-decode",
+    for needed in ("bin/tester", "bin/tester-sim", "bin/transfer-decode", "bin/tester-verify",
                    "share/tester/sysset.mdb", "share/tester/record.xlsx"):
         if not (build / needed).exists():
             raise SoakError(f"{build / needed} is missing: build the program and its tools first")

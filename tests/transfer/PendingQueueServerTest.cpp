@@ -2,6 +2,7 @@
 #include "common/AppState.h"
 #include "common/CodePage936.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestPipeline.h"
 #include "settings/Defaults.h"
 #include "support/EventPump.h"
 #include "support/FtpServerProcess.h"
@@ -49,13 +50,17 @@ struct ServerRig {
         app.AutoSend = false;
         queue.open();
         queue.switchTransfer(true);
+        pipeline.setSteps({&queue});
     }
+
+    // A test ended, handed to the queue as the end-of-test pipeline hands it.
+    void testEnded(const TestRecord& test) { pipeline.run(endedTest(test)); }
 
     void queueTests(int count) {
         for (int i = 1; i <= count; ++i) {
             TestRecord test = finishedTest();
             test.productNo = QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
-            queue.testEnded(keyed(test));
+            testEnded(keyed(test));
         }
         worker.waitForIdle(QDeadlineTimer(20s));
     }
@@ -82,6 +87,7 @@ struct ServerRig {
     RecordingPrompter prompter;
     FtpServer server;
     PendingQueue queue{app, worker, client, prompter, [this] { return server; }};
+    EndOfTestPipeline pipeline{worker};
 };
 
 } // namespace
@@ -298,7 +304,7 @@ TEST(PendingQueueWithServer, AVeryLongProductNumberLandsUnderANameTheServerTakes
     ServerRig rig(serverAt(server.port(), server.password()));
     TestRecord test = finishedTest();
     test.productNo = QStringLiteral("P") + QString(299, QLatin1Char('7'));
-    rig.queue.testEnded(keyed(test));
+    rig.testEnded(keyed(test));
     ASSERT_TRUE(rig.worker.waitForIdle(QDeadlineTimer(20s)).isEmpty());
     rig.queue.CmdSend();
     ASSERT_TRUE(rig.sendEnded());

@@ -5,6 +5,7 @@
 #include "common/AppState.h"
 #include "common/CodePage936.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
@@ -66,7 +67,11 @@ struct QueueRig {
         QObject::connect(&queue, &PendingQueue::transferShown,
                          [this](bool on) { transferShown = on; });
         queue.open();
+        pipeline.setSteps({&queue});
     }
+
+    // A test ended, handed to the queue as the end-of-test pipeline hands it.
+    void testEnded(const TestRecord& test) { pipeline.run(endedTest(test)); }
 
     // Every job of the worker done and every outcome told.
     bool settle() {
@@ -82,7 +87,7 @@ struct QueueRig {
     void queueTests(int count, int firstNumber = 1) {
         const bool automatic = std::exchange(app.AutoSend, false);
         for (int i = 0; i < count; ++i) {
-            queue.testEnded(numberedTest(firstNumber + i));
+            testEnded(numberedTest(firstNumber + i));
         }
         app.AutoSend = automatic;
         settle();
@@ -110,6 +115,7 @@ struct QueueRig {
                            }
                            return server;
                        }};
+    EndOfTestPipeline pipeline{worker};
     std::optional<bool> transferShown;
 };
 
@@ -206,7 +212,7 @@ TEST(PendingQueue, EachRequestReactsToItsOwnEnd) {
             rig.queue.CmdSend();
             break;
         case Start::Auto:
-            rig.queue.testEnded(numberedTest(1));
+            rig.testEnded(numberedTest(1));
             break;
         case Start::StartUpCheck:
             rig.queue.testConnection(ConnectionCheck::StartUp, rig.server);
@@ -277,7 +283,7 @@ TEST(PendingQueue, ATestEndingDuringABatchKeepsItsRowUntilItsOwnUploadEnds) {
     rig.queue.switchTransfer(true);
     rig.queueTests(25);
     rig.queue.CmdSend();
-    rig.queue.testEnded(numberedTest(100));
+    rig.testEnded(numberedTest(100));
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.client.open().size(), 2);
     EXPECT_EQ(rig.client.open()[1].productNos(), numbers(100, 100));
@@ -329,7 +335,7 @@ TEST(PendingQueue, TheEndOfATestQueuesAndSendsAsTheSwitchesSay) {
         rig.app.FTPen = c.FTPen;
         rig.app.AutoSend = c.AutoSend;
         rig.queue.switchTransfer(c.FTPen);
-        rig.queue.testEnded(numberedTest(1));
+        rig.testEnded(numberedTest(1));
         ASSERT_TRUE(rig.settle());
         EXPECT_EQ(rig.rowsLeft(), c.rows);
         EXPECT_EQ(rig.client.calls().size(), c.uploads);
@@ -346,7 +352,7 @@ TEST(PendingQueue, ATransferFileThatCannotBeWrittenStopsTheUploadAndNoOlderFileG
         older.write("an older batch");
     }
     ASSERT_TRUE(QDir(rig.appDir.path()).mkdir(QStringLiteral("tmp.wq")));
-    rig.queue.testEnded(numberedTest(1));
+    rig.testEnded(numberedTest(1));
     ASSERT_TRUE(rig.settle());
     EXPECT_TRUE(rig.client.calls().isEmpty());
     EXPECT_EQ(rig.rowsLeft(), 1);
@@ -367,7 +373,7 @@ TEST(PendingQueue, ATestThatCannotBeQueuedIsTold) {
     rig.queue.switchTransfer(true);
     sqlOnQueue(rig.queueFile(), "CREATE TRIGGER refuse BEFORE INSERT ON record BEGIN "
                                 "SELECT RAISE(ABORT, 'disk I/O error'); END");
-    rig.queue.testEnded(numberedTest(1));
+    rig.testEnded(numberedTest(1));
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.prompter.shown.size(), 1);
     EXPECT_TRUE(rig.prompter.shown[0].text.startsWith(QStringLiteral("测试记录没有存入待发送队列")))
@@ -382,9 +388,9 @@ TEST(PendingQueue, ARecordCodePage936CannotHoldIsToldAndHoldsNothingBack) {
     TestRecord odd = numberedTest(2);
     odd.productName = QStringLiteral("电饭煲\U0001F35A");
     rig.app.AutoSend = false;
-    rig.queue.testEnded(numberedTest(1));
-    rig.queue.testEnded(odd);
-    rig.queue.testEnded(numberedTest(3));
+    rig.testEnded(numberedTest(1));
+    rig.testEnded(odd);
+    rig.testEnded(numberedTest(3));
     ASSERT_TRUE(rig.settle());
 
     rig.queue.CmdSend();
@@ -399,7 +405,7 @@ TEST(PendingQueue, ARecordCodePage936CannotHoldIsToldAndHoldsNothingBack) {
 
     // Sent at once, it is told the same way and stays queued.
     rig.app.AutoSend = true;
-    rig.queue.testEnded(odd);
+    rig.testEnded(odd);
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.client.calls().size(), 1);
     EXPECT_EQ(rig.productNos(), (QStringList{"P0002", "P0002"}));
@@ -412,7 +418,7 @@ TEST(PendingQueue, AnEndThatArrivesBeforeTheUploadIsReportedStillReachesItsRows)
     QueueRig rig;
     rig.queue.switchTransfer(true);
     rig.client.endAtOnce(FtpOutcome::Completed);
-    rig.queue.testEnded(numberedTest(1));
+    rig.testEnded(numberedTest(1));
     ASSERT_TRUE(rig.settle());
     ASSERT_TRUE(pumpEventsUntil([&] { return rig.rowsLeft() == 0; }, 10s));
     EXPECT_TRUE(rig.queue.sendEnabled());
@@ -424,7 +430,7 @@ TEST(PendingQueue, SettingsThatNameNoServerStillQueueTheTest) {
     QueueRig rig;
     rig.queue.switchTransfer(true);
     rig.serverFault = AppError(ErrorNumber::InvalidSetting, QStringLiteral("FTP 端口无效"));
-    rig.queue.testEnded(numberedTest(1));
+    rig.testEnded(numberedTest(1));
     EXPECT_TRUE(rig.prompter.shown.isEmpty()) << "nothing is shown inside the tick";
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.prompter.texts(), QStringList{QStringLiteral("FTP 端口无效")});
@@ -451,7 +457,7 @@ TEST(PendingQueue, TransferSwitchedOffDuringASendStopsItThere) {
         QueueRig rig;
         rig.queue.switchTransfer(true);
         if (c.automatic) {
-            rig.queue.testEnded(numberedTest(1));
+            rig.testEnded(numberedTest(1));
         } else {
             rig.queueTests(45);
             rig.queue.CmdSend();
@@ -520,14 +526,14 @@ TEST(PendingQueue, ATestQueuedWhileItsRecordFileWasUnreadableIsQueuedOnce) {
     RecordFileStore store;
     ASSERT_TRUE(store.open(recordFile, rig.appDir.file(QStringLiteral("record.mdb"))));
     rig.queue.switchTransfer(true);
-    rig.queue.followRecordFile(recordFile);
+    rig.pipeline.catchUp(recordFile);
     ASSERT_TRUE(rig.settle());
 
     const TestRecord first = numberedTest(1);
     store.WriteRecord(first);
     const QString away = recordFile + QStringLiteral(".away");
     ASSERT_TRUE(QFile::rename(recordFile, away));
-    rig.queue.testEnded(first);
+    rig.testEnded(first);
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.prompter.shown.size(), 1) << "the catch-up's failure is told";
     ASSERT_TRUE(QFile::rename(away, recordFile));
@@ -535,7 +541,7 @@ TEST(PendingQueue, ATestQueuedWhileItsRecordFileWasUnreadableIsQueuedOnce) {
     TestRecord sameSecond = numberedTest(1);
     sameSecond.items[0].measured = QStringLiteral("91mΩ");
     store.WriteRecord(sameSecond);
-    rig.queue.testEnded(sameSecond);
+    rig.testEnded(sameSecond);
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.productNos(), numbers(1, 1) + numbers(1, 1));
 }

@@ -5,6 +5,7 @@
 #include "common/AppState.h"
 #include "common/CodePage936.h"
 #include "platform/OrderedJobRunner.h"
+#include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "records/RecordWriter.h"
@@ -42,6 +43,22 @@ QStringList products(std::initializer_list<int> numbers) {
     return list;
 }
 
+// A step right after the record write that does, once, what the test asks of it.
+class AfterWrite : public EndOfTestStep {
+public:
+    QString stepName() const override { return QStringLiteral("after the write"); }
+    Work forTest(const FinishedTest&) override {
+        return [this](FinishedTest&) {
+            if (const std::function<void()> act = std::exchange(once, {})) {
+                act();
+            }
+            return Outcome();
+        };
+    }
+
+    std::function<void()> once;
+};
+
 enum class Output { RecordFile, Workbook, PendingQueue, TransferFiles };
 enum class Fault { Full, ReadOnly };
 
@@ -78,8 +95,9 @@ protected:
         app.AppDir = appDisk.path();
         app.FTPen = true;
         app.AutoSend = GetParam().output == Output::TransferFiles;
-        QObject::connect(&saving, &RecordSaving::autosaveChanged,
-                         [this] { queue.followRecordFile(saving.SavePath()); });
+        pipeline.setSteps({&saving, &afterWrite, &exporter, &queue});
+        QObject::connect(&pipeline, &EndOfTestPipeline::stepFailed,
+                         [this](const QString& text) { told << text; });
         QObject::connect(&saving, &RecordSaving::failed,
                          [this](const QString& text) { told << text; });
         for (auto signal : {&WorkbookExporter::failed, &WorkbookExporter::caughtUp}) {
@@ -109,7 +127,6 @@ protected:
 
     void testEnded(int number) {
         saving.testEnded(numbered(number));
-        queue.testEnded(numbered(number));
         settle();
     }
 
@@ -151,8 +168,10 @@ protected:
     RecordingPrompter prompter;
     FakeFtpClient client;
     OrderedJobRunner worker;
+    EndOfTestPipeline pipeline{worker};
     WorkbookExporter exporter{appDisk.path() + QStringLiteral("record.xlsx"), worker};
-    RecordSaving saving{app, prompter, exporter, worker, std::make_shared<RecordFileStore>()};
+    RecordSaving saving{app, prompter, pipeline, worker, std::make_shared<RecordFileStore>()};
+    AfterWrite afterWrite;
     PendingQueue queue{app, worker, client, prompter, [] {
                            return FtpServer{
                                QStringLiteral("127.0.0.1"), 2121,  QStringLiteral("station"),
@@ -194,16 +213,11 @@ TEST_P(StorageFailure, TheOperatorIsToldAndTheOutputsCatchUpOnceTheStorageIsBack
     };
     if (c.output == Output::Workbook) {
         // Right after the record is stored, before the workbook takes its row.
-        saving.setStoreStep(
-            [&](const TestRecord&, const QString&, const std::function<void()>& write) {
-                write();
-                breakIt();
-            });
+        afterWrite.once = breakIt;
     } else {
         breakIt();
     }
     testEnded(2);
-    saving.setStoreStep({});
     const QStringList toldThen = everythingTold();
     ASSERT_EQ(toldThen.size(), 1) << toldThen.join('\n').toStdString();
     EXPECT_TRUE(toldThen[0].startsWith(QString::fromUtf8(c.told))) << toldThen[0].toStdString();

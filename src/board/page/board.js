@@ -7,11 +7,11 @@
   let floor = null;          // { silentAfter, tiles: Map station -> tile }
   let beats = new Map();     // station -> heartbeat
   let silentAfter = 60;
-  let current = { kind: 'floor' };
+  let current = { kind: 'floor' };   // the view drawn
   let stationTests = null;   // tbody of the station view
-  let firstAfter = null;     // the live stream starts after the first view's read
+  let source = null;         // the live stream, opened from the first view's read
   let pending = null;        // live events that came while a view was being read
-  let routes = 0;            // the latest view asked for; an older read that ends late is dropped
+  let routes = 0;            // the generation of the latest view asked for
 
   function el(tag, attrs, ...children) {
     const node = document.createElement(tag);
@@ -33,7 +33,9 @@
 
   async function getJson(url) {
     const response = await fetch(url, { cache: 'no-store' });
-    const body = await response.json();
+    // A refused login is told as plain text.
+    const isJson = (response.headers.get('Content-Type') || '').startsWith('application/json');
+    const body = isJson ? await response.json() : { error: await response.text() };
     if (!response.ok) throw new Error(body.error || response.statusText);
     return body;
   }
@@ -70,11 +72,9 @@
     const names = [...floor.tiles.keys()].sort();
     box.replaceChildren(...names.map((name) => tileNode(floor.tiles.get(name))));
   }
-  async function showFloor() {
-    const data = await getJson('/api/floor');
+  function drawFloor(data) {
     silentAfter = data.silentAfter;
     floor = { tiles: new Map(data.tiles.map((t) => [t.station, t])) };
-    if (firstAfter === null) firstAfter = data.after;
     const date = el('input', { type: 'date', id: 'csv-date', value: data.today });
     const shift = el('select', { id: 'csv-shift' }, el('option', { value: '' }, '全天'));
     for (let i = 1; i <= data.shifts; ++i) shift.append(el('option', { value: String(i) }, '第' + i + '班'));
@@ -123,8 +123,7 @@
     }
     return svg;
   }
-  async function showStation(name) {
-    const data = await getJson('/api/station?name=' + encodeURIComponent(name));
+  function drawStation(data) {
     stationTests = el('tbody', { id: 'station-tests' }, ...data.tests.map((t) => testRow(t, false)));
     const items = el('table', { id: 'failed-items' }, el('tr', null, el('th', null, '项目'), el('th', null, '不合格次数')),
       ...data.failedItems.map((i) => el('tr', null, el('td', null, i.item), el('td', null, String(i.count)))));
@@ -137,8 +136,7 @@
   }
 
   // ---- one product ----
-  async function showProduct(text) {
-    const data = await getJson('/api/product?q=' + encodeURIComponent(text));
+  function drawProduct(data) {
     const body = el('tbody', { id: 'product-tests' });
     for (const t of data.tests) {
       const readings = el('table', { class: 'readings' }, ...t.readings.map((r) => el('tr', null,
@@ -154,20 +152,38 @@
   }
 
   // ---- routing and the live stream ----
-  // A view's read and a live test can cross: what came meanwhile is kept and laid over the view
-  // once it stands, each test in its place by id, each tile only if it is newer.
-  async function route() {
+  const views = {
+    floor: { url: () => '/api/floor', draw: drawFloor },
+    station: { url: (v) => '/api/station?name=' + encodeURIComponent(v.name), draw: drawStation },
+    product: { url: (v) => '/api/product?q=' + encodeURIComponent(v.text), draw: drawProduct },
+  };
+  function asked() {
     const hash = decodeURIComponent(location.hash.slice(1));
-    const mine = ++routes;
-    stationTests = null;
+    if (hash.startsWith('station=')) return { kind: 'station', name: hash.slice(8) };
+    if (hash.startsWith('product=')) return { kind: 'product', text: hash.slice(8) };
+    return { kind: 'floor' };
+  }
+  // Each view's read carries a generation: one that answers after a later view was asked for is
+  // dropped, so an old read never draws over a newer view. A view's read and a live test can
+  // cross: what came meanwhile is kept and laid over the view once it stands, each test in its
+  // place by id, each tile only if it is newer. The first view's answer says where the live
+  // stream must start so that a test stored during that read comes again rather than never.
+  async function route() {
+    const generation = ++routes;
+    const view = asked();
     pending = [];
+    let data = null;
+    let failure = null;
+    try { data = await getJson(views[view.kind].url(view)); } catch (error) { failure = error; }
+    if (generation !== routes) return;
+    current = view;
+    stationTests = null;
     try {
-      if (hash.startsWith('station=')) { current = { kind: 'station', name: hash.slice(8) }; await showStation(current.name); }
-      else if (hash.startsWith('product=')) { current = { kind: 'product', text: hash.slice(8) }; await showProduct(current.text); }
-      else { current = { kind: 'floor' }; await showFloor(); }
-      document.body.dataset.view = current.kind;
+      if (failure) throw failure;
+      views[view.kind].draw(data);
+      document.body.dataset.view = view.kind;
     } catch (error) { showError(error); }
-    if (mine !== routes) return;
+    if (!source) connect(data ? data.after : null);
     const missed = pending;
     pending = null;
     missed.forEach(onTests);
@@ -196,8 +212,8 @@
     if (floor) for (const b of event.stations) if (!floor.tiles.has(b.station)) floor.tiles.set(b.station, { station: b.station, tests: 0, failed: 0, products: 0, firstPass: 0, failStreak: 0 });
     if (current.kind === 'floor') renderTiles();
   }
-  function connect() {
-    const source = new EventSource('/live' + (firstAfter !== null ? '?after=' + encodeURIComponent(firstAfter) : ''));
+  function connect(after) {
+    source = new EventSource('/live' + (after ? '?after=' + encodeURIComponent(after) : ''));
     source.onopen = () => { live.className = 'on'; live.textContent = '实时'; };
     source.onerror = () => { live.className = 'off'; live.textContent = '重新连接中'; };
     source.onmessage = (message) => {
@@ -213,5 +229,5 @@
     if (text) location.hash = 'product=' + encodeURIComponent(text);
   });
   window.addEventListener('hashchange', route);
-  route().then(connect);
+  route();
 })();

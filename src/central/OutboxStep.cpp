@@ -1,0 +1,28 @@
+#include "central/OutboxStep.h"
+
+#include "central/OutboxRecording.h"
+#include "records/FinishedTest.h"
+
+OutboxStep::OutboxStep(Phase phase, Recording recording, Teller tell)
+    : phase_(phase), recording_(std::move(recording)), tell_(std::move(tell)) {}
+
+QString OutboxStep::stepName() const {
+    return QStringLiteral("中心数据库发件箱");
+}
+
+// A test bound for no record file is stored nowhere, so the outbox has nothing to send of it.
+EndOfTestStep::Work OutboxStep::forTest(const FinishedTest& test) {
+    std::shared_ptr<OutboxRecording> recording = recording_();
+    if (!recording || test.recordFile.isEmpty()) {
+        return {};
+    }
+    return [phase = phase_, recording, tell = tell_](FinishedTest& finished) -> Outcome {
+        const QString failure = phase == Phase::Hold
+                                    ? recording->hold(finished.record, finished.recordFile)
+                                    : recording->settle(finished.stored);
+        if (failure.isEmpty()) {
+            return {};
+        }
+        return [tell, failure] { tell(failure); };
+    };
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "records/EndOfTestStep.h"
+
+#include <functional>
+#include <memory>
+
+class OutboxRecording;
+
+// One of the central outbox's two steps of the end of a test: the held copy before the record
+// write, or its settling after it. Both take the outbox recording in use when the test is handed
+// over; with sending off there is none and the steps do nothing.
+class OutboxStep : public EndOfTestStep {
+public:
+    enum class Phase { Hold, Settle };
+    using Recording = std::function<std::shared_ptr<OutboxRecording>()>;
+    // Tells a failure to the operator, on the window thread.
+    using Teller = std::function<void(const QString&)>;
+
+    OutboxStep(Phase phase, Recording recording, Teller tell);
+
+    QString stepName() const override;
+    Work forTest(const FinishedTest& test) override;
+
+private:
+    Phase phase_;
+    Recording recording_;
+    Teller tell_;
+};
