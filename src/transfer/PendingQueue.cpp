@@ -4,14 +4,10 @@
 #include "common/AppState.h"
 #include "platform/Prompter.h"
 #include "records/FinishedTest.h"
-#include "settings/Defaults.h"
 #include "transfer/FtpClient.h"
-#include "transfer/PendingStore.h"
-#include "transfer/QueueCatchUp.h"
-#include "transfer/TransferFiles.h"
-#include "transfer/TransferKeySetting.h"
 
 #include <QPointer>
+#include <type_traits>
 
 namespace {
 const QString kUnreachable = QStringLiteral("连接失败，请检查网络连接！");
@@ -28,18 +24,43 @@ const QString kAllInFlight =
 PendingQueue::PendingQueue(AppState& app, OrderedJobRunner& worker, FtpClient& client,
                            Prompter& prompter, ServerSource storedServer, QObject* parent)
     : QObject(parent), app_(app), worker_(worker), client_(client), prompter_(prompter),
-      storedServer_(std::move(storedServer)), store_(std::make_shared<PendingStore>()) {
+      storedServer_(std::move(storedServer)), uploads_(std::make_shared<PendingUploads>(client)) {
     connect(&client_, &FtpClient::finished, this, &PendingQueue::stateEvent);
+}
+
+template <typename Job, typename Then>
+void PendingQueue::post(const QString& label, Job job, Then then) {
+    worker_.post(label, withResult(std::move(job), std::move(then)));
+}
+
+template <typename Job, typename Then>
+OrderedJobRunner::Job PendingQueue::withResult(Job job, Then then) {
+    return [self = QPointer(this), uploads = uploads_, job = std::move(job),
+            then = std::move(then)]() -> OrderedJobRunner::Outcome {
+        std::invoke_result_t<Job&, PendingUploads&> result = job(*uploads);
+        return [self, then, result = std::move(result)] {
+            if (self) {
+                then(result);
+            }
+        };
+    };
+}
+
+void PendingQueue::postQuietly(const QString& label, std::function<void(PendingUploads&)> job) {
+    worker_.post(label, [uploads = uploads_, job = std::move(job)]() -> OrderedJobRunner::Outcome {
+        job(*uploads);
+        return {};
+    });
 }
 
 void PendingQueue::open() {
     const auto failure = std::make_shared<std::optional<AppError>>();
     worker_.post(QStringLiteral("打开待发送数据库"),
-                 [store = store_, path = app_.AppDir + QStringLiteral("sendtmp.mdb"),
+                 [uploads = uploads_, path = app_.AppDir + QStringLiteral("sendtmp.mdb"),
                   failure]() -> OrderedJobRunner::Outcome {
                      std::optional<AppError> error;
                      try {
-                         store->open(path, Defaults::databasePassword());
+                         uploads->open(path);
                      } catch (const AppError& raised) {
                          error = raised;
                      }
@@ -67,40 +88,17 @@ void PendingQueue::switchTransfer(bool FTPen) {
 void PendingQueue::settleUnfinished(const FtpServer& server) {
     post(
         QStringLiteral("核对未完成的发送"),
-        [store = store_, client = &client_, server] {
-            Handover handover;
-            settleOnWorker(handover, *store, *client, server);
-            return handover;
-        },
-        [this](const Handover& handover) { trackSettling(handover); });
+        [server](PendingUploads& uploads) { return uploads.settleUnfinished(server); },
+        [this](const PendingUploads::Settling& settling) { trackSettling(settling.requests); });
 }
 
-void PendingQueue::settleOnWorker(Handover& handover, PendingStore& store, FtpClient& client,
-                                  const FtpServer& server) {
-    try {
-        for (const UploadJournal::Entry& entry : store.takeUnsettled()) {
-            if (!UploadJournal::isServer(entry.server, server)) {
-                // Sent again to the server now set: a test twice on two servers, never lost.
-                store.abandon(entry.rowIds, entry.temporaryName);
-                continue;
-            }
-            handover.settling.emplace_back(
-                client.settle(server, entry.temporaryName, entry.remoteName, entry.renameAllowed),
-                entry);
-        }
-    } catch (const AppError& error) {
-        handover.failure = error.description();
-    }
-}
-
-void PendingQueue::trackSettling(const Handover& handover) {
-    for (const auto& [request, entry] : handover.settling) {
+void PendingQueue::trackSettling(
+    const std::vector<std::pair<quint64, UploadJournal::Entry>>& settling) {
+    for (const auto& [request, entry] : settling) {
         track(request, {Kind::Settle, entry.rowIds, false, entry.temporaryName, entry.remoteName});
     }
 }
 
-// Records stored while transfer is off were never meant for the queue: the mark goes, and a file
-// followed again starts at its last record.
 void PendingQueue::postFollow() {
     if (OrderedJobRunner::Job follow = followWork()) {
         worker_.post(QStringLiteral("待发送队列补入记录"), std::move(follow));
@@ -111,32 +109,19 @@ OrderedJobRunner::Job PendingQueue::followWork() {
     if (!open_ || !transferOn_.has_value()) {
         return {};
     }
-    return withHandover(
-        [store = store_, path = *transferOn_ ? recordFile_ : QString()] {
-            Handover handover;
-            try {
-                if (path.isEmpty()) {
-                    store->unfollow();
-                } else {
-                    handover.caughtUp =
-                        QueueCatchUp::follow(*store, path, Defaults::databasePassword()).older;
-                }
-            } catch (const AppError& error) {
-                handover.catchUpFailure = error.description();
-            }
-            return handover;
-        },
-        [this](const Handover& handover) { tellCaughtUp(handover); });
+    return withResult([path = *transferOn_ ? recordFile_ : QString()](
+                          PendingUploads& uploads) { return uploads.follow(path); },
+                      [this](const PendingUploads::CaughtUp& caughtUp) { tellCaughtUp(caughtUp); });
 }
 
-void PendingQueue::tellCaughtUp(const Handover& handover) {
-    if (handover.caughtUp > 0) {
+void PendingQueue::tellCaughtUp(const PendingUploads::CaughtUp& caughtUp) {
+    if (caughtUp.older > 0) {
         tell(QStringLiteral("%1 条已保存但没有放入待发送队列的测试记录已补入队列。")
-                 .arg(handover.caughtUp),
+                 .arg(caughtUp.older),
              true);
     }
-    if (!handover.catchUpFailure.isEmpty()) {
-        tell(QStringLiteral("记录文件中的测试记录没有补入待发送队列：") + handover.catchUpFailure);
+    if (!caughtUp.failure.isEmpty()) {
+        tell(QStringLiteral("记录文件中的测试记录没有补入待发送队列：") + caughtUp.failure);
     }
 }
 
@@ -173,12 +158,12 @@ EndOfTestStep::Work PendingQueue::forTest(const FinishedTest& test) {
     if (server) {
         setSendEnabled(false);
     }
-    const OrderedJobRunner::Job job = withHandover(
-        [store = store_, client = &client_, record = test.record, server, paths = paths()] {
-            return queueOnWorker(*store, *client, record, server, paths);
+    const OrderedJobRunner::Job job = withResult(
+        [record = test.record, server, paths = paths()](PendingUploads& uploads) {
+            return uploads.queueTest(record, server, paths);
         },
-        [this, automatic = server.has_value()](const Handover& handover) {
-            autoHandedOver(handover, automatic);
+        [this, automatic = server.has_value()](const PendingUploads::QueuedTest& queued) {
+            autoHandedOver(queued, automatic);
         });
     return [job](FinishedTest&) { return job(); };
 }
@@ -199,19 +184,17 @@ void PendingQueue::CmdSend() {
     startManualBatch(*server, false);
 }
 
-// Uploads left unsettled are settled first; while any settling is under way the send waits
-// for it, since rows it lets go belong in this send's batches.
+// While any settling is under way the send waits for it.
 void PendingQueue::startManualBatch(const FtpServer& server, bool continuing) {
     post(
         QStringLiteral("手动发送"),
-        [store = store_, client = &client_, server, paths = paths()] {
-            Handover handover;
-            settleOnWorker(handover, *store, *client, server);
-            return handover.failure.isEmpty()
-                       ? batchOnWorker(*store, *client, server, paths, std::move(handover))
-                       : handover;
+        [server, paths = paths()](PendingUploads& uploads) {
+            return uploads.beginManualSend(server, paths);
         },
-        [this, continuing](const Handover& handover) { manualHandedOver(handover, continuing); });
+        [this, continuing](const PendingUploads::ManualSend& send) {
+            trackSettling(send.settling);
+            manualHandedOver(send.batch, continuing);
+        });
 }
 
 std::optional<FtpServer> PendingQueue::serverOrTold() {
@@ -223,143 +206,45 @@ std::optional<FtpServer> PendingQueue::serverOrTold() {
     }
 }
 
-PendingQueue::Paths PendingQueue::paths() const {
+PendingUploads::Paths PendingQueue::paths() const {
     return {app_.AppDir, app_.configIniPath()};
 }
 
-void PendingQueue::post(const QString& label, std::function<Handover()> job,
-                        std::function<void(const Handover&)> then) {
-    worker_.post(label, withHandover(std::move(job), std::move(then)));
-}
-
-OrderedJobRunner::Job PendingQueue::withHandover(std::function<Handover()> job,
-                                                 std::function<void(const Handover&)> then) {
-    return [self = QPointer(this), job = std::move(job),
-            then = std::move(then)]() -> OrderedJobRunner::Outcome {
-        const Handover handover = job();
-        return [self, then, handover] {
-            if (self) {
-                then(handover);
-            }
-        };
-    };
-}
-
-// The upload is noted before it starts, and its rename waits until the note says it may happen.
-// The client takes the file as it is at this call, on the worker, before any later job can
-// rebuild it. A file that cannot be written stops the upload: an older tmp.dat would not hold
-// these rows.
-void PendingQueue::handOver(Handover& handover, FtpClient& client, PendingStore& store,
-                            const FtpServer& server, const Paths& paths) {
-    PendingBatch& batch = handover.batch;
-    try {
-        store.noteUpload(batch, server);
-    } catch (const AppError& error) {
-        store.release(batch.rowIds);
-        handover.failure = error.description();
-        return;
-    }
-    try {
-        TransferFiles::write(paths.appDir, batch.text,
-                             TransferKeySetting::fromConfig(paths.configIni));
-        UploadGate gate;
-        gate.temporaryName = batch.temporaryName;
-        gate.beforeRename = [journal = paths.appDir + QStringLiteral("sendtmp.mdb"),
-                             name = batch.temporaryName] {
-            return UploadJournal::allowRenameIn(journal, Defaults::databasePassword(), name);
-        };
-        handover.request = client.upload(server, TransferFiles::scrambledPath(paths.appDir),
-                                         batch.remoteName, gate);
-    } catch (const AppError& error) {
-        store.abandon(batch.rowIds, batch.temporaryName);
-        handover.failure = error.description();
-    }
-}
-
-PendingQueue::Handover PendingQueue::queueOnWorker(PendingStore& store, FtpClient& client,
-                                                   const TestRecord& test,
-                                                   const std::optional<FtpServer>& server,
-                                                   const Paths& paths) {
-    Handover handover;
-    qint64 rowId = 0;
-    try {
-        const QueueCatchUp::Result queued =
-            QueueCatchUp::queueTest(store, test, Defaults::databasePassword());
-        rowId = queued.testRow;
-        handover.caughtUp = queued.older;
-        handover.catchUpFailure = queued.failure;
-    } catch (const AppError& error) {
-        handover.notQueued = error.description();
-        return handover;
-    }
-    if (!server) {
-        return handover;
-    }
-    try {
-        handover.batch = store.queuedTest(rowId);
-    } catch (const AppError& error) {
-        handover.failure = error.description();
-        return handover;
-    }
-    handOver(handover, client, store, *server, paths);
-    return handover;
-}
-
-PendingQueue::Handover PendingQueue::batchOnWorker(PendingStore& store, FtpClient& client,
-                                                   const FtpServer& server, const Paths& paths,
-                                                   Handover handover) {
-    if (store.settling()) {
-        handover.waitsForSettling = true;
-        return handover;
-    }
-    try {
-        handover.batch = store.nextBatch();
-        handover.queueEmpty =
-            handover.batch.isEmpty() && handover.batch.unsendable.isEmpty() && store.isEmpty();
-    } catch (const AppError& error) {
-        handover.failure = error.description();
-        return handover;
-    }
-    if (!handover.batch.isEmpty()) {
-        handOver(handover, client, store, server, paths);
-    }
-    return handover;
-}
-
-void PendingQueue::autoHandedOver(const Handover& handover, bool automatic) {
-    tellCaughtUp(handover);
-    if (!handover.notQueued.isEmpty()) {
+void PendingQueue::autoHandedOver(const PendingUploads::QueuedTest& queued, bool automatic) {
+    tellCaughtUp(queued.caughtUp);
+    if (!queued.notQueued.isEmpty()) {
         if (automatic) {
             setSendEnabled(transferIsOn());
         }
-        tell(QStringLiteral("测试记录没有存入待发送队列：") + handover.notQueued);
+        tell(QStringLiteral("测试记录没有存入待发送队列：") + queued.notQueued);
         return;
     }
     if (!automatic) {
         return;
     }
-    if (handover.request == 0) {
+    const PendingUploads::Upload& upload = queued.upload;
+    if (upload.request == 0) {
         setSendEnabled(transferIsOn());
-        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + handover.failure);
+        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + upload.failure);
         return;
     }
     sendState_ = SendAuto;
-    track(handover.request, {Kind::Auto, handover.batch.rowIds, false, handover.batch.temporaryName,
-                             handover.batch.remoteName});
+    track(upload.request, {Kind::Auto, upload.batch.rowIds, false, upload.batch.temporaryName,
+                           upload.batch.remoteName});
 }
 
-void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
-    trackSettling(handover);
-    if (handover.waitsForSettling) {
+void PendingQueue::manualHandedOver(const PendingUploads::Batch& next, bool continuing) {
+    if (next.waitsForSettling) {
         sendAfterSettling_ = true;
         return;
     }
-    const QStringList& unsendable = handover.batch.unsendable;
-    if (handover.request != 0) {
+    const PendingUploads::Upload& upload = next.upload;
+    const QStringList& unsendable = upload.batch.unsendable;
+    if (upload.request != 0) {
         sendState_ = SendManual;
-        moreToSend_ = handover.batch.more;
-        track(handover.request, {Kind::Manual, handover.batch.rowIds, handover.batch.more,
-                                 handover.batch.temporaryName, handover.batch.remoteName});
+        moreToSend_ = upload.batch.more;
+        track(upload.request, {Kind::Manual, upload.batch.rowIds, upload.batch.more,
+                               upload.batch.temporaryName, upload.batch.remoteName});
     } else {
         if (continuing) {
             sendState_ = SendIdle;
@@ -367,14 +252,14 @@ void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
         moreToSend_ = false;
         setSendEnabled(transferIsOn());
     }
-    if (!handover.failure.isEmpty()) {
-        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + handover.failure);
-    } else if (handover.queueEmpty && !continuing) {
+    if (!upload.failure.isEmpty()) {
+        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + upload.failure);
+    } else if (next.queueEmpty && !continuing) {
         tell(kAllSent, true);
-    } else if (handover.request == 0 && unsendable.isEmpty() && !continuing) {
-        tell(handover.batch.setAside > 0
+    } else if (upload.request == 0 && unsendable.isEmpty() && !continuing) {
+        tell(upload.batch.setAside > 0
                  ? QStringLiteral("待发送队列中只剩本次运行搁置的 %1 条测试记录。")
-                       .arg(handover.batch.setAside)
+                       .arg(upload.batch.setAside)
                  : kAllInFlight,
              true);
     }
@@ -514,11 +399,9 @@ void PendingQueue::countRefusal(const Request& request, const FtpResult& result)
         return;
     }
     refusals_.erase(request.remoteName);
-    worker_.post(QStringLiteral("搁置被拒绝的记录"),
-                 [store = store_, rowId = request.rowIds.first()]() -> OrderedJobRunner::Outcome {
-                     store->setAside(rowId);
-                     return {};
-                 });
+    postQuietly(
+        QStringLiteral("搁置被拒绝的记录"),
+        [rowId = request.rowIds.first()](PendingUploads& uploads) { uploads.setAside(rowId); });
     tell(QStringLiteral("服务器 %1 次拒绝了文件名 %2：以它命名的测试记录本次运行不再发送，"
                         "仍留在待发送队列中，其余记录照常发送。")
              .arg(kRefusalsBeforeSetAside)
@@ -544,50 +427,37 @@ void PendingQueue::unreachable(const Request& request) {
     }
 }
 
-// Exactly the rows of this upload leave the queue. The next batch of a manual send is taken
-// first, from the rows no upload holds (these still are held), so that its transfer runs while
-// the removal waits for the disk.
+// Exactly the rows of this upload leave the queue; a manual send with more behind it goes on.
 void PendingQueue::removeSent(const Request& request, bool more) {
     post(
         QStringLiteral("删除已发送的记录"),
-        [store = store_, client = &client_, rowIds = request.rowIds,
-         temporaryName = request.temporaryName, more, server = manualServer_, paths = paths()] {
-            Handover handover =
-                more ? batchOnWorker(*store, *client, server, paths, Handover()) : Handover();
-            try {
-                store->remove(rowIds, temporaryName);
-            } catch (const AppError& error) {
-                handover.notRemoved = error.description();
-            }
-            return handover;
+        [rowIds = request.rowIds, temporaryName = request.temporaryName,
+         nextBatchTo = more ? std::optional(manualServer_) : std::nullopt,
+         paths = paths()](PendingUploads& uploads) {
+            return uploads.removeSent(rowIds, temporaryName, nextBatchTo, paths);
         },
-        [this, more](const Handover& handover) {
-            if (more) {
-                manualHandedOver(handover, true);
+        [this](const PendingUploads::Removal& removal) {
+            if (removal.next) {
+                manualHandedOver(*removal.next, true);
             }
-            if (!handover.notRemoved.isEmpty()) {
+            if (!removal.notRemoved.isEmpty()) {
                 tell(QStringLiteral("已发送的测试记录没有从待发送队列中删除：") +
-                     handover.notRemoved);
+                     removal.notRemoved);
             }
         });
 }
 
 void PendingQueue::abandon(const Request& request) {
-    worker_.post(QStringLiteral("保留未发送的记录"),
-                 [store = store_, rowIds = request.rowIds,
-                  temporaryName = request.temporaryName]() -> OrderedJobRunner::Outcome {
-                     store->abandon(rowIds, temporaryName);
-                     return {};
-                 });
+    postQuietly(QStringLiteral("保留未发送的记录"),
+                [rowIds = request.rowIds, temporaryName = request.temporaryName](
+                    PendingUploads& uploads) { uploads.abandon(rowIds, temporaryName); });
 }
 
 void PendingQueue::keepUnsettled(const Request& request) {
-    worker_.post(
-        QStringLiteral("待核对的发送"),
-        [store = store_, temporaryName = request.temporaryName]() -> OrderedJobRunner::Outcome {
-            store->keepUnsettled(temporaryName);
-            return {};
-        });
+    postQuietly(QStringLiteral("待核对的发送"),
+                [temporaryName = request.temporaryName](PendingUploads& uploads) {
+                    uploads.keepUnsettled(temporaryName);
+                });
 }
 
 bool PendingQueue::transferIsOn() const {
