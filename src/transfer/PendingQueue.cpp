@@ -2,75 +2,20 @@
 
 #include "common/AppError.h"
 #include "common/AppState.h"
-#include "platform/Prompter.h"
 #include "records/FinishedTest.h"
 #include "transfer/FtpClient.h"
 
-#include <QPointer>
-#include <type_traits>
-
-namespace {
-const QString kUnreachable = QStringLiteral("连接失败，请检查网络连接！");
-const QString kHostUnreachable = QStringLiteral("主机连接失败，请检查网络连接！");
-const QString kSendFailed = QStringLiteral("数据发送失败，请检查网络连接！");
-const QString kKeptForManualSend = QStringLiteral("数据已保存，故障排除后可手动重新发送！");
-const QString kStartUpUnreachable = QStringLiteral("FTP连接失败，请检查网络连接或FTP设置！");
-const QString kSettingsUnreachable = QStringLiteral("连接失败，请检查网络连接或FTP设置！");
-const QString kAllSent = QStringLiteral("测试记录均已成功发送！");
-const QString kAllInFlight =
-    QStringLiteral("待发送的测试记录都正在发送中，本次发送结束后仍未发出的记录可再手动发送。");
-} // namespace
-
 PendingQueue::PendingQueue(AppState& app, OrderedJobRunner& worker, FtpClient& client,
                            Prompter& prompter, ServerSource storedServer, QObject* parent)
-    : QObject(parent), app_(app), worker_(worker), client_(client), prompter_(prompter),
-      storedServer_(std::move(storedServer)), uploads_(std::make_shared<PendingUploads>(client)) {
+    : QObject(parent), app_(app), worker_(worker, client, *this), client_(client),
+      notices_(prompter), storedServer_(std::move(storedServer)) {
     connect(&client_, &FtpClient::finished, this, &PendingQueue::stateEvent);
 }
 
-template <typename Job, typename Then>
-void PendingQueue::post(const QString& label, Job job, Then then) {
-    worker_.post(label, withResult(std::move(job), std::move(then)));
-}
-
-template <typename Job, typename Then>
-OrderedJobRunner::Job PendingQueue::withResult(Job job, Then then) {
-    return [self = QPointer(this), uploads = uploads_, job = std::move(job),
-            then = std::move(then)]() -> OrderedJobRunner::Outcome {
-        std::invoke_result_t<Job&, PendingUploads&> result = job(*uploads);
-        return [self, then, result = std::move(result)] {
-            if (self) {
-                then(result);
-            }
-        };
-    };
-}
-
-void PendingQueue::postQuietly(const QString& label, std::function<void(PendingUploads&)> job) {
-    worker_.post(label, [uploads = uploads_, job = std::move(job)]() -> OrderedJobRunner::Outcome {
-        job(*uploads);
-        return {};
-    });
-}
-
 void PendingQueue::open() {
-    const auto failure = std::make_shared<std::optional<AppError>>();
-    worker_.post(QStringLiteral("打开待发送数据库"),
-                 [uploads = uploads_, path = app_.AppDir + QStringLiteral("sendtmp.mdb"),
-                  failure]() -> OrderedJobRunner::Outcome {
-                     std::optional<AppError> error;
-                     try {
-                         uploads->open(path);
-                     } catch (const AppError& raised) {
-                         error = raised;
-                     }
-                     return [failure, error] { *failure = error; };
-                 });
-    worker_.waitForIdle(QDeadlineTimer(QDeadlineTimer::Forever));
-    open_ = !failure->has_value();
-    if (*failure) {
-        throw **failure;
-    }
+    open_ = false;
+    worker_.open(app_.AppDir + QStringLiteral("sendtmp.mdb"));
+    open_ = true;
 }
 
 void PendingQueue::switchTransfer(bool FTPen) {
@@ -86,7 +31,7 @@ void PendingQueue::switchTransfer(bool FTPen) {
 // Uploads a stop left unsettled are settled once the start-up check has reached the server, and
 // before each manual send; a server that cannot tell leaves them for the next manual send.
 void PendingQueue::settleUnfinished(const FtpServer& server) {
-    post(
+    worker_.post(
         QStringLiteral("核对未完成的发送"),
         [server](PendingUploads& uploads) { return uploads.settleUnfinished(server); },
         [this](const PendingUploads::Settling& settling) { trackSettling(settling.requests); });
@@ -101,7 +46,7 @@ void PendingQueue::trackSettling(
 
 void PendingQueue::postFollow() {
     if (OrderedJobRunner::Job follow = followWork()) {
-        worker_.post(QStringLiteral("待发送队列补入记录"), std::move(follow));
+        worker_.postJob(QStringLiteral("待发送队列补入记录"), std::move(follow));
     }
 }
 
@@ -109,20 +54,11 @@ OrderedJobRunner::Job PendingQueue::followWork() {
     if (!open_ || !transferOn_.has_value()) {
         return {};
     }
-    return withResult([path = *transferOn_ ? recordFile_ : QString()](
-                          PendingUploads& uploads) { return uploads.follow(path); },
-                      [this](const PendingUploads::CaughtUp& caughtUp) { tellCaughtUp(caughtUp); });
-}
-
-void PendingQueue::tellCaughtUp(const PendingUploads::CaughtUp& caughtUp) {
-    if (caughtUp.older > 0) {
-        tell(QStringLiteral("%1 条已保存但没有放入待发送队列的测试记录已补入队列。")
-                 .arg(caughtUp.older),
-             true);
-    }
-    if (!caughtUp.failure.isEmpty()) {
-        tell(QStringLiteral("记录文件中的测试记录没有补入待发送队列：") + caughtUp.failure);
-    }
+    return worker_.job(
+        [path = *transferOn_ ? recordFile_ : QString()](PendingUploads& uploads) {
+            return uploads.follow(path);
+        },
+        [this](const PendingUploads::CaughtUp& caughtUp) { notices_.caughtUp(caughtUp); });
 }
 
 void PendingQueue::testConnection(ConnectionCheck origin, const FtpServer& server) {
@@ -152,13 +88,14 @@ EndOfTestStep::Work PendingQueue::forTest(const FinishedTest& test) {
             server = storedServer_();
         } catch (const AppError& error) {
             QMetaObject::invokeMethod(
-                this, [this, text = error.description()] { tell(text); }, Qt::QueuedConnection);
+                this, [this, reason = error.description()] { notices_.noServer(reason); },
+                Qt::QueuedConnection);
         }
     }
     if (server) {
         setSendEnabled(false);
     }
-    const OrderedJobRunner::Job job = withResult(
+    const OrderedJobRunner::Job job = worker_.job(
         [record = test.record, server, paths = paths()](PendingUploads& uploads) {
             return uploads.queueTest(record, server, paths);
         },
@@ -186,7 +123,7 @@ void PendingQueue::CmdSend() {
 
 // While any settling is under way the send waits for it.
 void PendingQueue::startManualBatch(const FtpServer& server, bool continuing) {
-    post(
+    worker_.post(
         QStringLiteral("手动发送"),
         [server, paths = paths()](PendingUploads& uploads) {
             return uploads.beginManualSend(server, paths);
@@ -201,7 +138,7 @@ std::optional<FtpServer> PendingQueue::serverOrTold() {
     try {
         return storedServer_();
     } catch (const AppError& error) {
-        tell(error.description());
+        notices_.noServer(error.description());
         return std::nullopt;
     }
 }
@@ -211,12 +148,12 @@ PendingUploads::Paths PendingQueue::paths() const {
 }
 
 void PendingQueue::autoHandedOver(const PendingUploads::QueuedTest& queued, bool automatic) {
-    tellCaughtUp(queued.caughtUp);
+    notices_.caughtUp(queued.caughtUp);
     if (!queued.notQueued.isEmpty()) {
         if (automatic) {
             setSendEnabled(transferIsOn());
         }
-        tell(QStringLiteral("测试记录没有存入待发送队列：") + queued.notQueued);
+        notices_.notQueued(queued.notQueued);
         return;
     }
     if (!automatic) {
@@ -225,7 +162,7 @@ void PendingQueue::autoHandedOver(const PendingUploads::QueuedTest& queued, bool
     const PendingUploads::Upload& upload = queued.upload;
     if (upload.request == 0) {
         setSendEnabled(transferIsOn());
-        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + upload.failure);
+        notices_.notSent(upload.failure);
         return;
     }
     sendState_ = SendAuto;
@@ -239,7 +176,6 @@ void PendingQueue::manualHandedOver(const PendingUploads::Batch& next, bool cont
         return;
     }
     const PendingUploads::Upload& upload = next.upload;
-    const QStringList& unsendable = upload.batch.unsendable;
     if (upload.request != 0) {
         sendState_ = SendManual;
         moreToSend_ = upload.batch.more;
@@ -252,21 +188,7 @@ void PendingQueue::manualHandedOver(const PendingUploads::Batch& next, bool cont
         moreToSend_ = false;
         setSendEnabled(transferIsOn());
     }
-    if (!upload.failure.isEmpty()) {
-        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + upload.failure);
-    } else if (next.queueEmpty && !continuing) {
-        tell(kAllSent, true);
-    } else if (upload.request == 0 && unsendable.isEmpty() && !continuing) {
-        tell(upload.batch.setAside > 0
-                 ? QStringLiteral("待发送队列中只剩本次运行搁置的 %1 条测试记录。")
-                       .arg(upload.batch.setAside)
-                 : kAllInFlight,
-             true);
-    }
-    if (!unsendable.isEmpty()) {
-        tell(QStringLiteral("以下待发送的测试记录含有 GBK 编码不能表示的字符，不能发送：\r\n") +
-             unsendable.join(QStringLiteral("\r\n")));
-    }
+    notices_.batchTaken(next, continuing);
 }
 
 // An upload's end may come before the worker's report of it: it waits here for its request.
@@ -326,8 +248,13 @@ void PendingQueue::settled(const Request& request, const FtpResult& result) {
     }
     sendState_ = SendIdle;
     setSendEnabled(transferIsOn());
-    if (!answered) {
-        tell(result.outcome == FtpOutcome::NoConnection ? kUnreachable : kSendFailed);
+    if (answered) {
+        return;
+    }
+    if (result.outcome == FtpOutcome::NoConnection) {
+        notices_.unreachable();
+    } else {
+        notices_.sendFailed();
     }
 }
 
@@ -368,7 +295,7 @@ void PendingQueue::failed(const Request& request, const FtpResult& result) {
     case Kind::SettingsCheck:
         setSendEnabled(false);
         sendState_ = SendIdle;
-        tell(kHostUnreachable);
+        notices_.hostUnreachable();
         return;
     case Kind::Settle:
         return;
@@ -384,10 +311,10 @@ void PendingQueue::failed(const Request& request, const FtpResult& result) {
     }
     if (request.kind == Kind::Manual) {
         sendState_ = SendIdle;
-        tell(kSendFailed);
+        notices_.sendFailed();
     } else {
         setSendEnabled(transferIsOn());
-        tell(kSendFailed + QStringLiteral("\r\n") + kKeptForManualSend);
+        notices_.autoSendFailed();
     }
 }
 
@@ -399,13 +326,10 @@ void PendingQueue::countRefusal(const Request& request, const FtpResult& result)
         return;
     }
     refusals_.erase(request.remoteName);
-    postQuietly(
+    worker_.postQuietly(
         QStringLiteral("搁置被拒绝的记录"),
         [rowId = request.rowIds.first()](PendingUploads& uploads) { uploads.setAside(rowId); });
-    tell(QStringLiteral("服务器 %1 次拒绝了文件名 %2：以它命名的测试记录本次运行不再发送，"
-                        "仍留在待发送队列中，其余记录照常发送。")
-             .arg(kRefusalsBeforeSetAside)
-             .arg(request.remoteName));
+    notices_.refused(request.remoteName, kRefusalsBeforeSetAside);
 }
 
 void PendingQueue::unreachable(const Request& request) {
@@ -415,21 +339,25 @@ void PendingQueue::unreachable(const Request& request) {
         setSendEnabled(false);
         emit transferShown(false);
         app_.AutoSend = false;
-        tell(request.kind == Kind::StartUpCheck ? kStartUpUnreachable : kSettingsUnreachable);
+        if (request.kind == Kind::StartUpCheck) {
+            notices_.startUpUnreachable();
+        } else {
+            notices_.settingsUnreachable();
+        }
         return;
     case Kind::Settle:
         return;
     case Kind::Manual:
     case Kind::Auto:
         abandon(request);
-        tell(kUnreachable);
+        notices_.unreachable();
         return;
     }
 }
 
 // Exactly the rows of this upload leave the queue; a manual send with more behind it goes on.
 void PendingQueue::removeSent(const Request& request, bool more) {
-    post(
+    worker_.post(
         QStringLiteral("删除已发送的记录"),
         [rowIds = request.rowIds, temporaryName = request.temporaryName,
          nextBatchTo = more ? std::optional(manualServer_) : std::nullopt,
@@ -441,23 +369,22 @@ void PendingQueue::removeSent(const Request& request, bool more) {
                 manualHandedOver(*removal.next, true);
             }
             if (!removal.notRemoved.isEmpty()) {
-                tell(QStringLiteral("已发送的测试记录没有从待发送队列中删除：") +
-                     removal.notRemoved);
+                notices_.notRemoved(removal.notRemoved);
             }
         });
 }
 
 void PendingQueue::abandon(const Request& request) {
-    postQuietly(QStringLiteral("保留未发送的记录"),
-                [rowIds = request.rowIds, temporaryName = request.temporaryName](
-                    PendingUploads& uploads) { uploads.abandon(rowIds, temporaryName); });
+    worker_.postQuietly(QStringLiteral("保留未发送的记录"),
+                        [rowIds = request.rowIds, temporaryName = request.temporaryName](
+                            PendingUploads& uploads) { uploads.abandon(rowIds, temporaryName); });
 }
 
 void PendingQueue::keepUnsettled(const Request& request) {
-    postQuietly(QStringLiteral("待核对的发送"),
-                [temporaryName = request.temporaryName](PendingUploads& uploads) {
-                    uploads.keepUnsettled(temporaryName);
-                });
+    worker_.postQuietly(QStringLiteral("待核对的发送"),
+                        [temporaryName = request.temporaryName](PendingUploads& uploads) {
+                            uploads.keepUnsettled(temporaryName);
+                        });
 }
 
 bool PendingQueue::transferIsOn() const {
@@ -467,8 +394,4 @@ bool PendingQueue::transferIsOn() const {
 void PendingQueue::setSendEnabled(bool enabled) {
     sendEnabled_ = enabled;
     emit sendEnabledChanged(enabled);
-}
-
-void PendingQueue::tell(const QString& text, bool information) {
-    prompter_.notice(text, information ? PromptIcon::Information : PromptIcon::Warning);
 }

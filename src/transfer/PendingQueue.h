@@ -5,6 +5,8 @@
 #include "transfer/FtpResult.h"
 #include "transfer/FtpServer.h"
 #include "transfer/PendingUploads.h"
+#include "transfer/QueueNotices.h"
+#include "transfer/QueueWorker.h"
 #include "transfer/UploadJournal.h"
 
 #include <QList>
@@ -12,7 +14,6 @@
 #include <QString>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -95,18 +96,12 @@ private:
 
     std::optional<FtpServer> serverOrTold();
     PendingUploads::Paths paths() const;
-    // A job of the worker side whose result `then` takes on the window thread, while this queue
-    // lives.
-    template <typename Job, typename Then> void post(const QString& label, Job job, Then then);
-    template <typename Job, typename Then> OrderedJobRunner::Job withResult(Job job, Then then);
-    void postQuietly(const QString& label, std::function<void(PendingUploads&)> job);
 
     void postFollow();
     OrderedJobRunner::Job followWork();
     void settleUnfinished(const FtpServer& server);
     void trackSettling(const std::vector<std::pair<quint64, UploadJournal::Entry>>& settling);
     void settled(const Request& request, const FtpResult& result);
-    void tellCaughtUp(const PendingUploads::CaughtUp& caughtUp);
     void autoHandedOver(const PendingUploads::QueuedTest& queued, bool automatic);
     void manualHandedOver(const PendingUploads::Batch& next, bool continuing);
     void startManualBatch(const FtpServer& server, bool continuing);
@@ -122,15 +117,12 @@ private:
     // Until start-up has said otherwise, transfer counts as on.
     bool transferIsOn() const;
     void setSendEnabled(bool enabled);
-    void tell(const QString& text, bool information = false);
 
     AppState& app_;
-    OrderedJobRunner& worker_;
+    QueueWorker worker_;
     FtpClient& client_;
-    Prompter& prompter_;
+    QueueNotices notices_;
     ServerSource storedServer_;
-    // Shared with the worker's jobs, which may outlive this queue.
-    std::shared_ptr<PendingUploads> uploads_;
     bool open_ = false;
     // The autosave file, and transfer as last switched; unknown until the start-up has read it.
     QString recordFile_;
