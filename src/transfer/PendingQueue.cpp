@@ -37,8 +37,7 @@ void PendingQueue::settleUnfinished(const FtpServer& server) {
         [this](const PendingUploads::Settling& settling) { trackSettling(settling.requests); });
 }
 
-void PendingQueue::trackSettling(
-    const std::vector<std::pair<quint64, UploadJournal::Entry>>& settling) {
+void PendingQueue::trackSettling(const PendingUploads::SettlingRequests& settling) {
     for (const auto& [request, entry] : settling) {
         track(request, {Kind::Settle, entry.rowIds, false, entry.temporaryName, entry.remoteName});
     }

@@ -7,7 +7,6 @@
 #include "transfer/PendingUploads.h"
 #include "transfer/QueueNotices.h"
 #include "transfer/QueueWorker.h"
-#include "transfer/UploadJournal.h"
 
 #include <QList>
 #include <QObject>
@@ -15,8 +14,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <utility>
-#include <vector>
 
 struct AppState;
 class FtpClient;
@@ -100,7 +97,7 @@ private:
     void postFollow();
     OrderedJobRunner::Job followWork();
     void settleUnfinished(const FtpServer& server);
-    void trackSettling(const std::vector<std::pair<quint64, UploadJournal::Entry>>& settling);
+    void trackSettling(const PendingUploads::SettlingRequests& settling);
     void settled(const Request& request, const FtpResult& result);
     void autoHandedOver(const PendingUploads::QueuedTest& queued, bool automatic);
     void manualHandedOver(const PendingUploads::Batch& next, bool continuing);

@@ -20,7 +20,7 @@ struct TestRecord;
 // the network.
 class PendingUploads {
 public:
-    // Where the transfer files are written and their key is read, as the data folder is set.
+    // Where the transfer files are written and their key is read, as set when the job was posted.
     struct Paths {
         QString appDir;
         QString configIni;
@@ -50,8 +50,10 @@ public:
     };
 
     // Uploads of which it is not known whether they landed, each with its settling request.
+    using SettlingRequests = std::vector<std::pair<quint64, UploadJournal::Entry>>;
     struct Settling {
-        std::vector<std::pair<quint64, UploadJournal::Entry>> requests;
+        SettlingRequests requests;
+        // The journal could not be read; the uploads found before are settled all the same.
         QString failure;
     };
 
@@ -65,7 +67,7 @@ public:
 
     // A manual send begun: what was settled first, and its first batch.
     struct ManualSend {
-        std::vector<std::pair<quint64, UploadJournal::Entry>> settling;
+        SettlingRequests settling;
         Batch batch;
     };
 
@@ -93,8 +95,11 @@ public:
     Removal removeSent(const QList<qint64>& rowIds, const QString& temporaryName,
                        const std::optional<FtpServer>& nextBatchTo, const Paths& paths);
 
+    // An upload that did not land: its rows wait for a later send.
     void abandon(const QList<qint64>& rowIds, const QString& temporaryName);
+    // A settling the server could not answer: asked again at the next manual send.
     void keepUnsettled(const QString& temporaryName);
+    // A row whose name the server keeps refusing: no batch of this run takes it.
     void setAside(qint64 rowId) { store_.setAside(rowId); }
 
 private:
