@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <exception>
+#include <memory>
 
 namespace {
 // The outcomes of the steps, run on the window thread in the order of the steps.
@@ -37,59 +38,54 @@ bool EndOfTestPipeline::busy() const {
 // Steps report what they expect to go wrong in their own outcome; anything else that escapes a
 // step is told here, and the steps after it still run: the record file is the one that counts,
 // and an output that failed catches up from it later.
-template <typename Call>
 EndOfTestStep::Outcome EndOfTestPipeline::guarded(const QPointer<EndOfTestPipeline>& self,
-                                                  const QString& name, Call&& call) {
+                                                  const Prepared& step) {
     QString reason;
     try {
-        return call();
+        return step.work();
     } catch (const AppError& error) {
         reason = error.description();
     } catch (const std::exception& error) {
         reason = QString::fromLocal8Bit(error.what());
     }
-    return [self, text = failureText(name, reason)] {
+    return [self, text = failureText(step.name, reason)] {
         if (self) {
             emit self->stepFailed(text);
         }
     };
 }
 
+// The steps share one copy of the test, which each may mark for the steps after it.
 void EndOfTestPipeline::run(const FinishedTest& test) {
+    const auto finished = std::make_shared<FinishedTest>(test);
     std::vector<Prepared> prepared;
     for (EndOfTestStep* step : steps_) {
         if (EndOfTestStep::Work work = step->forTest(test)) {
-            prepared.push_back({step->stepName(), std::move(work)});
+            prepared.push_back(
+                {step->stepName(), [finished, work = std::move(work)] { return work(*finished); }});
         }
     }
-    worker_.post(QStringLiteral("测试记录 %1").arg(test.record.mainId),
-                 [self = QPointer(this), finished = FinishedTest(test),
-                  prepared = std::move(prepared)]() mutable {
-                     std::vector<EndOfTestStep::Outcome> outcomes;
-                     for (const Prepared& step : prepared) {
-                         outcomes.push_back(
-                             guarded(self, step.name, [&] { return step.work(finished); }));
-                     }
-                     return inOrder(std::move(outcomes));
-                 });
+    post(QStringLiteral("测试记录 %1").arg(test.record.mainId), std::move(prepared));
 }
 
 void EndOfTestPipeline::catchUp(const QString& recordFile) {
-    std::vector<PreparedCatchUp> prepared;
+    std::vector<Prepared> prepared;
     for (EndOfTestStep* step : steps_) {
         if (EndOfTestStep::CatchUp work = step->forCatchUp(recordFile)) {
             prepared.push_back({step->stepName(), std::move(work)});
         }
     }
-    if (prepared.empty()) {
-        return;
+    if (!prepared.empty()) {
+        post(QStringLiteral("补写记录 %1").arg(recordFile), std::move(prepared));
     }
-    worker_.post(QStringLiteral("补写记录 %1").arg(recordFile),
-                 [self = QPointer(this), prepared = std::move(prepared)] {
-                     std::vector<EndOfTestStep::Outcome> outcomes;
-                     for (const PreparedCatchUp& step : prepared) {
-                         outcomes.push_back(guarded(self, step.name, step.work));
-                     }
-                     return inOrder(std::move(outcomes));
-                 });
+}
+
+void EndOfTestPipeline::post(const QString& label, std::vector<Prepared> prepared) {
+    worker_.post(label, [self = QPointer(this), prepared = std::move(prepared)] {
+        std::vector<EndOfTestStep::Outcome> outcomes;
+        for (const Prepared& step : prepared) {
+            outcomes.push_back(guarded(self, step));
+        }
+        return inOrder(std::move(outcomes));
+    });
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class OrderedJobRunner;
@@ -35,19 +36,17 @@ signals:
     void stepFailed(const QString& text);
 
 private:
+    // A step's work for one job, made on the window thread, run on the worker.
     struct Prepared {
         QString name;
-        EndOfTestStep::Work work;
-    };
-    struct PreparedCatchUp {
-        QString name;
-        EndOfTestStep::CatchUp work;
+        std::function<EndOfTestStep::Outcome()> work;
     };
 
+    void post(const QString& label, std::vector<Prepared> prepared);
+
     // On the worker: runs one step and turns what escapes it into an outcome that tells it.
-    template <typename Call>
     static EndOfTestStep::Outcome guarded(const QPointer<EndOfTestPipeline>& self,
-                                          const QString& name, Call&& call);
+                                          const Prepared& step);
 
     OrderedJobRunner& worker_;
     std::vector<EndOfTestStep*> steps_;

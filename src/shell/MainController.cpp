@@ -61,28 +61,6 @@ void MainController::startUp() {
                   [this] { secrets_.sealClearPasswords(); }, [this] { startCentral(); }});
 }
 
-frmparaset* MainController::parameterWindow() const {
-    return windows_.parameterWindow();
-}
-frmCheck* MainController::selfCheckWindow() const {
-    return windows_.selfCheckWindow();
-}
-frmhelp* MainController::helpWindow() const {
-    return windows_.helpWindow();
-}
-frmParaCheck* MainController::queryWindow() const {
-    return windows_.queryWindow();
-}
-frmStatistics* MainController::statisticsWindow() const {
-    return windows_.statisticsWindow();
-}
-frmHistory* MainController::historyWindow() const {
-    return windows_.historyWindow();
-}
-frmFTP* MainController::ftpWindow() const {
-    return windows_.ftpWindow();
-}
-
 // The installation's key is read only when sending is on, so a station without a central
 // database never needs one.
 void MainController::startCentral() {

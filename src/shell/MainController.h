@@ -66,14 +66,8 @@ public:
     // The poll was started and runs for the rest of the run, asleep while the lines are quiet.
     bool pollRunning() const { return poll_.running(); }
     bool pollAwake() const { return poll_.awake(); }
-    // The child windows while they are open.
-    frmparaset* parameterWindow() const;
-    frmCheck* selfCheckWindow() const;
-    frmhelp* helpWindow() const;
-    frmParaCheck* queryWindow() const;
-    frmStatistics* statisticsWindow() const;
-    frmHistory* historyWindow() const;
-    frmFTP* ftpWindow() const;
+    // The child windows, and which of them are open.
+    const StationWindows& windows() const { return windows_; }
     const ProductNumbering& numbering() const { return numbering_; }
     const RecordSaving& saving() const { return saving_; }
     WorkbookExporter& exporter() { return exporter_; }

@@ -2,54 +2,20 @@
 
 #include "common/AppError.h"
 #include "common/AppState.h"
-#include "platform/Prompter.h"
 #include "records/FinishedTest.h"
-#include "settings/Defaults.h"
 #include "transfer/FtpClient.h"
-#include "transfer/PendingStore.h"
-#include "transfer/QueueCatchUp.h"
-#include "transfer/TransferFiles.h"
-#include "transfer/TransferKeySetting.h"
-
-#include <QPointer>
-
-namespace {
-const QString kUnreachable = QStringLiteral("连接失败，请检查网络连接！");
-const QString kHostUnreachable = QStringLiteral("主机连接失败，请检查网络连接！");
-const QString kSendFailed = QStringLiteral("数据发送失败，请检查网络连接！");
-const QString kKeptForManualSend = QStringLiteral("数据已保存，故障排除后可手动重新发送！");
-const QString kStartUpUnreachable = QStringLiteral("FTP连接失败，请检查网络连接或FTP设置！");
-const QString kSettingsUnreachable = QStringLiteral("连接失败，请检查网络连接或FTP设置！");
-const QString kAllSent = QStringLiteral("测试记录均已成功发送！");
-const QString kAllInFlight =
-    QStringLiteral("待发送的测试记录都正在发送中，本次发送结束后仍未发出的记录可再手动发送。");
-} // namespace
 
 PendingQueue::PendingQueue(AppState& app, OrderedJobRunner& worker, FtpClient& client,
                            Prompter& prompter, ServerSource storedServer, QObject* parent)
-    : QObject(parent), app_(app), worker_(worker), client_(client), prompter_(prompter),
-      storedServer_(std::move(storedServer)), store_(std::make_shared<PendingStore>()) {
+    : QObject(parent), app_(app), worker_(worker, client, *this), client_(client),
+      notices_(prompter), storedServer_(std::move(storedServer)) {
     connect(&client_, &FtpClient::finished, this, &PendingQueue::stateEvent);
 }
 
 void PendingQueue::open() {
-    const auto failure = std::make_shared<std::optional<AppError>>();
-    worker_.post(QStringLiteral("打开待发送数据库"),
-                 [store = store_, path = app_.AppDir + QStringLiteral("sendtmp.mdb"),
-                  failure]() -> OrderedJobRunner::Outcome {
-                     std::optional<AppError> error;
-                     try {
-                         store->open(path, Defaults::databasePassword());
-                     } catch (const AppError& raised) {
-                         error = raised;
-                     }
-                     return [failure, error] { *failure = error; };
-                 });
-    worker_.waitForIdle(QDeadlineTimer(QDeadlineTimer::Forever));
-    open_ = !failure->has_value();
-    if (*failure) {
-        throw **failure;
-    }
+    open_ = false;
+    worker_.open(app_.AppDir + QStringLiteral("sendtmp.mdb"));
+    open_ = true;
 }
 
 void PendingQueue::switchTransfer(bool FTPen) {
@@ -65,45 +31,21 @@ void PendingQueue::switchTransfer(bool FTPen) {
 // Uploads a stop left unsettled are settled once the start-up check has reached the server, and
 // before each manual send; a server that cannot tell leaves them for the next manual send.
 void PendingQueue::settleUnfinished(const FtpServer& server) {
-    post(
+    worker_.post(
         QStringLiteral("核对未完成的发送"),
-        [store = store_, client = &client_, server] {
-            Handover handover;
-            settleOnWorker(handover, *store, *client, server);
-            return handover;
-        },
-        [this](const Handover& handover) { trackSettling(handover); });
+        [server](PendingUploads& uploads) { return uploads.settleUnfinished(server); },
+        [this](const PendingUploads::Settling& settling) { trackSettling(settling.requests); });
 }
 
-void PendingQueue::settleOnWorker(Handover& handover, PendingStore& store, FtpClient& client,
-                                  const FtpServer& server) {
-    try {
-        for (const UploadJournal::Entry& entry : store.takeUnsettled()) {
-            if (!UploadJournal::isServer(entry.server, server)) {
-                // Sent again to the server now set: a test twice on two servers, never lost.
-                store.abandon(entry.rowIds, entry.temporaryName);
-                continue;
-            }
-            handover.settling.emplace_back(
-                client.settle(server, entry.temporaryName, entry.remoteName, entry.renameAllowed),
-                entry);
-        }
-    } catch (const AppError& error) {
-        handover.failure = error.description();
-    }
-}
-
-void PendingQueue::trackSettling(const Handover& handover) {
-    for (const auto& [request, entry] : handover.settling) {
+void PendingQueue::trackSettling(const PendingUploads::SettlingRequests& settling) {
+    for (const auto& [request, entry] : settling) {
         track(request, {Kind::Settle, entry.rowIds, false, entry.temporaryName, entry.remoteName});
     }
 }
 
-// Records stored while transfer is off were never meant for the queue: the mark goes, and a file
-// followed again starts at its last record.
 void PendingQueue::postFollow() {
     if (OrderedJobRunner::Job follow = followWork()) {
-        worker_.post(QStringLiteral("待发送队列补入记录"), std::move(follow));
+        worker_.postJob(QStringLiteral("待发送队列补入记录"), std::move(follow));
     }
 }
 
@@ -111,33 +53,11 @@ OrderedJobRunner::Job PendingQueue::followWork() {
     if (!open_ || !transferOn_.has_value()) {
         return {};
     }
-    return withHandover(
-        [store = store_, path = *transferOn_ ? recordFile_ : QString()] {
-            Handover handover;
-            try {
-                if (path.isEmpty()) {
-                    store->unfollow();
-                } else {
-                    handover.caughtUp =
-                        QueueCatchUp::follow(*store, path, Defaults::databasePassword()).older;
-                }
-            } catch (const AppError& error) {
-                handover.catchUpFailure = error.description();
-            }
-            return handover;
+    return worker_.job(
+        [path = *transferOn_ ? recordFile_ : QString()](PendingUploads& uploads) {
+            return uploads.follow(path);
         },
-        [this](const Handover& handover) { tellCaughtUp(handover); });
-}
-
-void PendingQueue::tellCaughtUp(const Handover& handover) {
-    if (handover.caughtUp > 0) {
-        tell(QStringLiteral("%1 条已保存但没有放入待发送队列的测试记录已补入队列。")
-                 .arg(handover.caughtUp),
-             true);
-    }
-    if (!handover.catchUpFailure.isEmpty()) {
-        tell(QStringLiteral("记录文件中的测试记录没有补入待发送队列：") + handover.catchUpFailure);
-    }
+        [this](const PendingUploads::CaughtUp& caughtUp) { notices_.caughtUp(caughtUp); });
 }
 
 void PendingQueue::testConnection(ConnectionCheck origin, const FtpServer& server) {
@@ -167,18 +87,19 @@ EndOfTestStep::Work PendingQueue::forTest(const FinishedTest& test) {
             server = storedServer_();
         } catch (const AppError& error) {
             QMetaObject::invokeMethod(
-                this, [this, text = error.description()] { tell(text); }, Qt::QueuedConnection);
+                this, [this, reason = error.description()] { notices_.noServer(reason); },
+                Qt::QueuedConnection);
         }
     }
     if (server) {
         setSendEnabled(false);
     }
-    const OrderedJobRunner::Job job = withHandover(
-        [store = store_, client = &client_, record = test.record, server, paths = paths()] {
-            return queueOnWorker(*store, *client, record, server, paths);
+    const OrderedJobRunner::Job job = worker_.job(
+        [record = test.record, server, paths = paths()](PendingUploads& uploads) {
+            return uploads.queueTest(record, server, paths);
         },
-        [this, automatic = server.has_value()](const Handover& handover) {
-            autoHandedOver(handover, automatic);
+        [this, automatic = server.has_value()](const PendingUploads::QueuedTest& queued) {
+            autoHandedOver(queued, automatic);
         });
     return [job](FinishedTest&) { return job(); };
 }
@@ -199,167 +120,66 @@ void PendingQueue::CmdSend() {
     startManualBatch(*server, false);
 }
 
-// Uploads left unsettled are settled first; while any settling is under way the send waits
-// for it, since rows it lets go belong in this send's batches.
+// While any settling is under way the send waits for it.
 void PendingQueue::startManualBatch(const FtpServer& server, bool continuing) {
-    post(
+    worker_.post(
         QStringLiteral("手动发送"),
-        [store = store_, client = &client_, server, paths = paths()] {
-            Handover handover;
-            settleOnWorker(handover, *store, *client, server);
-            return handover.failure.isEmpty()
-                       ? batchOnWorker(*store, *client, server, paths, std::move(handover))
-                       : handover;
+        [server, paths = paths()](PendingUploads& uploads) {
+            return uploads.beginManualSend(server, paths);
         },
-        [this, continuing](const Handover& handover) { manualHandedOver(handover, continuing); });
+        [this, continuing](const PendingUploads::ManualSend& send) {
+            trackSettling(send.settling);
+            manualHandedOver(send.batch, continuing);
+        });
 }
 
 std::optional<FtpServer> PendingQueue::serverOrTold() {
     try {
         return storedServer_();
     } catch (const AppError& error) {
-        tell(error.description());
+        notices_.noServer(error.description());
         return std::nullopt;
     }
 }
 
-PendingQueue::Paths PendingQueue::paths() const {
+PendingUploads::Paths PendingQueue::paths() const {
     return {app_.AppDir, app_.configIniPath()};
 }
 
-void PendingQueue::post(const QString& label, std::function<Handover()> job,
-                        std::function<void(const Handover&)> then) {
-    worker_.post(label, withHandover(std::move(job), std::move(then)));
-}
-
-OrderedJobRunner::Job PendingQueue::withHandover(std::function<Handover()> job,
-                                                 std::function<void(const Handover&)> then) {
-    return [self = QPointer(this), job = std::move(job),
-            then = std::move(then)]() -> OrderedJobRunner::Outcome {
-        const Handover handover = job();
-        return [self, then, handover] {
-            if (self) {
-                then(handover);
-            }
-        };
-    };
-}
-
-// The upload is noted before it starts, and its rename waits until the note says it may happen.
-// The client takes the file as it is at this call, on the worker, before any later job can
-// rebuild it. A file that cannot be written stops the upload: an older tmp.dat would not hold
-// these rows.
-void PendingQueue::handOver(Handover& handover, FtpClient& client, PendingStore& store,
-                            const FtpServer& server, const Paths& paths) {
-    PendingBatch& batch = handover.batch;
-    try {
-        store.noteUpload(batch, server);
-    } catch (const AppError& error) {
-        store.release(batch.rowIds);
-        handover.failure = error.description();
-        return;
-    }
-    try {
-        TransferFiles::write(paths.appDir, batch.text,
-                             TransferKeySetting::fromConfig(paths.configIni));
-        UploadGate gate;
-        gate.temporaryName = batch.temporaryName;
-        gate.beforeRename = [journal = paths.appDir + QStringLiteral("sendtmp.mdb"),
-                             name = batch.temporaryName] {
-            return UploadJournal::allowRenameIn(journal, Defaults::databasePassword(), name);
-        };
-        handover.request = client.upload(server, TransferFiles::scrambledPath(paths.appDir),
-                                         batch.remoteName, gate);
-    } catch (const AppError& error) {
-        store.abandon(batch.rowIds, batch.temporaryName);
-        handover.failure = error.description();
-    }
-}
-
-PendingQueue::Handover PendingQueue::queueOnWorker(PendingStore& store, FtpClient& client,
-                                                   const TestRecord& test,
-                                                   const std::optional<FtpServer>& server,
-                                                   const Paths& paths) {
-    Handover handover;
-    qint64 rowId = 0;
-    try {
-        const QueueCatchUp::Result queued =
-            QueueCatchUp::queueTest(store, test, Defaults::databasePassword());
-        rowId = queued.testRow;
-        handover.caughtUp = queued.older;
-        handover.catchUpFailure = queued.failure;
-    } catch (const AppError& error) {
-        handover.notQueued = error.description();
-        return handover;
-    }
-    if (!server) {
-        return handover;
-    }
-    try {
-        handover.batch = store.queuedTest(rowId);
-    } catch (const AppError& error) {
-        handover.failure = error.description();
-        return handover;
-    }
-    handOver(handover, client, store, *server, paths);
-    return handover;
-}
-
-PendingQueue::Handover PendingQueue::batchOnWorker(PendingStore& store, FtpClient& client,
-                                                   const FtpServer& server, const Paths& paths,
-                                                   Handover handover) {
-    if (store.settling()) {
-        handover.waitsForSettling = true;
-        return handover;
-    }
-    try {
-        handover.batch = store.nextBatch();
-        handover.queueEmpty =
-            handover.batch.isEmpty() && handover.batch.unsendable.isEmpty() && store.isEmpty();
-    } catch (const AppError& error) {
-        handover.failure = error.description();
-        return handover;
-    }
-    if (!handover.batch.isEmpty()) {
-        handOver(handover, client, store, server, paths);
-    }
-    return handover;
-}
-
-void PendingQueue::autoHandedOver(const Handover& handover, bool automatic) {
-    tellCaughtUp(handover);
-    if (!handover.notQueued.isEmpty()) {
+void PendingQueue::autoHandedOver(const PendingUploads::QueuedTest& queued, bool automatic) {
+    notices_.caughtUp(queued.caughtUp);
+    if (!queued.notQueued.isEmpty()) {
         if (automatic) {
             setSendEnabled(transferIsOn());
         }
-        tell(QStringLiteral("测试记录没有存入待发送队列：") + handover.notQueued);
+        notices_.notQueued(queued.notQueued);
         return;
     }
     if (!automatic) {
         return;
     }
-    if (handover.request == 0) {
+    const PendingUploads::Upload& upload = queued.upload;
+    if (upload.request == 0) {
         setSendEnabled(transferIsOn());
-        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + handover.failure);
+        notices_.notSent(upload.failure);
         return;
     }
     sendState_ = SendAuto;
-    track(handover.request, {Kind::Auto, handover.batch.rowIds, false, handover.batch.temporaryName,
-                             handover.batch.remoteName});
+    track(upload.request, {Kind::Auto, upload.batch.rowIds, false, upload.batch.temporaryName,
+                           upload.batch.remoteName});
 }
 
-void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
-    trackSettling(handover);
-    if (handover.waitsForSettling) {
+void PendingQueue::manualHandedOver(const PendingUploads::Batch& next, bool continuing) {
+    if (next.waitsForSettling) {
         sendAfterSettling_ = true;
         return;
     }
-    const QStringList& unsendable = handover.batch.unsendable;
-    if (handover.request != 0) {
+    const PendingUploads::Upload& upload = next.upload;
+    if (upload.request != 0) {
         sendState_ = SendManual;
-        moreToSend_ = handover.batch.more;
-        track(handover.request, {Kind::Manual, handover.batch.rowIds, handover.batch.more,
-                                 handover.batch.temporaryName, handover.batch.remoteName});
+        moreToSend_ = upload.batch.more;
+        track(upload.request, {Kind::Manual, upload.batch.rowIds, upload.batch.more,
+                               upload.batch.temporaryName, upload.batch.remoteName});
     } else {
         if (continuing) {
             sendState_ = SendIdle;
@@ -367,21 +187,7 @@ void PendingQueue::manualHandedOver(const Handover& handover, bool continuing) {
         moreToSend_ = false;
         setSendEnabled(transferIsOn());
     }
-    if (!handover.failure.isEmpty()) {
-        tell(QStringLiteral("数据没有发送，测试记录留在待发送队列中：") + handover.failure);
-    } else if (handover.queueEmpty && !continuing) {
-        tell(kAllSent, true);
-    } else if (handover.request == 0 && unsendable.isEmpty() && !continuing) {
-        tell(handover.batch.setAside > 0
-                 ? QStringLiteral("待发送队列中只剩本次运行搁置的 %1 条测试记录。")
-                       .arg(handover.batch.setAside)
-                 : kAllInFlight,
-             true);
-    }
-    if (!unsendable.isEmpty()) {
-        tell(QStringLiteral("以下待发送的测试记录含有 GBK 编码不能表示的字符，不能发送：\r\n") +
-             unsendable.join(QStringLiteral("\r\n")));
-    }
+    notices_.batchTaken(next, continuing);
 }
 
 // An upload's end may come before the worker's report of it: it waits here for its request.
@@ -441,8 +247,13 @@ void PendingQueue::settled(const Request& request, const FtpResult& result) {
     }
     sendState_ = SendIdle;
     setSendEnabled(transferIsOn());
-    if (!answered) {
-        tell(result.outcome == FtpOutcome::NoConnection ? kUnreachable : kSendFailed);
+    if (answered) {
+        return;
+    }
+    if (result.outcome == FtpOutcome::NoConnection) {
+        notices_.unreachable();
+    } else {
+        notices_.sendFailed();
     }
 }
 
@@ -483,7 +294,7 @@ void PendingQueue::failed(const Request& request, const FtpResult& result) {
     case Kind::SettingsCheck:
         setSendEnabled(false);
         sendState_ = SendIdle;
-        tell(kHostUnreachable);
+        notices_.hostUnreachable();
         return;
     case Kind::Settle:
         return;
@@ -499,10 +310,10 @@ void PendingQueue::failed(const Request& request, const FtpResult& result) {
     }
     if (request.kind == Kind::Manual) {
         sendState_ = SendIdle;
-        tell(kSendFailed);
+        notices_.sendFailed();
     } else {
         setSendEnabled(transferIsOn());
-        tell(kSendFailed + QStringLiteral("\r\n") + kKeptForManualSend);
+        notices_.autoSendFailed();
     }
 }
 
@@ -514,15 +325,10 @@ void PendingQueue::countRefusal(const Request& request, const FtpResult& result)
         return;
     }
     refusals_.erase(request.remoteName);
-    worker_.post(QStringLiteral("搁置被拒绝的记录"),
-                 [store = store_, rowId = request.rowIds.first()]() -> OrderedJobRunner::Outcome {
-                     store->setAside(rowId);
-                     return {};
-                 });
-    tell(QStringLiteral("服务器 %1 次拒绝了文件名 %2：以它命名的测试记录本次运行不再发送，"
-                        "仍留在待发送队列中，其余记录照常发送。")
-             .arg(kRefusalsBeforeSetAside)
-             .arg(request.remoteName));
+    worker_.postQuietly(
+        QStringLiteral("搁置被拒绝的记录"),
+        [rowId = request.rowIds.first()](PendingUploads& uploads) { uploads.setAside(rowId); });
+    notices_.refused(request.remoteName, kRefusalsBeforeSetAside);
 }
 
 void PendingQueue::unreachable(const Request& request) {
@@ -532,62 +338,52 @@ void PendingQueue::unreachable(const Request& request) {
         setSendEnabled(false);
         emit transferShown(false);
         app_.AutoSend = false;
-        tell(request.kind == Kind::StartUpCheck ? kStartUpUnreachable : kSettingsUnreachable);
+        if (request.kind == Kind::StartUpCheck) {
+            notices_.startUpUnreachable();
+        } else {
+            notices_.settingsUnreachable();
+        }
         return;
     case Kind::Settle:
         return;
     case Kind::Manual:
     case Kind::Auto:
         abandon(request);
-        tell(kUnreachable);
+        notices_.unreachable();
         return;
     }
 }
 
-// Exactly the rows of this upload leave the queue. The next batch of a manual send is taken
-// first, from the rows no upload holds (these still are held), so that its transfer runs while
-// the removal waits for the disk.
+// Exactly the rows of this upload leave the queue; a manual send with more behind it goes on.
 void PendingQueue::removeSent(const Request& request, bool more) {
-    post(
+    worker_.post(
         QStringLiteral("删除已发送的记录"),
-        [store = store_, client = &client_, rowIds = request.rowIds,
-         temporaryName = request.temporaryName, more, server = manualServer_, paths = paths()] {
-            Handover handover =
-                more ? batchOnWorker(*store, *client, server, paths, Handover()) : Handover();
-            try {
-                store->remove(rowIds, temporaryName);
-            } catch (const AppError& error) {
-                handover.notRemoved = error.description();
-            }
-            return handover;
+        [rowIds = request.rowIds, temporaryName = request.temporaryName,
+         nextBatchTo = more ? std::optional(manualServer_) : std::nullopt,
+         paths = paths()](PendingUploads& uploads) {
+            return uploads.removeSent(rowIds, temporaryName, nextBatchTo, paths);
         },
-        [this, more](const Handover& handover) {
-            if (more) {
-                manualHandedOver(handover, true);
+        [this](const PendingUploads::Removal& removal) {
+            if (removal.next) {
+                manualHandedOver(*removal.next, true);
             }
-            if (!handover.notRemoved.isEmpty()) {
-                tell(QStringLiteral("已发送的测试记录没有从待发送队列中删除：") +
-                     handover.notRemoved);
+            if (!removal.notRemoved.isEmpty()) {
+                notices_.notRemoved(removal.notRemoved);
             }
         });
 }
 
 void PendingQueue::abandon(const Request& request) {
-    worker_.post(QStringLiteral("保留未发送的记录"),
-                 [store = store_, rowIds = request.rowIds,
-                  temporaryName = request.temporaryName]() -> OrderedJobRunner::Outcome {
-                     store->abandon(rowIds, temporaryName);
-                     return {};
-                 });
+    worker_.postQuietly(QStringLiteral("保留未发送的记录"),
+                        [rowIds = request.rowIds, temporaryName = request.temporaryName](
+                            PendingUploads& uploads) { uploads.abandon(rowIds, temporaryName); });
 }
 
 void PendingQueue::keepUnsettled(const Request& request) {
-    worker_.post(
-        QStringLiteral("待核对的发送"),
-        [store = store_, temporaryName = request.temporaryName]() -> OrderedJobRunner::Outcome {
-            store->keepUnsettled(temporaryName);
-            return {};
-        });
+    worker_.postQuietly(QStringLiteral("待核对的发送"),
+                        [temporaryName = request.temporaryName](PendingUploads& uploads) {
+                            uploads.keepUnsettled(temporaryName);
+                        });
 }
 
 bool PendingQueue::transferIsOn() const {
@@ -597,8 +393,4 @@ bool PendingQueue::transferIsOn() const {
 void PendingQueue::setSendEnabled(bool enabled) {
     sendEnabled_ = enabled;
     emit sendEnabledChanged(enabled);
-}
-
-void PendingQueue::tell(const QString& text, bool information) {
-    prompter_.notice(text, information ? PromptIcon::Information : PromptIcon::Warning);
 }

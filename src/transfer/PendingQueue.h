@@ -4,24 +4,20 @@
 #include "records/EndOfTestStep.h"
 #include "transfer/FtpResult.h"
 #include "transfer/FtpServer.h"
-#include "transfer/PendingBatch.h"
-#include "transfer/UploadJournal.h"
+#include "transfer/PendingUploads.h"
+#include "transfer/QueueNotices.h"
+#include "transfer/QueueWorker.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
 
 struct AppState;
 class FtpClient;
-class PendingStore;
 class Prompter;
-struct TestRecord;
 
 // Which kind of request the program last started: 0 none, 1 connection test, 2 manual send,
 // 3 automatic send.
@@ -33,8 +29,9 @@ enum class ConnectionCheck { StartUp, Settings };
 // Sending finished tests to the FTP server through the pending queue: the automatic send after a
 // test, the manual send in batches, the connection tests, and what the operator is told of each
 // request's end. The queue's rows, the transfer files and the handing of a file to the FTP
-// client are jobs of the end-of-test worker, after the test's own record; the transfer itself
-// runs on the client's thread, so neither the window thread nor the worker waits for the network.
+// client are PendingUploads' jobs on the end-of-test worker, after the test's own record; the
+// transfer itself runs on the client's thread, so neither the window thread nor the worker waits
+// for the network.
 //
 // Every request keeps its own kind and rows: its end reaches exactly the rows it sent, whatever
 // was queued or started meanwhile, and rows held by one upload are in no other batch. An upload
@@ -93,54 +90,17 @@ private:
         QString temporaryName;
         QString remoteName;
     };
-    // What a job of the worker did with the queue and the FTP client.
-    struct Handover {
-        PendingBatch batch;
-        // 0 when no upload was started.
-        quint64 request = 0;
-        // Why rows taken were not handed to the client, or why the queue could not be read.
-        QString failure;
-        // The test could not be queued.
-        QString notQueued;
-        // Rows sent by the request that ended could not be taken out of the queue.
-        QString notRemoved;
-        // Stored records queued late, and why the record file could not be caught up with.
-        int caughtUp = 0;
-        QString catchUpFailure;
-        bool queueEmpty = false;
-        // Uploads of which it is not known whether they landed, each with its settling request.
-        std::vector<std::pair<quint64, UploadJournal::Entry>> settling;
-        // A manual batch was not taken: settling under way may still let rows go.
-        bool waitsForSettling = false;
-    };
-    struct Paths {
-        QString appDir;
-        QString configIni;
-    };
 
     std::optional<FtpServer> serverOrTold();
-    Paths paths() const;
-    void post(const QString& label, std::function<Handover()> job,
-              std::function<void(const Handover&)> then);
-    OrderedJobRunner::Job withHandover(std::function<Handover()> job,
-                                       std::function<void(const Handover&)> then);
-    static void handOver(Handover& handover, FtpClient& client, PendingStore& store,
-                         const FtpServer& server, const Paths& paths);
-    static Handover queueOnWorker(PendingStore& store, FtpClient& client, const TestRecord& test,
-                                  const std::optional<FtpServer>& server, const Paths& paths);
-    static Handover batchOnWorker(PendingStore& store, FtpClient& client, const FtpServer& server,
-                                  const Paths& paths, Handover handover);
+    PendingUploads::Paths paths() const;
 
     void postFollow();
     OrderedJobRunner::Job followWork();
     void settleUnfinished(const FtpServer& server);
-    static void settleOnWorker(Handover& handover, PendingStore& store, FtpClient& client,
-                               const FtpServer& server);
-    void trackSettling(const Handover& handover);
+    void trackSettling(const PendingUploads::SettlingRequests& settling);
     void settled(const Request& request, const FtpResult& result);
-    void tellCaughtUp(const Handover& handover);
-    void autoHandedOver(const Handover& handover, bool automatic);
-    void manualHandedOver(const Handover& handover, bool continuing);
+    void autoHandedOver(const PendingUploads::QueuedTest& queued, bool automatic);
+    void manualHandedOver(const PendingUploads::Batch& next, bool continuing);
     void startManualBatch(const FtpServer& server, bool continuing);
     void track(quint64 request, const Request& what);
     void stateEvent(const FtpResult& result);
@@ -154,14 +114,12 @@ private:
     // Until start-up has said otherwise, transfer counts as on.
     bool transferIsOn() const;
     void setSendEnabled(bool enabled);
-    void tell(const QString& text, bool information = false);
 
     AppState& app_;
-    OrderedJobRunner& worker_;
+    QueueWorker worker_;
     FtpClient& client_;
-    Prompter& prompter_;
+    QueueNotices notices_;
     ServerSource storedServer_;
-    std::shared_ptr<PendingStore> store_;
     bool open_ = false;
     // The autosave file, and transfer as last switched; unknown until the start-up has read it.
     QString recordFile_;

@@ -10,6 +10,7 @@
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "support/SqliteReadBack.h"
 
 #include <QDate>
 #include <QFile>
@@ -49,7 +50,15 @@ TEST_F(CentralLinkTest, ASavedRecordReachesTheServerAndTheStatusLineSaysSo) {
     prompter.fileAnswers = {appDir.file(QStringLiteral("saved.mdb"))};
     saving.manualSave(finishedTest(), QDate(2012, 3, 15));
     settle();
-    ASSERT_TRUE(pumpEventsUntil([this] { return server.keys().size() == 1; }, 60s));
+    // The sender makes the server's table on its first contact; until then there is none to read.
+    ASSERT_TRUE(pumpEventsUntil(
+        [this] {
+            return server.query(QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                               "WHERE table_name = 'record'")) ==
+                       QStringLiteral("1") &&
+                   server.keys().size() == 1;
+        },
+        60s));
     EXPECT_EQ(server.keys(),
               QStringList{server.settings().station + QStringLiteral("|A0120120315090507P100")});
     EXPECT_TRUE(pumpEventsUntil(
@@ -57,8 +66,9 @@ TEST_F(CentralLinkTest, ASavedRecordReachesTheServerAndTheStatusLineSaysSo) {
         << shown.toStdString();
 }
 
-// Switched off, a save stores the record alone: the outbox is never made.
-TEST_F(CentralLinkTest, SwitchedOffASaveLeavesNoOutbox) {
+// Switched off, a save stores the record alone: no copy of it reaches an outbox. The sender
+// retired by the switch ends on its own thread and may still open an empty outbox meanwhile.
+TEST_F(CentralLinkTest, SwitchedOffASaveLeavesNoCopyInTheOutbox) {
     link.start(server.settings(), worker);
     CentralSettings off = server.settings();
     off.enabled = false;
@@ -69,7 +79,8 @@ TEST_F(CentralLinkTest, SwitchedOffASaveLeavesNoOutbox) {
     saving.manualSave(finishedTest(), QDate(2012, 3, 15));
     settle();
     EXPECT_TRUE(QFile::exists(appDir.file(QStringLiteral("saved.mdb"))));
-    EXPECT_FALSE(QFile::exists(appDir.file(QStringLiteral("outbox.mdb"))));
+    EXPECT_LE(SqliteReadBack::records(appDir.file(QStringLiteral("outbox.mdb"))), 0)
+        << "no copy: no outbox, or an empty one";
     EXPECT_TRUE(shown.isEmpty());
 }
 

@@ -160,15 +160,16 @@ TEST(HelpButton, OpensOneHelpWindowFromTheDataFolderAndLeavesTheMainWindowEnable
     RecordingPrompter prompter;
     MainController controller(appDir.path(), window, prompter);
     window.cmdHelp()->click();
-    frmhelp* help = controller.helpWindow();
+    frmhelp* help = controller.windows().helpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->RTB()->toPlainText().contains(QStringLiteral("提示信息一览")));
     EXPECT_TRUE(window.isEnabled());
     window.cmdHelp()->click();
-    EXPECT_EQ(controller.helpWindow(), help);
+    EXPECT_EQ(controller.windows().helpWindow(), help);
     help->close();
-    EXPECT_TRUE(pumpEventsUntil([&controller] { return controller.helpWindow() == nullptr; }, 5s));
+    EXPECT_TRUE(pumpEventsUntil(
+        [&controller] { return controller.windows().helpWindow() == nullptr; }, 5s));
 }
 
 // The guide follows the installed program: a copy of a shipped guide in the data folder (the one

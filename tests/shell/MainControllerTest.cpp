@@ -355,7 +355,7 @@ TEST_P(ExitAutosave, IsStoredAsTheRecordSavingHasItWhileTheMainWindowIsDisabled)
     controller.startUp();
     ASSERT_TRUE(prompter.shown.isEmpty()) << prompter.texts().join('\n').toStdString();
     window.cmdparaset()->click();
-    ASSERT_TRUE(controller.parameterWindow());
+    ASSERT_TRUE(controller.windows().parameterWindow());
     ASSERT_FALSE(window.cmdSave()->isEnabled());
     QSignalSpy exits(&controller, &MainController::exitApproved);
 

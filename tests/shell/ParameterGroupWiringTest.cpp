@@ -34,7 +34,7 @@ protected:
 
     frmparaset* openParameterWindow() {
         window.cmdparaset()->click();
-        return controller->parameterWindow();
+        return controller->windows().parameterWindow();
     }
 
     ShippedAppDir appDir;
@@ -67,7 +67,7 @@ TEST_F(ParameterGroupWiring, OpeningSendsUAndDisablesTheMainWindowUntilClosed) {
     ASSERT_TRUE(sim->waitForLine(QStringLiteral("< 23 55"), 5s));
     paraWindow->close();
     ASSERT_TRUE(pumpEventsUntil([&] { return window.isEnabled(); }, 10s));
-    EXPECT_EQ(controller->parameterWindow(), nullptr);
+    EXPECT_EQ(controller->windows().parameterWindow(), nullptr);
 }
 
 TEST_F(ParameterGroupWiring, AConfirmedGroupReachesTheTesterAndRunsInTheNextTest) {

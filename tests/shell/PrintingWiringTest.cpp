@@ -92,7 +92,7 @@ TEST_F(PrintingWiring, TheQueryWindowPrintsEveryRecordAndTheRecordShownWithItsSt
     const QString records = recordFile();
     startUp();
     window.cmdDataBase()->click();
-    frmParaCheck* query = controller->queryWindow();
+    frmParaCheck* query = controller->windows().queryWindow();
     ASSERT_NE(query, nullptr);
     prompter.fileAnswers = {records};
     query->cmdOpen()->click();
@@ -125,7 +125,7 @@ TEST_F(PrintingWiring, APrintOfEveryRecordThatFailsIsToldAndTheBrowserKeepsItsRe
     const QString records = recordFile();
     startUp();
     window.cmdDataBase()->click();
-    frmParaCheck* query = controller->queryWindow();
+    frmParaCheck* query = controller->windows().queryWindow();
     ASSERT_NE(query, nullptr);
     prompter.fileAnswers = {records};
     query->cmdOpen()->click();

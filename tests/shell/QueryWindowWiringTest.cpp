@@ -58,7 +58,7 @@ protected:
 
     frmParaCheck* openQueryWindow(const QString& recordFile = {}) {
         window.cmdDataBase()->click();
-        frmParaCheck* query = controller->queryWindow();
+        frmParaCheck* query = controller->windows().queryWindow();
         if (query && !recordFile.isEmpty()) {
             prompter.fileAnswers = {recordFile};
             query->cmdOpen()->click();
@@ -98,7 +98,8 @@ TEST_F(QueryWindowWiring, OpensBesideTheMainWindowAndASecondClickResetsNothing) 
 
     query->cmdCancle()->click();
     EXPECT_FALSE(controller->app().QueryWindowOpen);
-    ASSERT_TRUE(pumpEventsUntil([&] { return controller->queryWindow() == nullptr; }, 2s));
+    ASSERT_TRUE(
+        pumpEventsUntil([&] { return controller->windows().queryWindow() == nullptr; }, 2s));
     frmParaCheck* again = openQueryWindow();
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->Check(2)->isChecked()) << "a new opening starts from the load state";

@@ -5,7 +5,6 @@
 #include "settings/Defaults.h"
 #include "shell/MainController.h"
 #include "shell/frmMain.h"
-#include "transfer/frmFTP.h"
 #include "support/BuiltFiles.h"
 #include "support/EventPump.h"
 #include "support/FtpServerProcess.h"
@@ -13,6 +12,7 @@
 #include "support/ShippedAppDir.h"
 #include "support/SqliteReadBack.h"
 #include "support/TesterSimProcess.h"
+#include "transfer/frmFTP.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -120,7 +120,7 @@ TEST_F(RemoteTransfer, AFinishedTestArrivesAtTheServerAsTheTestJustRun) {
 // sending off for the run.
 TEST_F(RemoteTransfer, ConfirmingSettingsForAnAbsentServerIsTold) {
     window.CmdFTP()->click();
-    frmFTP* settings = controller->ftpWindow();
+    frmFTP* settings = controller->windows().ftpWindow();
     ASSERT_NE(settings, nullptr);
     settings->cmdChgSet()->click();
     settings->txtFTPport()->setText(QStringLiteral("1"));

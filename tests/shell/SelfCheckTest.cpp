@@ -40,7 +40,7 @@ protected:
 
     frmCheck* open() {
         window.CmdCheck()->click();
-        frmCheck* check = controller->selfCheckWindow();
+        frmCheck* check = controller->windows().selfCheckWindow();
         EXPECT_NE(check, nullptr);
         EXPECT_TRUE(sim->waitForLine(kSelfCheckMode, 5s));
         EXPECT_FALSE(window.isEnabled());
@@ -54,7 +54,9 @@ protected:
 
     bool waitUntilClosed(std::chrono::milliseconds timeout) {
         return pumpEventsUntil(
-            [this] { return controller->selfCheckWindow() == nullptr && window.isEnabled(); },
+            [this] {
+                return controller->windows().selfCheckWindow() == nullptr && window.isEnabled();
+            },
             timeout);
     }
 

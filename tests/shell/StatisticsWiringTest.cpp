@@ -48,7 +48,7 @@ protected:
 
     frmParaCheck* openQueryWindowOnTheFile() {
         window.cmdDataBase()->click();
-        frmParaCheck* query = controller->queryWindow();
+        frmParaCheck* query = controller->windows().queryWindow();
         prompter.fileAnswers = {recordFile};
         query->cmdOpen()->click();
         return query;
@@ -73,26 +73,26 @@ protected:
 
 TEST_F(StatisticsWiring, TheMainWindowButtonOpensOneStatisticsWindow) {
     window.cmdStatistics()->click();
-    frmStatistics* statistics = controller->statisticsWindow();
+    frmStatistics* statistics = controller->windows().statisticsWindow();
     ASSERT_NE(statistics, nullptr);
     EXPECT_TRUE(statistics->isVisible());
     window.cmdStatistics()->click();
-    EXPECT_EQ(controller->statisticsWindow(), statistics);
+    EXPECT_EQ(controller->windows().statisticsWindow(), statistics);
 }
 
 TEST_F(StatisticsWiring, TheQueryWindowOpensTheStatisticsOfItsFile) {
     frmParaCheck* query = openQueryWindowOnTheFile();
     query->cmdStatistics()->click();
-    ASSERT_NE(controller->statisticsWindow(), nullptr);
-    EXPECT_EQ(controller->statisticsWindow()->txtFile()->text(), recordFile);
-    EXPECT_TRUE(controller->statisticsWindow()->cmdRun()->isEnabled());
+    ASSERT_NE(controller->windows().statisticsWindow(), nullptr);
+    EXPECT_EQ(controller->windows().statisticsWindow()->txtFile()->text(), recordFile);
+    EXPECT_TRUE(controller->windows().statisticsWindow()->cmdRun()->isEnabled());
 }
 
 TEST_F(StatisticsWiring, TheShownRecordsHistoryOpensAndAScanIsLookedUpThereStartingNoTest) {
     frmParaCheck* query = openQueryWindowOnTheFile();
     ASSERT_TRUE(query->cmdHistory()->isEnabled());
     query->cmdHistory()->click();
-    frmHistory* history = controller->historyWindow();
+    frmHistory* history = controller->windows().historyWindow();
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->txtBarcode()->text(), QStringLiteral("BC-1"));
     EXPECT_EQ(history->tblHistory()->rowCount(), 2);
