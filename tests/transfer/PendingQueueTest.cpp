@@ -7,9 +7,11 @@
 #include "platform/OrderedJobRunner.h"
 #include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
+#include "settings/Defaults.h"
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "transfer/PendingStore.h"
 #include "transfer/TransferFiles.h"
 #include "transfer/TransferKey.h"
 
@@ -544,4 +546,28 @@ TEST(PendingQueue, ATestQueuedWhileItsRecordFileWasUnreadableIsQueuedOnce) {
     rig.testEnded(sameSecond);
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.productNos(), numbers(1, 1) + numbers(1, 1));
+}
+
+// An upload a stop left in doubt is settled before the manual send's first batch; a server that
+// answers before the batch is even taken must not leave the send waiting for it.
+TEST(PendingQueue, AManualSendGoesOnWhenItsSettlingEndedBeforeItsBatchWasTaken) {
+    QueueRig rig;
+    rig.queue.switchTransfer(true);
+    rig.queueTests(3);
+    {
+        PendingStore store;
+        store.open(rig.queueFile(), Defaults::databasePassword());
+        PendingBatch inDoubt = store.nextBatch();
+        ASSERT_EQ(inDoubt.rowIds.size(), 3);
+        store.noteUpload(inDoubt, rig.server);
+    }
+    rig.queue.open();
+    rig.client.endAtOnce(FtpOutcome::Completed);
+    rig.queue.CmdSend();
+    ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(pumpEventsUntil([&] { return rig.rowsLeft() == 0; }, 10s))
+        << "the send still waits for its settling";
+    EXPECT_TRUE(rig.queue.sendEnabled());
+    EXPECT_EQ(rig.queue.SendState(), SendIdle);
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.prompter.texts().join('\n').toStdString();
 }
