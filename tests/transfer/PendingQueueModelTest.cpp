@@ -41,7 +41,6 @@ namespace {
 // F a record file taken into autosave, f autosave let go, A and a the FTP settings confirmed
 // with automatic and with manual sending, O confirmed with transfer off, U D N R the server up,
 // down, refusing every rename, refusing every file, X the program restarted.
-const char* const kEvents = "ESFfAaOUDNRX";
 
 // What the server does with each request, by its state. An upload is s sent, i in doubt (the
 // file is there under its temporary name, its rename refused), r refused (550: counted against
