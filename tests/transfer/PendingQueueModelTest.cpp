@@ -456,9 +456,8 @@ public:
         return program.quiet();
     }
 
-    bool restart(const Model& model) { return start(model); }
-
     PendingQueue& queue() { return program_->queue; }
+    int mostUploadsAtOnce() const { return program_->client.mostUploadsAtOnce(); }
     bool warnedSinceStep() const {
         for (qsizetype i = told_; i < program_->prompter.shown.size(); ++i) {
             if (program_->prompter.shown[i].icon == PromptIcon::Warning) {
@@ -466,9 +465,6 @@ public:
             }
         }
         return false;
-    }
-    QString toldSinceStep() const {
-        return program_->prompter.texts().mid(told_).join(QLatin1Char('\n'));
     }
 
     Found found() const {
@@ -584,7 +580,7 @@ public:
             const char event = events[i];
             const Model before = model;
             model.play(event);
-            const bool played = event == 'X' ? station.restart(model) : station.play(event, before);
+            const bool played = event == 'X' ? station.start(model) : station.play(event, before);
             if (!played) {
                 return Failure{i, "the step did not end: the server did not come up or a request "
                                   "never ended"};
@@ -596,6 +592,9 @@ public:
                 return Failure{i, std::string("the send button is ") +
                                       (model.button() ? "disabled" : "enabled") +
                                       ", the model's is not"};
+            }
+            if (station.mostUploadsAtOnce() > 1) {
+                return Failure{i, "two uploads were under way at once"};
             }
             if (model.toldFailure() && !station.warnedSinceStep()) {
                 return Failure{i, "a send that failed went untold"};
