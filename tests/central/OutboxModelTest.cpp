@@ -11,6 +11,7 @@
 #include "records/RecordFileStore.h"
 #include "records/RecordSaving.h"
 #include "settings/Defaults.h"
+#include "support/ModelSequence.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 
@@ -20,11 +21,9 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <sqlite3.h>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -401,11 +400,6 @@ private:
     QStringList setAside_;
 };
 
-struct Failure {
-    std::size_t step;
-    std::string what;
-};
-
 // Each copy is where the model has it: waiting or set aside in the outbox once, or on the server
 // once under the station it was stored under; a copy that must not be sent is nowhere.
 std::optional<std::string> misplaced(const Model& model,
@@ -452,33 +446,33 @@ std::optional<std::string> misplaced(const Model& model,
 // One server for every sequence: a cluster takes long to make.
 class ModelCheck {
 public:
-    std::optional<Failure> run(const std::vector<char>& events) {
+    std::optional<ModelFailure> run(const std::vector<char>& events) {
         Station station(server_);
         Model model;
         if (!station.setUp(model)) {
-            return Failure{0, "the station could not be set up"};
+            return ModelFailure{0, "the station could not be set up"};
         }
         for (std::size_t i = 0; i < events.size(); ++i) {
             const Model before = model;
             model.play(events[i]);
             if (!station.play(events[i], before)) {
-                return Failure{i, "the station could not play the event"};
+                return ModelFailure{i, "the station could not play the event"};
             }
             const auto outbox = outboxRows(station.outboxPath());
             if (!outbox) {
-                return Failure{i, "the outbox cannot be read"};
+                return ModelFailure{i, "the outbox cannot be read"};
             }
             // The server's table is read while it is up; what it holds cannot change meanwhile.
             const std::optional<QStringList> server =
                 model.up() ? station.serverRows() : std::nullopt;
             if (model.up() && !server) {
-                return Failure{i, "the server's table cannot be read"};
+                return ModelFailure{i, "the server's table cannot be read"};
             }
             if (auto broken = misplaced(model, *outbox, server)) {
-                return Failure{i, *broken};
+                return ModelFailure{i, *broken};
             }
             if (auto broken = toldWrongly(model, station)) {
-                return Failure{i, *broken};
+                return ModelFailure{i, *broken};
             }
         }
         return std::nullopt;
@@ -508,54 +502,9 @@ private:
     }
 };
 
-// The shortest sequence that still fails: runs of events, halving in length down to single
-// events, are taken out while the rest still fails.
-std::vector<char> shrink(ModelCheck& check, std::vector<char> events, std::size_t failedAt) {
-    events.resize(failedAt + 1);
-    for (std::size_t chunk = events.size() / 2; chunk >= 1; chunk /= 2) {
-        std::size_t from = 0;
-        while (from < events.size()) {
-            std::vector<char> without = events;
-            const auto first = without.begin() + static_cast<std::ptrdiff_t>(from);
-            without.erase(
-                first, first + static_cast<std::ptrdiff_t>(std::min(chunk, events.size() - from)));
-            if (const auto failure = check.run(without)) {
-                without.resize(failure->step + 1);
-                events = std::move(without);
-            } else {
-                from += chunk;
-            }
-        }
-    }
-    return events;
-}
-
-std::string described(ModelCheck& check, const std::vector<char>& events) {
-    std::ostringstream text;
-    text << "events: " << std::string(events.begin(), events.end()) << "\n";
-    if (const auto failure = check.run(events)) {
-        text << "fails at step " << failure->step << ": " << failure->what << "\n";
-    }
-    return text.str();
-}
-
 // Tests are stored and the sender sends most often; refusals, failed writes, stops, the server
 // going away and new settings now and then.
-std::vector<char> randomEvents(std::mt19937& random, std::size_t count) {
-    const std::string weighted = "EEEEEEQQWWPPPPPPPUUDhkXC";
-    std::uniform_int_distribution<std::size_t> pick(0, weighted.size() - 1);
-    std::vector<char> events;
-    events.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        events.push_back(weighted[pick(random)]);
-    }
-    return events;
-}
-
-unsigned fromEnvironment(const char* name, unsigned otherwise) {
-    const QByteArray given = qgetenv(name);
-    return given.isEmpty() ? otherwise : given.toUInt();
-}
+const char* const kWeighted = "EEEEEEQQWWPPPPPPPUUDhkXC";
 
 } // namespace
 
@@ -567,17 +516,9 @@ unsigned fromEnvironment(const char* name, unsigned otherwise) {
 TEST(OutboxModel, EveryOrderOfEventsSendsEachStoredRecordOnce) {
     // OUTBOX_MODEL_SEED repeats the runs of a printed seed; OUTBOX_MODEL_RUNS and
     // OUTBOX_MODEL_STEPS make a longer run.
-    const unsigned firstSeed = fromEnvironment("OUTBOX_MODEL_SEED", std::random_device{}());
-    const unsigned runs = fromEnvironment("OUTBOX_MODEL_RUNS", 3);
-    const unsigned steps = fromEnvironment("OUTBOX_MODEL_STEPS", 60);
     ModelCheck check;
-    for (unsigned n = 0; n < runs; ++n) {
-        const unsigned seed = firstSeed + n;
-        std::mt19937 random(seed);
-        const std::vector<char> events = randomEvents(random, steps);
-        if (const auto failure = check.run(events)) {
-            FAIL() << "seed " << seed << "\n"
-                   << described(check, shrink(check, events, failure->step));
-        }
+    if (const std::optional<std::string> failure =
+            firstFailingSeed(check, "OUTBOX_MODEL", kWeighted, 3, 60)) {
+        FAIL() << *failure;
     }
 }

@@ -1,3 +1,4 @@
+#include "QuickFtpTimeouts.h"
 #include "TestFixtures.h"
 #include "WatchedFtpClient.h"
 #include "common/AppError.h"
@@ -9,6 +10,7 @@
 #include "records/RecordSaving.h"
 #include "support/EventPump.h"
 #include "support/FtpServerProcess.h"
+#include "support/ModelSequence.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
 #include "transfer/PendingQueue.h"
@@ -24,10 +26,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <sqlite3.h>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -279,14 +279,6 @@ private:
     std::set<int> setAside_;
 };
 
-FtpTimeouts quickTimeouts() {
-    FtpTimeouts timeouts;
-    timeouts.connect = 5000ms;
-    timeouts.response = 6s;
-    timeouts.stall = 2s;
-    return timeouts;
-}
-
 // One run of the program on the station, started as the start-up starts it.
 struct Program {
     Program(const QString& appDir, const QString& stationKey, const FtpServer& to, bool FTPen,
@@ -533,11 +525,6 @@ private:
     qsizetype told_ = 0;
 };
 
-struct Failure {
-    std::size_t step;
-    std::string what;
-};
-
 std::string count(const std::map<int, int>& counts, int test) {
     const auto found = counts.find(test);
     return std::to_string(found == counts.end() ? 0 : found->second);
@@ -570,11 +557,11 @@ std::optional<std::string> misplaced(const Model& model, const Found& found) {
 
 class ModelCheck {
 public:
-    std::optional<Failure> run(const std::vector<char>& events) {
+    std::optional<ModelFailure> run(const std::vector<char>& events) {
         Station station;
         Model model;
         if (!station.serverUp() || !station.start(model)) {
-            return Failure{0, "the station could not be set up"};
+            return ModelFailure{0, "the station could not be set up"};
         }
         for (std::size_t i = 0; i < events.size(); ++i) {
             const char event = events[i];
@@ -582,76 +569,32 @@ public:
             model.play(event);
             const bool played = event == 'X' ? station.start(model) : station.play(event, before);
             if (!played) {
-                return Failure{i, "the step did not end: the server did not come up or a request "
-                                  "never ended"};
+                return ModelFailure{i,
+                                    "the step did not end: the server did not come up or a request "
+                                    "never ended"};
             }
             if (auto broken = misplaced(model, station.found())) {
-                return Failure{i, *broken};
+                return ModelFailure{i, *broken};
             }
             if (station.queue().sendEnabled() != model.button()) {
-                return Failure{i, std::string("the send button is ") +
-                                      (model.button() ? "disabled" : "enabled") +
-                                      ", the model's is not"};
+                return ModelFailure{i, std::string("the send button is ") +
+                                           (model.button() ? "disabled" : "enabled") +
+                                           ", the model's is not"};
             }
             if (station.mostUploadsAtOnce() > 1) {
-                return Failure{i, "two uploads were under way at once"};
+                return ModelFailure{i, "two uploads were under way at once"};
             }
             if (model.toldFailure() && !station.warnedSinceStep()) {
-                return Failure{i, "a send that failed went untold"};
+                return ModelFailure{i, "a send that failed went untold"};
             }
         }
         return std::nullopt;
     }
 };
 
-// The shortest sequence that still fails: runs of events, halving in length down to single
-// events, are taken out while the rest still fails.
-std::vector<char> shrink(ModelCheck& check, std::vector<char> events, std::size_t failedAt) {
-    events.resize(failedAt + 1);
-    for (std::size_t chunk = events.size() / 2; chunk >= 1; chunk /= 2) {
-        std::size_t from = 0;
-        while (from < events.size()) {
-            std::vector<char> without = events;
-            const auto first = without.begin() + static_cast<std::ptrdiff_t>(from);
-            without.erase(
-                first, first + static_cast<std::ptrdiff_t>(std::min(chunk, events.size() - from)));
-            if (const auto failure = check.run(without)) {
-                without.resize(failure->step + 1);
-                events = std::move(without);
-            } else {
-                from += chunk;
-            }
-        }
-    }
-    return events;
-}
-
-std::string described(ModelCheck& check, const std::vector<char>& events) {
-    std::ostringstream text;
-    text << "events: " << std::string(events.begin(), events.end()) << "\n";
-    if (const auto failure = check.run(events)) {
-        text << "fails at step " << failure->step << ": " << failure->what << "\n";
-    }
-    return text.str();
-}
-
 // Tests end most often and the operator sends now and then; the server and the settings change
 // less often, and the program restarts now and again.
-std::vector<char> randomEvents(std::mt19937& random, std::size_t count) {
-    const std::string weighted = "EEEEEEEESSSSFfAaOUUUDDNNRRX";
-    std::uniform_int_distribution<std::size_t> pick(0, weighted.size() - 1);
-    std::vector<char> events;
-    events.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        events.push_back(weighted[pick(random)]);
-    }
-    return events;
-}
-
-unsigned fromEnvironment(const char* name, unsigned otherwise) {
-    const QByteArray given = qgetenv(name);
-    return given.isEmpty() ? otherwise : given.toUInt();
-}
+const char* const kWeighted = "EEEEEEEESSSSFfAaOUUUDDNNRRX";
 
 } // namespace
 
@@ -684,19 +627,11 @@ TEST(PendingQueueModel, SequencesThatOnceFailedStayMended) {
 // server twice; a failed send leaves its rows queued and is told; the send button follows the
 // reference. A failing seed is printed with the shortest sequence that still fails.
 TEST(PendingQueueModel, EveryOrderOfEventsDeliversEachTestOnce) {
-    // QUEUE_MODEL_SEED repeats the runs of a printed seed; QUEUE_MODEL_RUNS and
-    // QUEUE_MODEL_STEPS make a longer run.
-    const unsigned firstSeed = fromEnvironment("QUEUE_MODEL_SEED", std::random_device{}());
-    const unsigned runs = fromEnvironment("QUEUE_MODEL_RUNS", 4);
-    const unsigned steps = fromEnvironment("QUEUE_MODEL_STEPS", 80);
+    // QUEUE_MODEL_SEED repeats the runs of a printed seed; QUEUE_MODEL_RUNS and QUEUE_MODEL_STEPS
+    // make a longer run.
     ModelCheck check;
-    for (unsigned n = 0; n < runs; ++n) {
-        const unsigned seed = firstSeed + n;
-        std::mt19937 random(seed);
-        const std::vector<char> events = randomEvents(random, steps);
-        if (const auto failure = check.run(events)) {
-            FAIL() << "seed " << seed << "\n"
-                   << described(check, shrink(check, events, failure->step));
-        }
+    if (const std::optional<std::string> failure =
+            firstFailingSeed(check, "QUEUE_MODEL", kWeighted, 4, 80)) {
+        FAIL() << *failure;
     }
 }
