@@ -68,16 +68,6 @@ struct Copy {
     bool refused = false;
 };
 
-TestRecord numberedTest(int number) {
-    TestRecord test = finishedTest();
-    test.productNo = QStringLiteral("P%1").arg(number, 4, 10, QLatin1Char('0'));
-    return keyed(test);
-}
-
-int numberOf(const QString& productNo) {
-    return productNo.mid(1).toInt();
-}
-
 class Model {
 public:
     void play(char event) {
@@ -299,7 +289,7 @@ public:
     // Plays the event as the model had it before; false when the station could not play it.
     bool play(char event, const Model& before) {
         setAside_.clear();
-        const TestRecord test = numberedTest(before.tests() + 1);
+        const TestRecord test = numberedProduct(before.tests() + 1);
         switch (event) {
         case 'E':
             program_->testEnded(test);
@@ -493,7 +483,7 @@ private:
                    std::to_string(model.setAsideNow().size());
         }
         for (std::size_t i = 0; i < model.setAsideNow().size(); ++i) {
-            const QString mainId = numberedTest(model.setAsideNow()[i]).mainId;
+            const QString mainId = numberedProduct(model.setAsideNow()[i]).mainId;
             if (!setAside[static_cast<qsizetype>(i)].contains(mainId)) {
                 return "the record set aside is not " + mainId.toStdString();
             }

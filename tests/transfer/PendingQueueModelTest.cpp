@@ -82,16 +82,6 @@ End endOf(char answer) {
     }
 }
 
-TestRecord numberedTest(int number) {
-    TestRecord test = finishedTest();
-    test.productNo = QStringLiteral("P%1").arg(number, 4, 10, QLatin1Char('0'));
-    return keyed(test);
-}
-
-int numberOf(const QString& productNo) {
-    return productNo.mid(1).toInt();
-}
-
 // Where the model has each test; a test not listed was never queued.
 enum class Place { Queued, InDoubt, Sent };
 
@@ -411,7 +401,7 @@ public:
         Program& program = *program_;
         switch (event) {
         case 'E':
-            program.saving.testEnded(numberedTest(before.tests() + 1));
+            program.saving.testEnded(numberedProduct(before.tests() + 1));
             break;
         case 'S':
             if (program.queue.sendEnabled()) {
