@@ -40,7 +40,9 @@ namespace {
 // Events: E a test ends, S the operator presses the send button (only while it is enabled),
 // F a record file taken into autosave, f autosave let go, A and a the FTP settings confirmed
 // with automatic and with manual sending, O confirmed with transfer off, U D N R the server up,
-// down, refusing every rename, refusing every file, X the program restarted.
+// down, refusing every rename, refusing every file, X the program restarted. Autosave changes
+// nothing in where a test ends up: the queue takes it from the record file or from the test
+// itself, once either way.
 
 // What the server does with each request, by its state. An upload is s sent, i in doubt (the
 // file is there under its temporary name, its rename refused), r refused (550: counted against
@@ -128,8 +130,7 @@ public:
     bool button() const { return button_; }
     bool autosave() const { return autosave_; }
     bool transferOn() const { return transferOn_; }
-    bool automatic() const { return storedAutomatic_; }
-    char server() const { return server_; }
+    bool storedAutomatic() const { return storedAutomatic_; }
     // A send of this step failed and must have been told.
     bool toldFailure() const { return toldFailure_; }
 
@@ -321,12 +322,17 @@ struct Found {
     std::vector<std::string> faults;
 };
 
-// The product numbers of each row of the queue, by rowid, and the rowids the upload journal
-// names; nothing when the file cannot be read.
-std::optional<std::pair<std::map<qint64, int>, std::vector<qint64>>>
-readQueue(const QString& path) {
+// The queue's rows, each with the number of its test, by rowid, and the rowids the upload
+// journal names.
+struct QueueFile {
+    std::map<qint64, int> rows;
+    std::vector<qint64> inJournal;
+};
+
+// Nothing when the file cannot be read.
+std::optional<QueueFile> readQueue(const QString& path) {
     sqlite3* db = nullptr;
-    std::optional<std::pair<std::map<qint64, int>, std::vector<qint64>>> read;
+    std::optional<QueueFile> read;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
         read.emplace();
@@ -336,7 +342,7 @@ readQueue(const QString& path) {
             read.reset();
         }
         while (read && sqlite3_step(rows) == SQLITE_ROW) {
-            read->first[sqlite3_column_int64(rows, 0)] = numberOf(
+            read->rows[sqlite3_column_int64(rows, 0)] = numberOf(
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, 1))));
         }
         sqlite3_finalize(rows);
@@ -348,7 +354,7 @@ readQueue(const QString& path) {
                 const QString ids = QString::fromUtf8(
                     reinterpret_cast<const char*>(sqlite3_column_text(journal, 0)));
                 for (const QString& id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                    read->second.push_back(id.toLongLong());
+                    read->inJournal.push_back(id.toLongLong());
                 }
             }
         }
@@ -386,9 +392,9 @@ public:
         }
         appDir_.writeConfig(config);
         try {
-            program_ = std::make_unique<Program>(appDir_.path(),
-                                                 appDir_.file(QStringLiteral("station.key")),
-                                                 server(), model.transferOn(), model.automatic());
+            program_ = std::make_unique<Program>(
+                appDir_.path(), appDir_.file(QStringLiteral("station.key")), server(),
+                model.transferOn(), model.storedAutomatic());
         } catch (const AppError&) {
             return false;
         }
@@ -456,12 +462,12 @@ public:
             found.faults.push_back("sendtmp.mdb cannot be read");
             return found;
         }
-        for (const auto& [rowId, test] : queue->first) {
+        for (const auto& [rowId, test] : queue->rows) {
             ++found.queued[test];
         }
-        for (const qint64 rowId : queue->second) {
-            const auto row = queue->first.find(rowId);
-            if (row != queue->first.end()) {
+        for (const qint64 rowId : queue->inJournal) {
+            const auto row = queue->rows.find(rowId);
+            if (row != queue->rows.end()) {
                 ++found.inJournal[row->second];
             }
         }
