@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
