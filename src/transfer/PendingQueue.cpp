@@ -5,6 +5,9 @@
 #include "records/FinishedTest.h"
 #include "transfer/FtpClient.h"
 
+#include <algorithm>
+#include <utility>
+
 PendingQueue::PendingQueue(AppState& app, OrderedJobRunner& worker, FtpClient& client,
                            Prompter& prompter, ServerSource storedServer, QObject* parent)
     : QObject(parent), app_(app), worker_(worker, client, *this), client_(client),
@@ -117,6 +120,7 @@ void PendingQueue::CmdSend() {
     }
     setSendEnabled(false);
     manualServer_ = *server;
+    unansweredSettling_.reset();
     startManualBatch(*server, false);
 }
 
@@ -169,9 +173,15 @@ void PendingQueue::autoHandedOver(const PendingUploads::QueuedTest& queued, bool
                            upload.batch.remoteName});
 }
 
+// The settlings a batch waits for may all have ended while it was being taken: their rows are
+// let go by jobs posted before any later batch, so the send goes on at once.
 void PendingQueue::manualHandedOver(const PendingUploads::Batch& next, bool continuing) {
     if (next.waitsForSettling) {
-        sendAfterSettling_ = true;
+        if (settlingUnderWay()) {
+            sendAfterSettling_ = true;
+        } else {
+            settlingEnded();
+        }
         return;
     }
     const PendingUploads::Upload& upload = next.upload;
@@ -226,35 +236,45 @@ void PendingQueue::stateEvent(const FtpResult& result) {
     }
 }
 
-// A server that cannot tell now is asked again at the next manual send; a manual send that was
-// waiting for it ends, its rows kept, since that server would not take a batch either.
+// A server that cannot tell now is asked again at the next manual send.
 void PendingQueue::settled(const Request& request, const FtpResult& result) {
-    const bool answered = result.outcome == FtpOutcome::Completed;
-    if (!answered) {
+    if (result.outcome != FtpOutcome::Completed) {
         keepUnsettled(request);
+        unansweredSettling_ = result.outcome;
     } else if (result.landed) {
         removeSent(request, false);
     } else {
         abandon(request);
     }
-    if (!sendAfterSettling_) {
-        return;
+    if (sendAfterSettling_ && !settlingUnderWay()) {
+        sendAfterSettling_ = false;
+        settlingEnded();
     }
-    sendAfterSettling_ = false;
-    if (answered && transferIsOn()) {
+}
+
+// A manual send that waited for settling goes on once the server has answered every one. One it
+// could not answer ends the send, its rows kept, since that server would not take a batch
+// either; it ends as any failed manual send does, the button left as the press left it.
+void PendingQueue::settlingEnded() {
+    const std::optional<FtpOutcome> unanswered = std::exchange(unansweredSettling_, std::nullopt);
+    if (!unanswered && transferIsOn()) {
         startManualBatch(manualServer_, false);
         return;
     }
     sendState_ = SendIdle;
-    setSendEnabled(transferIsOn());
-    if (answered) {
+    if (!unanswered) {
         return;
     }
-    if (result.outcome == FtpOutcome::NoConnection) {
+    if (*unanswered == FtpOutcome::NoConnection) {
         notices_.unreachable();
     } else {
         notices_.sendFailed();
     }
+}
+
+bool PendingQueue::settlingUnderWay() const {
+    return std::any_of(inFlight_.begin(), inFlight_.end(),
+                       [](const auto& request) { return request.second.kind == Kind::Settle; });
 }
 
 void PendingQueue::completed(const Request& request) {

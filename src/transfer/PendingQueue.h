@@ -99,6 +99,8 @@ private:
     void settleUnfinished(const FtpServer& server);
     void trackSettling(const PendingUploads::SettlingRequests& settling);
     void settled(const Request& request, const FtpResult& result);
+    void settlingEnded();
+    bool settlingUnderWay() const;
     void autoHandedOver(const PendingUploads::QueuedTest& queued, bool automatic);
     void manualHandedOver(const PendingUploads::Batch& next, bool continuing);
     void startManualBatch(const FtpServer& server, bool continuing);
@@ -134,6 +136,8 @@ private:
     FtpServer manualServer_;
     // A manual send waits for the settling under way.
     bool sendAfterSettling_ = false;
+    // How a settling the server could not answer ended, since the manual send began.
+    std::optional<FtpOutcome> unansweredSettling_;
     // Uploads the server refused, by the name they were meant to get.
     std::map<QString, int> refusals_;
 };

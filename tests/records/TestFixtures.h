@@ -51,6 +51,18 @@ inline TestRecord keyed(TestRecord test) {
     return test;
 }
 
+// The test of product "P0001", "P0002"..., told apart from the others by its number.
+inline TestRecord numberedProduct(int number) {
+    TestRecord test = finishedTest();
+    test.productNo = QStringLiteral("P%1").arg(number, 4, 10, QLatin1Char('0'));
+    return keyed(test);
+}
+
+// The number of a numberedProduct, read back from its product number.
+inline int numberOf(const QString& productNo) {
+    return productNo.mid(1).toInt();
+}
+
 // The same test at another time of day: its key follows the clock.
 inline TestRecord atClock(TestRecord test, const QString& clock) {
     test.testTime = clock;

@@ -19,34 +19,56 @@ import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler, TLS_DTPHandler
 from pyftpdlib.servers import FTPServer
-folder, user, password, permissions = sys.argv[1:5]
+folder, user, password, permissions, port = sys.argv[1:6]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, folder, perm=permissions)
 handler = FTPHandler
-if len(sys.argv) > 5:
+if len(sys.argv) > 6:
     class DataHandler(TLS_DTPHandler):
         def readable(self):
             return self._ssl_accepting or super().readable()
     handler = TLS_FTPHandler
-    handler.certfile, handler.keyfile = sys.argv[5:7]
+    handler.certfile, handler.keyfile = sys.argv[6:8]
     handler.dtp_handler = DataHandler
     handler.tls_control_required = True
     handler.tls_data_required = True
 handler.authorizer = authorizer
-FTPServer(("127.0.0.1", 0), handler).serve_forever()
+FTPServer(("127.0.0.1", int(port)), handler).serve_forever()
 )";
 } // namespace
 
 FtpServerProcess::FtpServerProcess(Access access)
     : password_(QString::number(QRandomGenerator::global()->generate64(), 36)) {
     QDir(dir_.path()).mkdir(QStringLiteral("root"));
+    serve(access, 0);
+}
+
+FtpServerProcess::FtpServerProcess(const QString& certificate, const QString& privateKey)
+    : password_(QString::number(QRandomGenerator::global()->generate64(), 36)) {
+    QDir(dir_.path()).mkdir(QStringLiteral("root"));
+    startScript(QStringLiteral("elradfmwMT"), 0, {certificate, privateKey});
+}
+
+FtpServerProcess::~FtpServerProcess() {
+    stop();
+}
+
+bool FtpServerProcess::restart(Access access) {
+    const quint16 port = port_;
+    stop();
+    serve(access, port);
+    return port_ == port;
+}
+
+// Port 0 lets the server choose one.
+void FtpServerProcess::serve(Access access, quint16 port) {
     if (access == Access::WriteWithoutRename) {
-        startScript(QStringLiteral("elrwd"), {});
+        startScript(QStringLiteral("elrwd"), port, {});
         return;
     }
     QStringList arguments = {QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
                              QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                             QStringLiteral("-p"), QStringLiteral("0"),
+                             QStringLiteral("-p"), QString::number(port),
                              QStringLiteral("-d"), folder(),
                              QStringLiteral("-u"), userName(),
                              QStringLiteral("-P"), password_};
@@ -56,19 +78,10 @@ FtpServerProcess::FtpServerProcess(Access access)
     start(arguments);
 }
 
-FtpServerProcess::FtpServerProcess(const QString& certificate, const QString& privateKey)
-    : password_(QString::number(QRandomGenerator::global()->generate64(), 36)) {
-    QDir(dir_.path()).mkdir(QStringLiteral("root"));
-    startScript(QStringLiteral("elradfmwMT"), {certificate, privateKey});
-}
-
-FtpServerProcess::~FtpServerProcess() {
-    stop();
-}
-
-void FtpServerProcess::startScript(const QString& permissions, const QStringList& tls) {
+void FtpServerProcess::startScript(const QString& permissions, quint16 port,
+                                   const QStringList& tls) {
     start(QStringList{QStringLiteral("-c"), QString::fromUtf8(kScriptedServer), folder(),
-                      userName(), password_, permissions} +
+                      userName(), password_, permissions, QString::number(port)} +
           tls);
 }
 

@@ -34,10 +34,14 @@ public:
 
     // Ends the server at once, as a crash or a power cut of the server machine would.
     void stop();
+    // The server machine back on the same port, serving the same folder, with `access`; false
+    // when it did not come up. Plain FTP only.
+    bool restart(Access access);
 
 private:
+    void serve(Access access, quint16 port);
     void start(const QStringList& arguments);
-    void startScript(const QString& permissions, const QStringList& tls);
+    void startScript(const QString& permissions, quint16 port, const QStringList& tls);
     quint16 waitForPort();
 
     QTemporaryDir dir_;

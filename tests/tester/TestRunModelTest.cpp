@@ -1,6 +1,7 @@
 #include "ScriptedSerialPort.h"
 
 #include "common/AppState.h"
+#include "support/ModelSequence.h"
 #include "tester/TestRun.h"
 #include "testinfo/ProductNumbering.h"
 
@@ -193,19 +194,14 @@ private:
 
 // Plays a sequence through the reference and the real run side by side; the first broken rule,
 // with the step it broke at, or nothing.
-struct Failure {
-    std::size_t step;
-    std::string what;
-};
-
 class ModelCheck {
 public:
     explicit ModelCheck(const std::array<int, kSlotCount>& groupKinds) : groupKinds_(groupKinds) {}
 
-    std::optional<Failure> run(const std::vector<Event>& events) {
+    std::optional<ModelFailure> run(const std::vector<Event>& events) {
         Bench bench(groupKinds_);
         if (!bench.numberingOn()) {
-            return Failure{0, "the numbering could not be set up"};
+            return ModelFailure{0, "the numbering could not be set up"};
         }
         char state = 'I';
         bool numberDue = true;
@@ -250,17 +246,17 @@ public:
                 }
             }
             if (letterOf(bench.run.state()) != state) {
-                return Failure{i, std::string("the run is in state ") +
-                                      letterOf(bench.run.state()) + ", the model in " + state};
+                return ModelFailure{i, std::string("the run is in state ") +
+                                           letterOf(bench.run.state()) + ", the model in " + state};
             }
             if (bench.stored.size() != storedBefore + (stores ? 1 : 0)) {
-                return Failure{i, stores ? "a finished test was not stored"
-                                         : "a test was stored that must not be"};
+                return ModelFailure{i, stores ? "a finished test was not stored"
+                                              : "a test was stored that must not be"};
             }
             if (stores) {
                 if (auto broken =
                         checkStored(bench.stored.back(), readings, numbersStored, numbersGiven)) {
-                    return Failure{i, *broken};
+                    return ModelFailure{i, *broken};
                 }
                 ++storedBefore;
             }
@@ -269,8 +265,8 @@ public:
                 toldUnseen = toldUnseen || bench.told[t].contains(kUnseenEnd);
             }
             if (toldUnseen != endSeenNothing) {
-                return Failure{i, toldUnseen ? "told that nothing of the test was seen, untrue"
-                                             : "an end of which nothing was seen went untold"};
+                return ModelFailure{i, toldUnseen ? "told that nothing of the test was seen, untrue"
+                                                  : "an end of which nothing was seen went untold"};
             }
         }
         return std::nullopt;
@@ -331,28 +327,6 @@ private:
     std::array<int, kSlotCount> groupKinds_;
 };
 
-// The shortest sequence that still fails: runs of events, halving in length down to single
-// events, are taken out while the rest still fails.
-std::vector<Event> shrink(ModelCheck& check, std::vector<Event> events, std::size_t failedAt) {
-    events.resize(failedAt + 1);
-    for (std::size_t chunk = events.size() / 2; chunk >= 1; chunk /= 2) {
-        std::size_t from = 0;
-        while (from < events.size()) {
-            std::vector<Event> without = events;
-            const auto first = without.begin() + static_cast<std::ptrdiff_t>(from);
-            without.erase(
-                first, first + static_cast<std::ptrdiff_t>(std::min(chunk, events.size() - from)));
-            if (const auto failure = check.run(without)) {
-                without.resize(failure->step + 1);
-                events = std::move(without);
-            } else {
-                from += chunk;
-            }
-        }
-    }
-    return events;
-}
-
 std::string asTable(ModelCheck& check, const std::vector<Event>& events) {
     std::ostringstream table;
     table << "step | event | slot | passed\n";
@@ -408,8 +382,7 @@ TEST(TestRunModel, EveryOrderOfEventsStoresOnlyWholeTrueTests) {
     constexpr std::size_t kEventsPerRun = 20000;
     constexpr int kRuns = 6;
     // TESTRUN_MODEL_SEED repeats the runs of a printed seed.
-    const QByteArray given = qgetenv("TESTRUN_MODEL_SEED");
-    const unsigned firstSeed = given.isEmpty() ? std::random_device{}() : given.toUInt();
+    const unsigned firstSeed = fromEnvironment("TESTRUN_MODEL_SEED", std::random_device{}());
     for (int n = 0; n < kRuns; ++n) {
         const unsigned seed = firstSeed + static_cast<unsigned>(n);
         std::mt19937 random(seed);
@@ -417,7 +390,7 @@ TEST(TestRunModel, EveryOrderOfEventsStoresOnlyWholeTrueTests) {
         const std::vector<Event> events = randomEvents(random, kEventsPerRun);
         if (const auto failure = check.run(events)) {
             FAIL() << "seed " << seed << "\n"
-                   << asTable(check, shrink(check, events, failure->step));
+                   << asTable(check, shortestFailing(check, events, failure->step));
         }
     }
 }

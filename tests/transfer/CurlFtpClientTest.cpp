@@ -1,4 +1,5 @@
 #include "transfer/CurlFtpClient.h"
+#include "QuickFtpTimeouts.h"
 #include "common/AppError.h"
 #include "support/ErrorNumberOf.h"
 #include "support/EventPump.h"
@@ -15,16 +16,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Short enough that a test of a silent server ends soon, long enough for a loaded machine and
-// for the server's pause of 3 s before it refuses a wrong password.
-FtpTimeouts quickTimeouts() {
-    FtpTimeouts timeouts;
-    timeouts.connect = 5000ms;
-    timeouts.response = 6s;
-    timeouts.stall = 2s;
-    return timeouts;
-}
 
 FtpServer serverOf(const FtpServerProcess& process) {
     FtpServer server;

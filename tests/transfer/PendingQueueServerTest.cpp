@@ -1,3 +1,4 @@
+#include "QuickFtpTimeouts.h"
 #include "TestFixtures.h"
 #include "common/AppState.h"
 #include "common/CodePage936.h"
@@ -28,14 +29,6 @@ namespace {
 
 const QString kUnreachable = QStringLiteral("连接失败，请检查网络连接！");
 const QString kSendFailed = QStringLiteral("数据发送失败，请检查网络连接！");
-
-FtpTimeouts quickTimeouts() {
-    FtpTimeouts timeouts;
-    timeouts.connect = 5000ms;
-    timeouts.response = 6s;
-    timeouts.stall = 2s;
-    return timeouts;
-}
 
 FtpServer serverAt(quint16 port, const QString& password) {
     return {QStringLiteral("127.0.0.1"), port, QStringLiteral("station"), password, false, {}};

@@ -7,9 +7,11 @@
 #include "platform/OrderedJobRunner.h"
 #include "records/EndOfTestPipeline.h"
 #include "records/RecordFileStore.h"
+#include "settings/Defaults.h"
 #include "support/EventPump.h"
 #include "support/RecordingPrompter.h"
 #include "support/ShippedAppDir.h"
+#include "transfer/PendingStore.h"
 #include "transfer/TransferFiles.h"
 #include "transfer/TransferKey.h"
 
@@ -32,13 +34,6 @@ const QString kAutoFailed =
 const QString kStartUpUnreachable = QStringLiteral("FTP连接失败，请检查网络连接或FTP设置！");
 const QString kSettingsUnreachable = QStringLiteral("连接失败，请检查网络连接或FTP设置！");
 const QString kAllSent = QStringLiteral("测试记录均已成功发送！");
-
-// A test of product `productNo`, told apart from the others by its number.
-TestRecord numberedTest(int number) {
-    TestRecord test = finishedTest();
-    test.productNo = QStringLiteral("P%1").arg(number, 4, 10, QLatin1Char('0'));
-    return keyed(test);
-}
 
 // Runs SQL on the pending database through SQLite itself, beside the program's connection.
 QStringList sqlOnQueue(const QString& path, const char* sql) {
@@ -87,7 +82,7 @@ struct QueueRig {
     void queueTests(int count, int firstNumber = 1) {
         const bool automatic = std::exchange(app.AutoSend, false);
         for (int i = 0; i < count; ++i) {
-            testEnded(numberedTest(firstNumber + i));
+            testEnded(numberedProduct(firstNumber + i));
         }
         app.AutoSend = automatic;
         settle();
@@ -212,7 +207,7 @@ TEST(PendingQueue, EachRequestReactsToItsOwnEnd) {
             rig.queue.CmdSend();
             break;
         case Start::Auto:
-            rig.testEnded(numberedTest(1));
+            rig.testEnded(numberedProduct(1));
             break;
         case Start::StartUpCheck:
             rig.queue.testConnection(ConnectionCheck::StartUp, rig.server);
@@ -283,7 +278,7 @@ TEST(PendingQueue, ATestEndingDuringABatchKeepsItsRowUntilItsOwnUploadEnds) {
     rig.queue.switchTransfer(true);
     rig.queueTests(25);
     rig.queue.CmdSend();
-    rig.testEnded(numberedTest(100));
+    rig.testEnded(numberedProduct(100));
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.client.open().size(), 2);
     EXPECT_EQ(rig.client.open()[1].productNos(), numbers(100, 100));
@@ -335,7 +330,7 @@ TEST(PendingQueue, TheEndOfATestQueuesAndSendsAsTheSwitchesSay) {
         rig.app.FTPen = c.FTPen;
         rig.app.AutoSend = c.AutoSend;
         rig.queue.switchTransfer(c.FTPen);
-        rig.testEnded(numberedTest(1));
+        rig.testEnded(numberedProduct(1));
         ASSERT_TRUE(rig.settle());
         EXPECT_EQ(rig.rowsLeft(), c.rows);
         EXPECT_EQ(rig.client.calls().size(), c.uploads);
@@ -352,7 +347,7 @@ TEST(PendingQueue, ATransferFileThatCannotBeWrittenStopsTheUploadAndNoOlderFileG
         older.write("an older batch");
     }
     ASSERT_TRUE(QDir(rig.appDir.path()).mkdir(QStringLiteral("tmp.wq")));
-    rig.testEnded(numberedTest(1));
+    rig.testEnded(numberedProduct(1));
     ASSERT_TRUE(rig.settle());
     EXPECT_TRUE(rig.client.calls().isEmpty());
     EXPECT_EQ(rig.rowsLeft(), 1);
@@ -373,7 +368,7 @@ TEST(PendingQueue, ATestThatCannotBeQueuedIsTold) {
     rig.queue.switchTransfer(true);
     sqlOnQueue(rig.queueFile(), "CREATE TRIGGER refuse BEFORE INSERT ON record BEGIN "
                                 "SELECT RAISE(ABORT, 'disk I/O error'); END");
-    rig.testEnded(numberedTest(1));
+    rig.testEnded(numberedProduct(1));
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.prompter.shown.size(), 1);
     EXPECT_TRUE(rig.prompter.shown[0].text.startsWith(QStringLiteral("测试记录没有存入待发送队列")))
@@ -385,12 +380,12 @@ TEST(PendingQueue, ATestThatCannotBeQueuedIsTold) {
 TEST(PendingQueue, ARecordCodePage936CannotHoldIsToldAndHoldsNothingBack) {
     QueueRig rig;
     rig.queue.switchTransfer(true);
-    TestRecord odd = numberedTest(2);
+    TestRecord odd = numberedProduct(2);
     odd.productName = QStringLiteral("电饭煲\U0001F35A");
     rig.app.AutoSend = false;
-    rig.testEnded(numberedTest(1));
+    rig.testEnded(numberedProduct(1));
     rig.testEnded(odd);
-    rig.testEnded(numberedTest(3));
+    rig.testEnded(numberedProduct(3));
     ASSERT_TRUE(rig.settle());
 
     rig.queue.CmdSend();
@@ -418,7 +413,7 @@ TEST(PendingQueue, AnEndThatArrivesBeforeTheUploadIsReportedStillReachesItsRows)
     QueueRig rig;
     rig.queue.switchTransfer(true);
     rig.client.endAtOnce(FtpOutcome::Completed);
-    rig.testEnded(numberedTest(1));
+    rig.testEnded(numberedProduct(1));
     ASSERT_TRUE(rig.settle());
     ASSERT_TRUE(pumpEventsUntil([&] { return rig.rowsLeft() == 0; }, 10s));
     EXPECT_TRUE(rig.queue.sendEnabled());
@@ -430,7 +425,7 @@ TEST(PendingQueue, SettingsThatNameNoServerStillQueueTheTest) {
     QueueRig rig;
     rig.queue.switchTransfer(true);
     rig.serverFault = AppError(ErrorNumber::InvalidSetting, QStringLiteral("FTP 端口无效"));
-    rig.testEnded(numberedTest(1));
+    rig.testEnded(numberedProduct(1));
     EXPECT_TRUE(rig.prompter.shown.isEmpty()) << "nothing is shown inside the tick";
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.prompter.texts(), QStringList{QStringLiteral("FTP 端口无效")});
@@ -457,7 +452,7 @@ TEST(PendingQueue, TransferSwitchedOffDuringASendStopsItThere) {
         QueueRig rig;
         rig.queue.switchTransfer(true);
         if (c.automatic) {
-            rig.testEnded(numberedTest(1));
+            rig.testEnded(numberedProduct(1));
         } else {
             rig.queueTests(45);
             rig.queue.CmdSend();
@@ -529,7 +524,7 @@ TEST(PendingQueue, ATestQueuedWhileItsRecordFileWasUnreadableIsQueuedOnce) {
     rig.pipeline.catchUp(recordFile);
     ASSERT_TRUE(rig.settle());
 
-    const TestRecord first = numberedTest(1);
+    const TestRecord first = numberedProduct(1);
     store.WriteRecord(first);
     const QString away = recordFile + QStringLiteral(".away");
     ASSERT_TRUE(QFile::rename(recordFile, away));
@@ -538,10 +533,34 @@ TEST(PendingQueue, ATestQueuedWhileItsRecordFileWasUnreadableIsQueuedOnce) {
     ASSERT_EQ(rig.prompter.shown.size(), 1) << "the catch-up's failure is told";
     ASSERT_TRUE(QFile::rename(away, recordFile));
 
-    TestRecord sameSecond = numberedTest(1);
+    TestRecord sameSecond = numberedProduct(1);
     sameSecond.items[0].measured = QStringLiteral("91mΩ");
     store.WriteRecord(sameSecond);
     rig.testEnded(sameSecond);
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.productNos(), numbers(1, 1) + numbers(1, 1));
+}
+
+// An upload a stop left in doubt is settled before the manual send's first batch; a server that
+// answers before the batch is even taken must not leave the send waiting for it.
+TEST(PendingQueue, AManualSendGoesOnWhenItsSettlingEndedBeforeItsBatchWasTaken) {
+    QueueRig rig;
+    rig.queue.switchTransfer(true);
+    rig.queueTests(3);
+    {
+        PendingStore store;
+        store.open(rig.queueFile(), Defaults::databasePassword());
+        PendingBatch inDoubt = store.nextBatch();
+        ASSERT_EQ(inDoubt.rowIds.size(), 3);
+        store.noteUpload(inDoubt, rig.server);
+    }
+    rig.queue.open();
+    rig.client.endAtOnce(FtpOutcome::Completed);
+    rig.queue.CmdSend();
+    ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(pumpEventsUntil([&] { return rig.rowsLeft() == 0; }, 10s))
+        << "the send still waits for its settling";
+    EXPECT_TRUE(rig.queue.sendEnabled());
+    EXPECT_EQ(rig.queue.SendState(), SendIdle);
+    EXPECT_TRUE(rig.prompter.shown.isEmpty()) << rig.prompter.texts().join('\n').toStdString();
 }
