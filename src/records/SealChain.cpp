@@ -29,6 +29,7 @@ template <std::size_t N> QByteArray blob(const std::array<unsigned char, N>& byt
 
 void SealChain::ensureTables(Database& database) {
     if (hasTables(database)) {
+        addChainColumn(database);
         return;
     }
     run(database, QStringLiteral("BEGIN IMMEDIATE"));
@@ -39,14 +40,27 @@ void SealChain::ensureTables(Database& database) {
         run(database, QStringLiteral("CREATE INDEX IF NOT EXISTS record_seal_row ON record_seal "
                                      "(record_row)"));
         run(database,
-            QStringLiteral("CREATE TABLE IF NOT EXISTS record_seal_head (only INTEGER PRIMARY KEY "
-                           "CHECK (only = 1), station_key BLOB NOT NULL, first_row INTEGER NOT "
-                           "NULL, older_rows INTEGER NOT NULL, sealed INTEGER NOT NULL, last_row "
-                           "INTEGER NOT NULL, last_seal BLOB NOT NULL, signature BLOB NOT NULL)"));
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS record_seal_head (only INTEGER PRIMARY KEY "
+                "CHECK (only = 1), station_key BLOB NOT NULL, first_row INTEGER NOT "
+                "NULL, older_rows INTEGER NOT NULL, sealed INTEGER NOT NULL, last_row "
+                "INTEGER NOT NULL, last_seal BLOB NOT NULL, signature BLOB NOT NULL, chain TEXT)"));
         run(database, QStringLiteral("COMMIT"));
     } catch (const AppError&) {
         run(database, QStringLiteral("ROLLBACK"));
         throw;
+    }
+}
+
+// Files sealed before their chains were copied to the central database lack the chain's name.
+void SealChain::addChainColumn(Database& database) {
+    SqliteStatement find = database.statement(
+        QStringLiteral("SELECT count(*) FROM pragma_table_info('record_seal_head') WHERE name = "
+                       "'chain'"),
+        ErrorNumber::DatabaseQuery);
+    find.step();
+    if (find.columnInt64(0) == 0) {
+        run(database, QStringLiteral("ALTER TABLE record_seal_head ADD COLUMN chain TEXT"));
     }
 }
 
@@ -59,7 +73,7 @@ bool SealChain::hasTables(Database& database) {
     return find.columnInt64(0) == 2;
 }
 
-void SealChain::append(Database& database, qint64 rowid, const StationKey& key) {
+SealLink SealChain::append(Database& database, qint64 rowid, const StationKey& key) {
     CanonicalRow columns;
     QString mainid;
     if (!readRecord(database, rowid, columns, &mainid)) {
@@ -68,14 +82,19 @@ void SealChain::append(Database& database, qint64 rowid, const StationKey& key) 
     }
     std::optional<SealHead> head = readHead(database);
     RecordSeal::Seal previous{};
+    QString chain;
     if (head) {
         previous = head->lastSeal;
+        chain = chainOf(database, *head);
     } else {
         head.emplace();
         head->firstRow = rowid;
         head->olderRows = countBefore(database, rowid);
     }
     const RecordSeal::Seal seal = RecordSeal::of(previous, rowid, columns.bytes());
+    if (chain.isEmpty()) {
+        chain = QString::fromLatin1(blob(seal).toHex());
+    }
     ++head->sealed;
     // A seal row numbered past the signed head was put there by hand; the record it claimed is
     // told as unsealed, and the number belongs to this record.
@@ -89,7 +108,26 @@ void SealChain::append(Database& database, qint64 rowid, const StationKey& key) 
     head->lastSeal = seal;
     head->station = key.publicKey();
     head->signature = key.sign(head->signedBytes());
-    writeHead(database, *head);
+    writeHead(database, *head, chain);
+    return {chain, head->sealed, rowid, previous, seal, *head};
+}
+
+// A chain begun by an older program has no name yet: it takes its first seal's, or the newest
+// one's when the first was taken out of the file, and keeps it from then on.
+QString SealChain::chainOf(Database& database, const SealHead& head) {
+    SqliteStatement named =
+        database.statement(QStringLiteral("SELECT chain FROM record_seal_head WHERE only = 1"),
+                           ErrorNumber::DatabaseQuery);
+    if (named.step() && !named.columnText(0).empty()) {
+        return QString::fromUtf8(named.columnText(0));
+    }
+    SqliteStatement first = database.statement(
+        QStringLiteral("SELECT seal FROM record_seal WHERE seq = 1"), ErrorNumber::DatabaseQuery);
+    RecordSeal::Seal seal{};
+    if (first.step() && RecordSeal::fromBytes(first.columnStored(0).bytes, seal)) {
+        return QString::fromLatin1(blob(seal).toHex());
+    }
+    return QString::fromLatin1(blob(head.lastSeal).toHex());
 }
 
 std::optional<SealHead> SealChain::readHead(Database& database) {
@@ -133,14 +171,14 @@ bool SealChain::readRecord(Database& database, qint64 rowid, CanonicalRow& colum
     return true;
 }
 
-void SealChain::writeHead(Database& database, const SealHead& head) {
+void SealChain::writeHead(Database& database, const SealHead& head, const QString& chain) {
     SqliteStatement write = database.statement(
         QStringLiteral("INSERT OR REPLACE INTO record_seal_head (only, station_key, first_row, "
-                       "older_rows, sealed, last_row, last_seal, signature) VALUES (1, ?, ?, ?, "
-                       "?, ?, ?, ?)"),
+                       "older_rows, sealed, last_row, last_seal, signature, chain) VALUES (1, ?, "
+                       "?, ?, ?, ?, ?, ?, ?)"),
         ErrorNumber::DatabaseWrite);
     write.bindAll({blob(head.station), head.firstRow, head.olderRows, head.sealed, head.lastRow,
-                   blob(head.lastSeal), blob(head.signature)});
+                   blob(head.lastSeal), blob(head.signature), chain});
     write.step();
 }
 
