@@ -100,7 +100,7 @@ END
 $$;
 
 -- Version 5: each record's seal and its place in the station's seal chain, as the station
--- stored it in its record file: the chain (its first seal as hex), the seal's number and the
+-- stored it in its record file: the chain (the name its record file gave it), the seal's number and the
 -- record's row id there, the seal before it and its own. Rows of older stations have none.
 ALTER TABLE record ADD COLUMN IF NOT EXISTS seal_chain TEXT;
 ALTER TABLE record ADD COLUMN IF NOT EXISTS seal_seq BIGINT;

@@ -7,6 +7,7 @@
 #include "records/RecordColumns.h"
 
 #include <QByteArray>
+#include <QRandomGenerator>
 #include <algorithm>
 
 namespace {
@@ -85,7 +86,7 @@ SealLink SealChain::append(Database& database, qint64 rowid, const StationKey& k
     QString chain;
     if (head) {
         previous = head->lastSeal;
-        chain = chainOf(database, *head);
+        chain = chainOf(database);
     } else {
         head.emplace();
         head->firstRow = rowid;
@@ -93,7 +94,7 @@ SealLink SealChain::append(Database& database, qint64 rowid, const StationKey& k
     }
     const RecordSeal::Seal seal = RecordSeal::of(previous, rowid, columns.bytes());
     if (chain.isEmpty()) {
-        chain = QString::fromLatin1(blob(seal).toHex());
+        chain = newChainName();
     }
     ++head->sealed;
     // A seal row numbered past the signed head was put there by hand; the record it claimed is
@@ -112,22 +113,27 @@ SealLink SealChain::append(Database& database, qint64 rowid, const StationKey& k
     return {chain, head->sealed, rowid, previous, seal, *head};
 }
 
-// A chain begun by an older program has no name yet: it takes its first seal's, or the newest
-// one's when the first was taken out of the file, and keeps it from then on.
-QString SealChain::chainOf(Database& database, const SealHead& head) {
+// A chain begun by an older program has no name yet and takes one now, kept from then on.
+QString SealChain::chainOf(Database& database) {
     SqliteStatement named =
         database.statement(QStringLiteral("SELECT chain FROM record_seal_head WHERE only = 1"),
                            ErrorNumber::DatabaseQuery);
     if (named.step() && !named.columnText(0).empty()) {
         return QString::fromUtf8(named.columnText(0));
     }
-    SqliteStatement first = database.statement(
-        QStringLiteral("SELECT seal FROM record_seal WHERE seq = 1"), ErrorNumber::DatabaseQuery);
-    RecordSeal::Seal seal{};
-    if (first.step() && RecordSeal::fromBytes(first.columnStored(0).bytes, seal)) {
-        return QString::fromLatin1(blob(seal).toHex());
+    return newChainName();
+}
+
+// Random rather than taken from the records: two files may well begin with the same record (one
+// test saved into both), and their chains must still be told apart.
+QString SealChain::newChainName() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    QString name;
+    for (const quint32 word : words) {
+        name += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
     }
-    return QString::fromLatin1(blob(head.lastSeal).toHex());
+    return name;
 }
 
 std::optional<SealHead> SealChain::readHead(Database& database) {

@@ -42,7 +42,8 @@ public:
 
 private:
     static void writeHead(Database& database, const SealHead& head, const QString& chain);
-    static QString chainOf(Database& database, const SealHead& head);
+    static QString chainOf(Database& database);
+    static QString newChainName();
     static void addChainColumn(Database& database);
     static qint64 countBefore(Database& database, qint64 rowid);
 };

@@ -9,8 +9,9 @@
 // station's signature without the file: the chain it belongs to, its number and row id there,
 // the seal before it and its own, and the head the station signed after sealing it.
 struct SealLink {
-    // Names the chain wherever its records are copied: the first seal of the chain as hex, since
-    // a station may write to several record files over time and each has a chain of its own.
+    // Names the chain wherever its records are copied (32 random hex digits, kept in the file's
+    // head), since a station may write to several record files over time and each has a chain
+    // of its own.
     QString chain;
     qint64 seq = 0;
     qint64 row = 0;
