@@ -100,6 +100,19 @@ std::vector<CentralSealCheck::Station> CentralSealCheck::run(PgConnection& conne
     return all;
 }
 
+std::vector<CentralSealCheck::Chain> CentralSealCheck::signedChains(PgConnection& connection) {
+    const PgResult found = connection.exec(
+        QStringLiteral("SELECT station, chain FROM seal_head ORDER BY station, chain"));
+    std::vector<Chain> chains;
+    for (int row = 0; row < found.rows(); ++row) {
+        Chain chain;
+        chain.station = found.text(row, 0);
+        chain.chain = found.text(row, 1);
+        chains.push_back(std::move(chain));
+    }
+    return chains;
+}
+
 void CentralSealCheck::advance(PgConnection& connection, Chain& chain) {
     for (;;) {
         const PgResult page = connection.exec(

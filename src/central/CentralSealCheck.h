@@ -87,6 +87,9 @@ public:
     static std::vector<Station> run(PgConnection& connection, const QString& station = {});
     // The stations that hold records, with their unsealed counts and the names of their chains.
     static std::vector<Station> stations(PgConnection& connection, const QString& station = {});
+    // The chains the server holds a signed head of, station by station: named, not yet checked.
+    // Reads only the heads, so that a watch over many stations finds its chains cheaply.
+    static std::vector<Chain> signedChains(PgConnection& connection);
     // Goes on with `chain` from where its last check ended: the records sealed since, and the
     // head again. Raises PgError.
     static void advance(PgConnection& connection, Chain& chain);

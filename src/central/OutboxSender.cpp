@@ -102,7 +102,7 @@ void OutboxSender::run() {
                 continue;
             }
         }
-        if (keyChangeConfirmed_) {
+        if (keyChangeConfirmed_.exchange(false)) {
             drain->confirmKeyChange();
         }
         const OutboxDrain::Step step = drain->sendBatch();
@@ -117,9 +117,10 @@ void OutboxSender::run() {
             waitUntil(heartbeat_ ? std::min(Clock::now() + kIdleLook, heartbeat_->nextDue())
                                  : Clock::now() + kIdleLook);
         } else {
-            // Records stored during the back-off are counted, not sent, until it has passed.
+            // Records stored during the back-off are counted, not sent, until it has passed; the
+            // operator's confirmation of the station key ends it at once.
             const Clock::time_point retry = Clock::now() + delay;
-            while (Clock::now() < retry && waitUntil(retry)) {
+            while (Clock::now() < retry && waitUntil(retry) && !keyChangeConfirmed_) {
                 drain->refreshWaiting();
                 emit statusChanged(drain->status());
             }

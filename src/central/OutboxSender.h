@@ -85,6 +85,7 @@ private:
     bool stop_ = false;
     std::shared_ptr<StationHeartbeat> heartbeat_;
     QString stationKeyPath_;
+    // Set by the operator's confirmation, taken by the sending thread.
     std::atomic<bool> keyChangeConfirmed_ = false;
     std::thread thread_;
 };

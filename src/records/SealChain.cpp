@@ -15,6 +15,12 @@ void run(Database& database, const QString& sql) {
     database.statement(sql, ErrorNumber::DatabaseWrite).step();
 }
 
+qint64 count(Database& database, const QString& sql) {
+    SqliteStatement find = database.statement(sql, ErrorNumber::DatabaseQuery);
+    find.step();
+    return find.columnInt64(0);
+}
+
 template <std::size_t N> bool copyBlob(std::string_view bytes, std::array<unsigned char, N>& into) {
     if (bytes.size() != N) {
         return false;
@@ -55,23 +61,16 @@ void SealChain::ensureTables(Database& database) {
 
 // Files sealed before their chains were copied to the central database lack the chain's name.
 void SealChain::addChainColumn(Database& database) {
-    SqliteStatement find = database.statement(
-        QStringLiteral("SELECT count(*) FROM pragma_table_info('record_seal_head') WHERE name = "
-                       "'chain'"),
-        ErrorNumber::DatabaseQuery);
-    find.step();
-    if (find.columnInt64(0) == 0) {
+    if (count(database, QStringLiteral("SELECT count(*) FROM pragma_table_info('record_seal_head') "
+                                       "WHERE name = 'chain'")) == 0) {
         run(database, QStringLiteral("ALTER TABLE record_seal_head ADD COLUMN chain TEXT"));
     }
 }
 
 bool SealChain::hasTables(Database& database) {
-    SqliteStatement find = database.statement(
-        QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                       "('record_seal', 'record_seal_head')"),
-        ErrorNumber::DatabaseQuery);
-    find.step();
-    return find.columnInt64(0) == 2;
+    return count(database, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = "
+                                          "'table' AND name IN ('record_seal', "
+                                          "'record_seal_head')")) == 2;
 }
 
 SealLink SealChain::append(Database& database, qint64 rowid, const StationKey& key) {

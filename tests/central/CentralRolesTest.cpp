@@ -11,21 +11,13 @@
 
 namespace {
 
-const QString kSchemaFile = QStringLiteral(CENTRAL_SQL_FILE);
-
 // The factory's set-up as the README gives it: the administrator's file, two stations' roles and
 // a reader, and one record of station 2 already on the server.
 class CentralRolesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
-        server_.query(
-            QStringLiteral("CREATE ROLE line1 LOGIN PASSWORD 'one' IN ROLE central_station; "
-                           "CREATE ROLE line2 LOGIN PASSWORD 'two' IN ROLE central_station; "
-                           "CREATE ROLE reader LOGIN PASSWORD 'read' IN ROLE central_reader; "
-                           "INSERT INTO station_role (role_name, station) VALUES ('line1', '线1'), "
-                           "('line2', '线2'); "
-                           "INSERT INTO record (station, mainid) VALUES ('线2', 'A02')"));
+        ASSERT_TRUE(server_.setUpFactory());
+        server_.query(QStringLiteral("INSERT INTO record (station, mainid) VALUES ('线2', 'A02')"));
         ASSERT_EQ(rows(), QStringLiteral("线2|A02|f"));
     }
 

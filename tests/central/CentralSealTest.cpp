@@ -1,4 +1,6 @@
 #include "CentralServer.h"
+#include "OlderOutbox.h"
+#include "OutboxEmptying.h"
 #include "TestFixtures.h"
 #include "central/Outbox.h"
 #include "central/OutboxDrain.h"
@@ -7,6 +9,7 @@
 #include "settings/Defaults.h"
 #include "support/BuiltFiles.h"
 #include "support/ShippedAppDir.h"
+#include "support/SqliteReadBack.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,8 +24,6 @@
 
 namespace {
 
-const QString kSchemaFile = QStringLiteral(CENTRAL_SQL_FILE);
-
 // The mainid of a station's n-th test: one test a minute.
 QString mainidOf(int n) {
     return atClock(finishedTest(), QStringLiteral("09:%1:00").arg(n, 2, 10, QLatin1Char('0')))
@@ -34,17 +35,6 @@ TestRecord numberedTest(int n) {
         atClock(finishedTest(), QStringLiteral("09:%1:00").arg(n, 2, 10, QLatin1Char('0')));
     test.items[0].measured = QStringLiteral("%1mΩ").arg(80 + n);
     return test;
-}
-
-// Runs SQL on a file through the sqlite3 program; a program that cannot run fails the test.
-QString sqlite(const QString& path, const QString& sql) {
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), {path, sql});
-    if (!process.waitForFinished() || process.exitCode() != 0) {
-        ADD_FAILURE() << "sqlite3 " << sql.toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 struct Checked {
@@ -98,23 +88,7 @@ public:
         }
     }
 
-    // Sends until the outbox is empty; false when a step fails.
-    bool drainAll() {
-        for (;;) {
-            switch (drain_->sendBatch()) {
-            case OutboxDrain::Step::Sent:
-                continue;
-            case OutboxDrain::Step::Empty:
-                return true;
-            case OutboxDrain::Step::Failed:
-                return false;
-            }
-        }
-    }
-
-    QString outboxRows() const {
-        return sqlite(outboxPath(), QStringLiteral("SELECT count(*) FROM record"));
-    }
+    bool drainAll() { return OutboxEmptying::drainAll(*drain_); }
 
 private:
     ShippedAppDir appDir_;
@@ -124,21 +98,15 @@ private:
     std::unique_ptr<OutboxDrain> drain_;
 };
 
-// The factory's set-up: the administrator's file, two stations' roles and an auditor's
-// read-only role whose password is in a password file.
+// The factory's set-up: the administrator's file, two stations' roles and a read-only role whose
+// password is in a password file.
 class CentralSealTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
-        server_.query(
-            QStringLiteral("CREATE ROLE line1 LOGIN PASSWORD 'one' IN ROLE central_station; "
-                           "CREATE ROLE line2 LOGIN PASSWORD 'two' IN ROLE central_station; "
-                           "CREATE ROLE auditor LOGIN PASSWORD 'audit' IN ROLE central_reader; "
-                           "INSERT INTO station_role (role_name, station) VALUES ('line1', '线1'), "
-                           "('line2', '线2')"));
+        ASSERT_TRUE(server_.setUpFactory());
         QFile passwords(keys_.filePath(QStringLiteral("pgpass")));
         ASSERT_TRUE(passwords.open(QIODevice::WriteOnly));
-        passwords.write(QStringLiteral("127.0.0.1:%1:central:auditor:audit\n")
+        passwords.write(QStringLiteral("127.0.0.1:%1:central:reader:read\n")
                             .arg(server_.cluster().port())
                             .toUtf8());
         passwords.close();
@@ -157,19 +125,23 @@ protected:
         return keys_.filePath(name + QStringLiteral("/station.key"));
     }
 
-    // The real tester-verify, reading the server as the auditor.
+    QString connInfo() const {
+        return QStringLiteral("host=127.0.0.1 port=%1 dbname=central user=reader sslmode=disable")
+            .arg(server_.settings().port);
+    }
+
+    // The real tester-verify, reading the server as the reader.
     Checked verifyCentral(const QStringList& more = {}) const {
+        return run(QStringList{QStringLiteral("--central"), connInfo()} + more);
+    }
+
+    Checked run(const QStringList& arguments) const {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PGPASSFILE"), keys_.filePath(QStringLiteral("pgpass")));
         environment.remove(QStringLiteral("PGPASSWORD"));
         process.setProcessEnvironment(environment);
-        process.start(BuiltFiles::program(QStringLiteral("tester-verify")),
-                      QStringList{QStringLiteral("--central"),
-                                  QStringLiteral("host=127.0.0.1 port=%1 dbname=central "
-                                                 "user=auditor sslmode=disable")
-                                      .arg(server_.settings().port)} +
-                          more);
+        process.start(BuiltFiles::program(QStringLiteral("tester-verify")), arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromLocal8Bit(process.readAllStandardOutput()),
@@ -322,7 +294,7 @@ TEST_F(CentralSealTest, AnotherKeyIsRegisteredOnlyOnceTheOperatorConfirmsIt) {
     EXPECT_FALSE(one.drainAll());
     EXPECT_FALSE(one.drain().takeKeyDiffers()) << "told once";
     EXPECT_EQ(server_.query(QStringLiteral("SELECT count(*) FROM record")), QStringLiteral("3"));
-    EXPECT_EQ(one.outboxRows(), QStringLiteral("2"));
+    EXPECT_EQ(SqliteReadBack::records(one.outboxPath()), 2);
 
     one.drain().confirmKeyChange();
     ASSERT_TRUE(one.drainAll()) << one.drain().status().lastError.toStdString();
@@ -347,18 +319,11 @@ TEST_F(CentralSealTest, AnOlderOutboxRowGoesWithoutASealAndIsCountedAsUnsealed) 
         Outbox older(one.outboxPath(), one.templatePath(), Defaults::databasePassword());
         older.release(older.hold(numberedTest(1), QString(), QStringLiteral("线1")));
     }
-    QStringList drops;
-    for (const char* column :
-         {"outbox_seal_chain", "outbox_seal_seq", "outbox_seal_row", "outbox_seal_previous",
-          "outbox_seal", "outbox_seal_key", "outbox_seal_first_row", "outbox_seal_older_rows",
-          "outbox_seal_signature"}) {
-        drops.append(
-            QStringLiteral("ALTER TABLE record DROP COLUMN %1").arg(QLatin1String(column)));
-    }
-    sqlite(one.outboxPath(), drops.join(QStringLiteral("; ")));
-    ASSERT_EQ(sqlite(one.outboxPath(),
-                     QStringLiteral("SELECT count(*) FROM pragma_table_info('record')")),
-              QStringLiteral("70"));
+    ASSERT_TRUE(OlderOutbox::cutAfter(one.outboxPath(), QStringLiteral("outbox_station")));
+    ASSERT_EQ(
+        SqliteReadBack::lines(one.outboxPath(),
+                              QStringLiteral("SELECT count(*) FROM pragma_table_info('record')")),
+        QStringList{QStringLiteral("70")});
     one.restart();
     one.store(2, 2);
     ASSERT_TRUE(one.drainAll()) << one.drain().status().lastError.toStdString();
@@ -371,6 +336,22 @@ TEST_F(CentralSealTest, AnOlderOutboxRowGoesWithoutASealAndIsCountedAsUnsealed) 
         << checked.out.toStdString();
     EXPECT_TRUE(checked.out.contains(QStringLiteral("1 records without a seal")))
         << checked.out.toStdString();
+}
+
+// A password on the command line is there for every user of the machine to see: it is refused
+// before anything is sent, and never repeated.
+TEST_F(CentralSealTest, APasswordInTheConnectionStringIsRefusedAndNotRepeated) {
+    const Checked refused =
+        run({QStringLiteral("--central"), connInfo() + QStringLiteral(" password=pw-7c1f")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("PGPASSFILE"))) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(QStringLiteral("pw-7c1f"))) << refused.err.toStdString();
+    const Checked uri = run({QStringLiteral("--central"),
+                             QStringLiteral("postgresql://reader:pw-7c1f@127.0.0.1:%1/central")
+                                 .arg(server_.settings().port)});
+    EXPECT_EQ(uri.exitCode, 2);
+    EXPECT_FALSE(uri.err.contains(QStringLiteral("pw-7c1f"))) << uri.err.toStdString();
 }
 
 } // namespace
