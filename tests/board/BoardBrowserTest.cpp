@@ -20,7 +20,7 @@
 namespace {
 const QStringList kFrontPanelStarts{QStringLiteral("--speed"), QStringLiteral("20"),
                                     QStringLiteral("--auto-start"), QStringLiteral("3")};
-constexpr int kBrowserMs = 360000;
+constexpr int kBrowserMs = 240000;
 constexpr int kSilentAfterSeconds = 15;
 const QString kReaderPassword = QStringLiteral("board-reads");
 
