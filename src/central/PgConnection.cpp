@@ -104,11 +104,12 @@ PgConnection::PgConnection(const ReadOnlyConnInfo& conninfo, PgTimeouts timeouts
 void PgConnection::refusePassword(const QByteArray& conninfo) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.constData(), &error);
+    // libpq's own message quotes the string's words, which may be a password's.
     if (options == nullptr) {
-        const QString message = error != nullptr ? messageOf(error) : QString();
         PQfreemem(error);
         throw PgError(PgError::kConnectionFailed,
-                      QStringLiteral("connection string not understood: ") + message);
+                      QStringLiteral("the connection string is not one libpq understands "
+                                     "(\"key=value ...\" or a postgresql:// URI)"));
     }
     bool hasPassword = false;
     for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
