@@ -5,20 +5,29 @@
 //      on what the sender told it, and the longest gap between its 1 ms timer ticks (which also
 //      counts the time the system gave the processor to other work);
 //  (c) a barcode query on a central table of M records (default 1,000,000) from five stations,
-//      from "查  询" until the first record is read; medians of several runs.
-// Usage: central_bench [records] [table rows]   (run as root: the cluster runs as "nobody")
+//      from "查  询" until the first record is read; medians of several runs;
+//  (d) checking the seal chain of S sealed records (default 5,000) the server holds, as
+//      tester-verify --central does, beside psql reading the same rows and beside the record
+//      file's own check; and the quality board's round over that chain when nothing is new.
+// Usage: central_bench [records] [table rows] [sealed records]   (run as root: the cluster runs
+// as "nobody")
 
 #include "BenchFigures.h"
 #include "TestFixtures.h"
+#include "board/SealWatch.h"
 #include "central/CentralRecordSource.h"
 #include "central/CentralSchema.h"
+#include "central/CentralSealCheck.h"
 #include "central/Outbox.h"
 #include "central/OutboxDrain.h"
+#include "central/OutboxRecording.h"
 #include "central/OutboxSender.h"
 #include "central/PgConnection.h"
 #include "platform/Database.h"
 #include "platform/SqliteStatement.h"
 #include "platform/TableColumns.h"
+#include "records/RecordFileStore.h"
+#include "records/SealCheck.h"
 #include "settings/Defaults.h"
 #include "support/PostgresCluster.h"
 #include "support/ShippedAppDir.h"
@@ -151,6 +160,68 @@ void windowThreadFigure(PostgresCluster& cluster, int records) {
                 records, BenchFigures::msSince(start), longestHandlerNs / 1e6, longestNs / 1e6);
 }
 
+// The records go the station's way: each stored and sealed in its own transaction, its outbox
+// copy released with its seal, then the outbox drained with the station's key.
+void sealFigure(PostgresCluster& cluster, int sealed) {
+    ShippedAppDir appDir;
+    const QString keyPath = appDir.file(QStringLiteral("station.key"));
+    const QString recordFile = appDir.file(QStringLiteral("saved.mdb"));
+    const CentralSettings settings = settingsFor(cluster, QStringLiteral("sealed"));
+    {
+        OutboxRecording recording(appDir.file(QStringLiteral("outbox.mdb")),
+                                  appDir.file(QStringLiteral("record.mdb")),
+                                  Defaults::databasePassword(), settings.station, [] {});
+        RecordFileStore store(keyPath);
+        if (!store.open(recordFile, appDir.file(QStringLiteral("record.mdb")))) {
+            std::printf("(d) the record file cannot be written\n");
+            return;
+        }
+        for (int i = 1; i <= sealed; ++i) {
+            TestRecord test = finishedTest();
+            test.productNo = QStringLiteral("S%1").arg(i);
+            test = keyed(test);
+            recording.hold(test, recordFile);
+            recording.settle(true, store.WriteRecord(test));
+        }
+    }
+    Outbox outbox(appDir.file(QStringLiteral("outbox.mdb")),
+                  appDir.file(QStringLiteral("record.mdb")), Defaults::databasePassword());
+    OutboxDrain drain(settings, outbox);
+    drain.setStationKey(StationKey(keyPath).publicKey());
+    while (drain.sendBatch() == OutboxDrain::Step::Sent) {
+    }
+    PgConnection connection(settings);
+    const Clock::time_point start = Clock::now();
+    const std::vector<CentralSealCheck::Station> stations =
+        CentralSealCheck::run(connection, settings.station);
+    const double checkMs = BenchFigures::msSince(start);
+    const bool intact = stations.size() == 1 && stations[0].intact() &&
+                        !stations[0].chains.empty() && stations[0].chains[0].records == sealed;
+
+    const Clock::time_point copyStart = Clock::now();
+    cluster.psql(QStringLiteral("\\copy (SELECT * FROM record WHERE station = 'sealed') TO "
+                                "'/dev/null'"),
+                 kDatabase);
+    const double copyMs = BenchFigures::msSince(copyStart);
+
+    Database file;
+    file.open(recordFile, Defaults::databasePassword(), Database::Access::ReadOnly);
+    const Clock::time_point fileStart = Clock::now();
+    const bool fileIntact = SealCheck::run(file, StationKey(keyPath).publicKey()).intact();
+    const double fileMs = BenchFigures::msSince(fileStart);
+
+    SealWatch watch(settings, {});
+    watch.checkOnce(connection, true);
+    const Clock::time_point roundStart = Clock::now();
+    watch.checkOnce(connection, false);
+    const double roundMs = BenchFigures::msSince(roundStart);
+    std::printf("(d) seal check of %d records on the server: %.0f ms = %.0f records/s (%s); psql "
+                "\\copy of the same rows to /dev/null: %.0f ms; the record file's own check: "
+                "%.0f ms (%s); the board's round with nothing new: %.2f ms\n",
+                sealed, checkMs, sealed / checkMs * 1000, intact ? "intact" : "NOT intact", copyMs,
+                fileMs, fileIntact ? "intact" : "NOT intact", roundMs);
+}
+
 void queryFigure(PostgresCluster& cluster, int rows) {
     cluster.psql(QStringLiteral("TRUNCATE record"), kDatabase);
     cluster.psql(QStringLiteral("INSERT INTO record (station, mainid, productbarcode, productname, "
@@ -188,6 +259,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rows = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    const int sealed = argc > 3 ? std::atoi(argv[3]) : 5000;
     PostgresCluster cluster;
     if (!cluster.isRunning()) {
         std::printf("the PostgreSQL cluster did not start\n");
@@ -200,6 +272,7 @@ int main(int argc, char** argv) {
     }
     drainFigures(cluster, records);
     windowThreadFigure(cluster, records);
+    sealFigure(cluster, sealed);
     queryFigure(cluster, rows);
     return 0;
 }

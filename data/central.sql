@@ -99,6 +99,16 @@ BEGIN
 END
 $$;
 
+-- Version 5: each record's seal and its place in the station's seal chain, as the station
+-- stored it in its record file: the chain (the name its record file gave it), the seal's number and the
+-- record's row id there, the seal before it and its own. Rows of older stations have none.
+ALTER TABLE record ADD COLUMN IF NOT EXISTS seal_chain TEXT;
+ALTER TABLE record ADD COLUMN IF NOT EXISTS seal_seq BIGINT;
+ALTER TABLE record ADD COLUMN IF NOT EXISTS seal_row BIGINT;
+ALTER TABLE record ADD COLUMN IF NOT EXISTS seal_previous BYTEA;
+ALTER TABLE record ADD COLUMN IF NOT EXISTS seal BYTEA;
+CREATE INDEX IF NOT EXISTS record_seal_chain ON record (station, seal_chain, seal_seq);
+
 -- The query conditions: product name by prefix, type, number, barcode, test date, verdict,
 -- station.
 CREATE INDEX IF NOT EXISTS record_productname ON record (productname text_pattern_ops);
@@ -174,6 +184,55 @@ CREATE POLICY station_status_update_own ON station_status FOR UPDATE
 DROP POLICY IF EXISTS station_status_read ON station_status;
 CREATE POLICY station_status_read ON station_status FOR SELECT USING (true);
 
+-- The stations' public keys (Ed25519), which check the heads they sign. A station registers its
+-- key on its first contact; a different key is registered only when the station's operator has
+-- confirmed it on the station. Keys are never removed, so the chains an older key signed stay
+-- checkable; the newest row is the station's key now.
+CREATE TABLE IF NOT EXISTS station_key (
+  id BIGSERIAL PRIMARY KEY,
+  station TEXT NOT NULL,
+  public_key BYTEA NOT NULL CHECK (length(public_key) = 32),
+  registered TIMESTAMPTZ NOT NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS station_key_station ON station_key (station, id);
+ALTER TABLE station_key ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS station_key_insert_own ON station_key;
+CREATE POLICY station_key_insert_own ON station_key FOR INSERT
+  WITH CHECK (EXISTS (SELECT 1 FROM station_role s
+                      WHERE s.role_name = current_user AND s.station = station_key.station));
+DROP POLICY IF EXISTS station_key_read ON station_key;
+CREATE POLICY station_key_read ON station_key FOR SELECT USING (true);
+
+-- The newest head of each station's seal chain, as the station signed it after sealing the record
+-- numbered `sealed`: what ties the chain's end to the station's key. Written with the records; a
+-- head only ever moves forward.
+CREATE TABLE IF NOT EXISTS seal_head (
+  station TEXT NOT NULL,
+  chain TEXT NOT NULL,
+  station_key BYTEA NOT NULL,
+  first_row BIGINT NOT NULL,
+  older_rows BIGINT NOT NULL,
+  sealed BIGINT NOT NULL,
+  last_row BIGINT NOT NULL,
+  last_seal BYTEA NOT NULL,
+  signature BYTEA NOT NULL,
+  received TIMESTAMPTZ NOT NULL DEFAULT now(),
+  PRIMARY KEY (station, chain)
+);
+ALTER TABLE seal_head ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS seal_head_insert_own ON seal_head;
+CREATE POLICY seal_head_insert_own ON seal_head FOR INSERT
+  WITH CHECK (EXISTS (SELECT 1 FROM station_role s
+                      WHERE s.role_name = current_user AND s.station = seal_head.station));
+DROP POLICY IF EXISTS seal_head_update_own ON seal_head;
+CREATE POLICY seal_head_update_own ON seal_head FOR UPDATE
+  USING (EXISTS (SELECT 1 FROM station_role s
+                 WHERE s.role_name = current_user AND s.station = seal_head.station))
+  WITH CHECK (EXISTS (SELECT 1 FROM station_role s
+                      WHERE s.role_name = current_user AND s.station = seal_head.station));
+DROP POLICY IF EXISTS seal_head_read ON seal_head;
+CREATE POLICY seal_head_read ON seal_head FOR SELECT USING (true);
+
 -- The group roles need a role with CREATEROLE (or a superuser); a role that may create the
 -- tables but not roles leaves them to the administrator's run of this file.
 DO $$
@@ -191,22 +250,27 @@ BEGIN
     CREATE ROLE central_reader NOLOGIN;
   END IF;
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'central_station') THEN
-    REVOKE ALL ON record, station_role, schema_version, station_status FROM central_station;
+    REVOKE ALL ON record, station_role, schema_version, station_status, station_key, seal_head
+      FROM central_station;
     GRANT INSERT, SELECT ON record TO central_station;
     GRANT INSERT, UPDATE, SELECT ON station_status TO central_station;
-    GRANT USAGE ON SEQUENCE record_id_seq TO central_station;
+    GRANT INSERT, SELECT ON station_key TO central_station;
+    GRANT INSERT, UPDATE, SELECT ON seal_head TO central_station;
+    GRANT USAGE ON SEQUENCE record_id_seq, station_key_id_seq TO central_station;
     GRANT SELECT ON station_role, schema_version TO central_station;
   END IF;
   IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'central_reader') THEN
-    REVOKE ALL ON record, station_role, schema_version, station_status FROM central_reader;
-    GRANT SELECT ON record, schema_version, station_status TO central_reader;
+    REVOKE ALL ON record, station_role, schema_version, station_status, station_key, seal_head
+      FROM central_reader;
+    GRANT SELECT ON record, schema_version, station_status, station_key, seal_head
+      TO central_reader;
   END IF;
 END
 $$;
 
 -- The version of this schema; a program that finds a newer one leaves it alone.
 INSERT INTO schema_version (version)
-  SELECT 4 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
-UPDATE schema_version SET version = 4 WHERE version < 4;
+  SELECT 5 WHERE NOT EXISTS (SELECT 1 FROM schema_version);
+UPDATE schema_version SET version = 5 WHERE version < 5;
 
 COMMIT;

@@ -53,6 +53,9 @@ BoardConfig BoardConfig::load(const QString& path) {
     config.silentAfterSeconds = number(QStringLiteral("board/silent_after_seconds"), 60, 1, 86400);
     config.statusEveryMs = number(QStringLiteral("board/status_every_ms"), 2000, 100, 60000);
     config.maxPages = number(QStringLiteral("board/max_pages"), 100, 1, 1000);
+    config.sealEveryMs = number(QStringLiteral("board/seal_every_ms"), 10000, 100, 3600000);
+    config.sealWholeEverySeconds =
+        number(QStringLiteral("board/seal_whole_every_seconds"), 600, 1, 604800);
     const QStringList shifts = ini.value(QStringLiteral("board/shift_starts")).toStringList();
     if (!shifts.isEmpty()) {
         config.shiftStarts.clear();

@@ -28,6 +28,10 @@ struct BoardConfig {
     int silentAfterSeconds = 60;
     // How often the heartbeats are read and pushed to the pages.
     int statusEveryMs = 2000;
+    // How often the stations' seal chains are checked for the tiles (each chain from where it
+    // was last checked), and how often each again from its start.
+    int sealEveryMs = 10000;
+    int sealWholeEverySeconds = 600;
     // Live pages served at once; a page beyond it is refused and tries again later.
     int maxPages = 100;
     // The times of day at which a shift begins, ascending; the shift runs to the next one.

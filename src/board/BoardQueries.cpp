@@ -293,16 +293,26 @@ std::optional<qint64> csvPart(PgConnection& db, const Span& span, qint64 afterId
                  span.to.addSecs(-1).date().toString(QLatin1String(kDate)).toUtf8(),
                  span.from.toString(QLatin1String(kStamp)).toUtf8(),
                  span.to.toString(QLatin1String(kStamp)).toUtf8(), QByteArray::number(afterId)});
-    // The server's own id closes the row; it is no column of a record.
-    const int columns = rows.columns() - 1;
+    // The server's own id and a record's seal (the columns named seal...) are no columns of a
+    // record; the id, found by its name, says where the next part begins.
+    std::vector<int> shown;
+    int idColumn = -1;
+    for (int column = 0; column < rows.columns(); ++column) {
+        const QString name = rows.name(column);
+        if (name == QLatin1String("id")) {
+            idColumn = column;
+        } else if (!name.startsWith(QLatin1String("seal"))) {
+            shown.push_back(column);
+        }
+    }
     if (header) {
-        for (int column = 0; column < columns; ++column) {
+        for (const int column : shown) {
             writer.field(rows.name(column));
         }
         writer.endRow();
     }
     for (int row = 0; row < rows.rows(); ++row) {
-        for (int column = 0; column < columns; ++column) {
+        for (const int column : shown) {
             writer.field(rows.text(row, column));
         }
         writer.endRow();
@@ -310,7 +320,7 @@ std::optional<qint64> csvPart(PgConnection& db, const Span& span, qint64 afterId
     if (rows.rows() == 0) {
         return std::nullopt;
     }
-    return rows.text(rows.rows() - 1, columns).toLongLong();
+    return rows.text(rows.rows() - 1, idColumn).toLongLong();
 }
 
 } // namespace BoardQueries

@@ -79,7 +79,8 @@ bool LiveFeed::listenOnce() {
                 hub_.setStatus(
                     jsonOf({{QStringLiteral("type"), QStringLiteral("status")},
                             {QStringLiteral("silentAfter"), silentAfter_},
-                            {QStringLiteral("stations"), BoardQueries::heartbeats(reader)}}));
+                            {QStringLiteral("stations"), BoardQueries::heartbeats(reader)},
+                            {QStringLiteral("seals"), sealMarks_ ? sealMarks_() : QJsonObject()}}));
             }
             const auto wait = std::min<std::chrono::milliseconds>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(nextStatus - now),

@@ -13,8 +13,10 @@ const QString kOutboxName = QStringLiteral("outbox.mdb");
 const QString kTemplateName = QStringLiteral("record.mdb");
 } // namespace
 
-CentralLink::CentralLink(QString appDir, QString databasePassword, QObject* parent)
+CentralLink::CentralLink(QString appDir, QString databasePassword, QString stationKeyPath,
+                         QObject* parent)
     : QObject(parent), appDir_(std::move(appDir)), databasePassword_(std::move(databasePassword)),
+      stationKeyPath_(std::move(stationKeyPath)),
       holdStep_(
           OutboxStep::Phase::Hold, [this] { return recording_; }, teller()),
       settleStep_(
@@ -76,6 +78,7 @@ void CentralLink::start(const CentralSettings& settings, OrderedJobRunner& worke
     heartbeat_ = std::make_shared<StationHeartbeat>(settings, BuildVersion::text());
     heartbeat_->setLineState(lineState_);
     sender->setHeartbeat(heartbeat_);
+    sender->setStationKeyPath(stationKeyPath_);
     connect(sender.get(), &OutboxSender::statusChanged, this,
             [this, number](const CentralStatus& status) {
                 if (number == senderNumber_) {
@@ -83,6 +86,12 @@ void CentralLink::start(const CentralSettings& settings, OrderedJobRunner& worke
                 }
             });
     connect(sender.get(), &OutboxSender::recordSetAside, this, &CentralLink::failed);
+    connect(sender.get(), &OutboxSender::stationKeyDiffers, this,
+            [this, number](const QString& question) {
+                if (number == senderNumber_) {
+                    emit stationKeyDiffers(question);
+                }
+            });
     emit statusLine(CentralStatus{}.line());
     const std::lock_guard lock(senderMutex_);
     sender_ = std::move(sender);
@@ -93,6 +102,13 @@ void CentralLink::setLineState(const QString& state) {
     lineState_ = state;
     if (heartbeat_) {
         heartbeat_->setLineState(state);
+    }
+}
+
+void CentralLink::confirmStationKey() {
+    const std::lock_guard lock(senderMutex_);
+    if (sender_) {
+        sender_->confirmKeyChange();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "central/CentralSettings.h"
 #include "central/CentralStatus.h"
 #include "central/OutboxStep.h"
+#include "platform/StationKey.h"
 
 #include <QObject>
 #include <QString>
@@ -22,8 +23,9 @@ class CentralLink : public QObject {
     Q_OBJECT
 public:
     // The outbox lives in `appDir` beside the other data files; a new one starts from the record
-    // template there.
-    CentralLink(QString appDir, QString databasePassword, QObject* parent = nullptr);
+    // template there. The station key kept at `stationKeyPath` is registered on the server.
+    CentralLink(QString appDir, QString databasePassword,
+                QString stationKeyPath = StationKey::defaultPath(), QObject* parent = nullptr);
     ~CentralLink() override;
 
     // With sending on, every record stored from now on also fills the outbox, what a stop left
@@ -36,12 +38,18 @@ public:
     const CentralSettings& settings() const { return settings_; }
     // The tester line's state, as the main window shows it, for the station's heartbeat.
     void setLineState(const QString& state);
+    // The operator confirmed, after stationKeyDiffers, that the server is to take this station's
+    // key; the sender registers it and sends again.
+    void confirmStationKey();
 
 signals:
     // The status line for the main window; empty while sending is off.
     void statusLine(const QString& line);
     // An outbox failure, for the operator.
     void failed(const QString& description);
+    // The server holds another key for this station and nothing is sent: the question for the
+    // operator, asked once a start. A "yes" calls confirmStationKey.
+    void stationKeyDiffers(const QString& question);
 
 private:
     void wakeSender();
@@ -50,6 +58,7 @@ private:
 
     QString appDir_;
     QString databasePassword_;
+    QString stationKeyPath_;
     CentralSettings settings_;
     // The worker wakes the sender while the window thread may replace it.
     std::mutex senderMutex_;

@@ -6,7 +6,7 @@ class PgConnection;
 // role may, or a clear refusal for the operator.
 class CentralSchema {
 public:
-    static constexpr int kVersion = 4;
+    static constexpr int kVersion = 5;
 
     // Raises PgError: for a role that may not create the missing tables, a message that names
     // data/central.sql; for a schema newer than this program, a message that says so.

@@ -27,6 +27,32 @@ QString CentralWriter::arrayType(const QString& declared) {
     return QStringLiteral("text[]");
 }
 
+namespace {
+// The seal's arrays after the record's columns: its place in the chain, then the head the station
+// signed after it (of which the server keeps the newest per chain).
+struct SealArray {
+    const char* name;
+    const char* type;
+};
+constexpr SealArray kSealArrays[] = {
+    {"seal_chain", "text[]"},
+    {"seal_seq", "bigint[]"},
+    {"seal_row", "bigint[]"},
+    {"seal_previous", "bytea[]"},
+    {"seal", "bytea[]"},
+    {"head_key", "bytea[]"},
+    {"head_first_row", "bigint[]"},
+    {"head_older_rows", "bigint[]"},
+    {"head_signature", "bytea[]"},
+};
+// How many of them are columns of table record; the others go to seal_head.
+constexpr int kSealRecordColumns = 5;
+
+template <std::size_t N> QByteArray bytea(const std::array<unsigned char, N>& bytes) {
+    return "\\\\x" + QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(N)).toHex();
+}
+} // namespace
+
 QString CentralWriter::statement(const QStringList& columns, const QStringList& types) {
     QStringList arrays{QStringLiteral("$1::text[]"), QStringLiteral("$2::text[]")};
     for (int column = 0; column < columns.size(); ++column) {
@@ -34,19 +60,41 @@ QString CentralWriter::statement(const QStringList& columns, const QStringList& 
         arrays.append(
             QStringLiteral("$%1::%2").arg(column + 3).arg(arrayType(types.value(column))));
     }
+    QStringList sealNames;
+    for (const SealArray& seal : kSealArrays) {
+        arrays.append(
+            QStringLiteral("$%1::%2").arg(arrays.size() + 1).arg(QLatin1String(seal.type)));
+        sealNames.append(QLatin1String(seal.name));
+    }
     const QString names = QStringLiteral("station, digest, ") + columns.join(QStringLiteral(", "));
+    const QString stored = names + QStringLiteral(", ") +
+                           sealNames.mid(0, kSealRecordColumns).join(QStringLiteral(", "));
     // The rows inserted are not yet visible to the statement's own reading of the table, so a row
-    // counts as held when it was inserted now or was there before.
+    // counts as held when it was inserted now or was there before. The newest head of each chain
+    // in the batch replaces an older one the server holds, never a newer.
     return QStringLiteral(
                "WITH incoming AS (SELECT * FROM unnest(%1) WITH ORDINALITY AS incoming(%2, n)), "
-               "inserted AS (INSERT INTO record (%2) SELECT %2 FROM incoming "
+               "inserted AS (INSERT INTO record (%4) SELECT %4 FROM incoming "
                "ON CONFLICT (station, mainid, digest) DO NOTHING "
-               "RETURNING station, mainid, digest) "
+               "RETURNING station, mainid, digest), "
+               "heads AS (INSERT INTO seal_head (station, chain, station_key, first_row, "
+               "older_rows, sealed, last_row, last_seal, signature) "
+               "SELECT DISTINCT ON (station, seal_chain) station, seal_chain, head_key, "
+               "head_first_row, head_older_rows, seal_seq, seal_row, seal, head_signature "
+               "FROM incoming WHERE head_signature IS NOT NULL "
+               "ORDER BY station, seal_chain, seal_seq DESC "
+               "ON CONFLICT (station, chain) DO UPDATE SET station_key = EXCLUDED.station_key, "
+               "first_row = EXCLUDED.first_row, older_rows = EXCLUDED.older_rows, "
+               "sealed = EXCLUDED.sealed, last_row = EXCLUDED.last_row, "
+               "last_seal = EXCLUDED.last_seal, signature = EXCLUDED.signature, received = now() "
+               "WHERE seal_head.sealed < EXCLUDED.sealed) "
                "SELECT n FROM incoming i WHERE NOT EXISTS (SELECT 1 FROM inserted r WHERE %3) "
                "AND NOT EXISTS (SELECT 1 FROM record r WHERE %3) ORDER BY n")
-        .arg(arrays.join(QStringLiteral(", ")), names,
+        .arg(arrays.join(QStringLiteral(", ")),
+             names + QStringLiteral(", ") + sealNames.join(QStringLiteral(", ")),
              QStringLiteral("r.station = i.station AND r.mainid IS NOT DISTINCT FROM i.mainid "
-                            "AND r.digest = i.digest"));
+                            "AND r.digest = i.digest"),
+             stored);
 }
 
 QByteArray CentralWriter::element(const QVariant& value) {
@@ -77,6 +125,39 @@ QByteArray CentralWriter::array(const std::vector<QByteArray>& elements) {
     return text + '}';
 }
 
+// In the order of kSealArrays; NULL in each for a row without a seal.
+std::vector<QByteArray> CentralWriter::sealArrays(const OutboxBatch& batch) {
+    std::vector<std::vector<QByteArray>> arrays(std::size(kSealArrays));
+    for (const OutboxBatch::Row& row : batch.rows) {
+        const std::optional<SealLink>& seal = row.seal;
+        if (!seal) {
+            for (std::vector<QByteArray>& elements : arrays) {
+                elements.push_back(QByteArrayLiteral("NULL"));
+            }
+            continue;
+        }
+        const QByteArray values[] = {
+            element(seal->chain),
+            QByteArray::number(seal->seq),
+            QByteArray::number(seal->row),
+            bytea(seal->previous),
+            bytea(seal->seal),
+            bytea(seal->head.station),
+            QByteArray::number(seal->head.firstRow),
+            QByteArray::number(seal->head.olderRows),
+            bytea(seal->head.signature),
+        };
+        for (std::size_t i = 0; i < arrays.size(); ++i) {
+            arrays[i].push_back(values[i]);
+        }
+    }
+    std::vector<QByteArray> texts;
+    for (const std::vector<QByteArray>& elements : arrays) {
+        texts.push_back(array(elements));
+    }
+    return texts;
+}
+
 // One array a column, so a batch of any size is one statement of few parameters.
 std::vector<PgConnection::Value> CentralWriter::parameters(const QString& station,
                                                            const OutboxBatch& batch) {
@@ -93,6 +174,9 @@ std::vector<PgConnection::Value> CentralWriter::parameters(const QString& statio
             elements.push_back(element(row.values.value(column)));
         }
         values.emplace_back(array(elements));
+    }
+    for (const QByteArray& seal : sealArrays(batch)) {
+        values.emplace_back(seal);
     }
     return values;
 }

@@ -22,7 +22,8 @@ public:
                                       const OutboxBatch& batch);
 
     // The statement for the given columns of their declared types: one array parameter each for
-    // the station, the digest and every column, in that order. It gives the 1-based positions of
+    // the station, the digest, every column and each part of the record's seal, in that order,
+    // which also moves the chain's head the server keeps forward. It gives the 1-based positions of
     // the rows neither inserted nor already held. Raises AppError for a column name that is not a
     // plain identifier.
     static QString statement(const QStringList& columns, const QStringList& types);
@@ -32,6 +33,7 @@ public:
 private:
     static QString arrayType(const QString& declared);
     static QByteArray array(const std::vector<QByteArray>& elements);
+    static std::vector<QByteArray> sealArrays(const OutboxBatch& batch);
     static std::vector<PgConnection::Value> parameters(const QString& station,
                                                        const OutboxBatch& batch);
     static std::vector<qint64> stillMissing(PgConnection& connection, const QString& station,

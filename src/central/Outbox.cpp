@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <array>
 
 namespace {
 const QString kTable = QStringLiteral("record");
@@ -26,7 +28,31 @@ const OutboxColumn kOutboxColumns[] = {
     {"outbox_recordfile", "TEXT DEFAULT ''"},
     {"outbox_digest", "TEXT DEFAULT ''"},
     {"outbox_station", "TEXT DEFAULT ''"},
+    {"outbox_seal_chain", "TEXT"},
+    {"outbox_seal_seq", "INTEGER"},
+    {"outbox_seal_row", "INTEGER"},
+    {"outbox_seal_previous", "BLOB"},
+    {"outbox_seal", "BLOB"},
+    {"outbox_seal_key", "BLOB"},
+    {"outbox_seal_first_row", "INTEGER"},
+    {"outbox_seal_older_rows", "INTEGER"},
+    {"outbox_seal_signature", "BLOB"},
 };
+// The seal's columns from kSealChainColumn on, in the order above.
+enum SealColumn { Chain, Seq, Row, Previous, Seal, Key, FirstRow, OlderRows, Signature };
+
+template <std::size_t N> QByteArray blob(const std::array<unsigned char, N>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(N));
+}
+
+template <std::size_t N> bool copyBlob(const QVariant& value, std::array<unsigned char, N>& into) {
+    const QByteArray bytes = value.toByteArray();
+    if (bytes.size() != qsizetype(N)) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), into.begin());
+    return true;
+}
 
 bool hasColumn(const TableColumns& columns, const QString& name) {
     for (int i = 0; i < columns.count(); ++i) {
@@ -124,8 +150,43 @@ qint64 Outbox::hold(const TestRecord& test, const QString& recordFile, const QSt
     return id;
 }
 
-void Outbox::release(qint64 id) {
-    execute(QStringLiteral("UPDATE record SET outbox_held = ? WHERE rowid = ?"), {Released, id});
+// The seal goes into the row with its release, so that a row is never sent without the seal its
+// record was stored with.
+void Outbox::release(qint64 id, const std::optional<SealLink>& seal) {
+    if (!seal) {
+        execute(QStringLiteral("UPDATE record SET outbox_held = ? WHERE rowid = ?"),
+                {Released, id});
+        return;
+    }
+    execute(QStringLiteral("UPDATE record SET outbox_held = ?, outbox_seal_chain = ?, "
+                           "outbox_seal_seq = ?, outbox_seal_row = ?, outbox_seal_previous = ?, "
+                           "outbox_seal = ?, outbox_seal_key = ?, outbox_seal_first_row = ?, "
+                           "outbox_seal_older_rows = ?, outbox_seal_signature = ? WHERE rowid = ?"),
+            {Released, seal->chain, seal->seq, seal->row, blob(seal->previous), blob(seal->seal),
+             blob(seal->head.station), seal->head.firstRow, seal->head.olderRows,
+             blob(seal->head.signature), id});
+}
+
+// Nothing for a row without a seal, or one whose seal is not whole.
+std::optional<SealLink> Outbox::sealOf(const QVector<QVariant>& values) {
+    const auto at = [&values](SealColumn column) {
+        return values.value(Outbox::kSealChainColumn + column);
+    };
+    SealLink link;
+    link.chain = at(Chain).toString();
+    if (link.chain.isEmpty() || !copyBlob(at(Previous), link.previous) ||
+        !copyBlob(at(Seal), link.seal) || !copyBlob(at(Key), link.head.station) ||
+        !copyBlob(at(Signature), link.head.signature)) {
+        return std::nullopt;
+    }
+    link.seq = at(Seq).toLongLong();
+    link.row = at(Row).toLongLong();
+    link.head.firstRow = at(FirstRow).toLongLong();
+    link.head.olderRows = at(OlderRows).toLongLong();
+    link.head.sealed = link.seq;
+    link.head.lastRow = link.row;
+    link.head.lastSeal = link.seal;
+    return link;
 }
 
 void Outbox::drop(qint64 id) {
@@ -238,10 +299,11 @@ OutboxBatch Outbox::nextBatch(int limit) {
         QVector<QVariant> values = columns.readRow(rows, 1);
         const QString digest = values.value(kDigestColumn).toString();
         const QString station = values.value(kStationColumn).toString();
+        std::optional<SealLink> seal = sealOf(values);
         values.resize(kRecordColumns);
         batch.rows.push_back({rows.columnInt64(0),
                               digest.isEmpty() ? RecordDigest::of(values) : digest, station,
-                              std::move(values)});
+                              std::move(values), std::move(seal)});
     }
     return batch;
 }

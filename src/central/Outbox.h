@@ -2,6 +2,7 @@
 
 #include "central/OutboxBatch.h"
 #include "platform/Database.h"
+#include "records/SealLink.h"
 
 #include <QString>
 #include <optional>
@@ -22,6 +23,9 @@ public:
     static constexpr int kRecordFileColumn = 67;
     static constexpr int kDigestColumn = 68;
     static constexpr int kStationColumn = 69;
+    // The record's seal (SealLink): empty in rows of an older program and of records stored
+    // unsealed.
+    static constexpr int kSealChainColumn = 70;
 
     // Opens the outbox at `path`; a missing one starts as a copy of the record template
     // `templatePath` with the outbox's columns added, and an older one gains those it lacks.
@@ -31,8 +35,8 @@ public:
     // Writes the test as the record file will have it, held, naming the record file and the
     // station; the row is on disk when this returns. Raises AppError.
     qint64 hold(const TestRecord& test, const QString& recordFile, const QString& station);
-    // The record is in its record file: the row may be sent.
-    void release(qint64 id);
+    // The record is in its record file, sealed as `seal` says: the row may be sent, with it.
+    void release(qint64 id, const std::optional<SealLink>& seal = std::nullopt);
     // The record could not be stored: neither may its copy be sent.
     void drop(qint64 id);
     // Settles the rows a stop left held: released when their record is in the record file,
@@ -55,6 +59,7 @@ private:
 
     static void create(const QString& path, const QString& templatePath, const QString& password);
     static void addOutboxColumns(Database& database);
+    static std::optional<SealLink> sealOf(const QVector<QVariant>& values);
     std::optional<bool> isStored(const QString& recordFile, const QString& mainId,
                                  const QString& digest) const;
     qint64 count(Held held);

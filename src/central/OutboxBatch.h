@@ -1,19 +1,24 @@
 #pragma once
 
+#include "records/SealLink.h"
+
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 #include <vector>
 
 // Records read from the outbox to send in one statement: the record table's column names and
 // types in their order, and each row with the outbox id that removes it once the server has it,
-// the record's digest and the station it belongs to (empty for a row of an older program).
+// the record's digest, the station it belongs to (empty for a row of an older program) and its
+// seal (none for a record stored unsealed or by an older program).
 struct OutboxBatch {
     struct Row {
         qint64 id = 0;
         QString digest;
         QString station;
         QVector<QVariant> values;
+        std::optional<SealLink> seal;
 
         // The row's own station, or `fallback` for a row of an older program.
         QString stationOr(const QString& fallback) const {

@@ -4,6 +4,7 @@
 #include "central/CentralWriter.h"
 #include "central/Outbox.h"
 #include "central/PgError.h"
+#include "central/StationKeyRegistration.h"
 
 #include <algorithm>
 
@@ -18,11 +19,34 @@ PgConnection& OutboxDrain::connection() {
     if (!connection_) {
         auto connection = std::make_unique<PgConnection>(settings_, timeouts_, interrupted_);
         CentralSchema::ensure(*connection);
+        registerStationKey(*connection);
         status_.security = connection->security();
         connection_ = std::move(connection);
         status_.connected = true;
     }
     return *connection_;
+}
+
+// Checked at every connection, so a key an administrator put right on the server, or the
+// operator's confirmation, lets the records go at the next attempt.
+void OutboxDrain::registerStationKey(PgConnection& connection) {
+    if (!stationKey_) {
+        return;
+    }
+    const QString station = settings_.station.trimmed();
+    if (StationKeyRegistration::ensure(connection, station, *stationKey_, keyChangeConfirmed_) ==
+        StationKeyRegistration::Standing::Registered) {
+        return;
+    }
+    if (!std::exchange(keyDiffersTold_, true)) {
+        keyDiffers_ = StationKeyRegistration::differsText(station);
+    }
+    throw AppError(PgError::kConnectionFailed,
+                   QStringLiteral("本机签名公钥与中心数据库登记的不同，暂停发送，等待操作员确认"));
+}
+
+std::optional<QString> OutboxDrain::takeKeyDiffers() {
+    return std::exchange(keyDiffers_, std::nullopt);
 }
 
 OutboxDrain::Step OutboxDrain::sendBatch() {

@@ -33,7 +33,7 @@ QString OutboxRecording::hold(const TestRecord& test, const QString& recordFile)
 }
 
 // A copy left held by a failure here is settled at the next start from the record file itself.
-QString OutboxRecording::settle(bool stored) {
+QString OutboxRecording::settle(bool stored, const std::optional<SealLink>& seal) {
     const std::optional<qint64> held = std::exchange(held_, std::nullopt);
     if (!held) {
         return {};
@@ -43,7 +43,7 @@ QString OutboxRecording::settle(bool stored) {
             outbox().drop(*held);
             return {};
         }
-        outbox().release(*held);
+        outbox().release(*held, seal);
     } catch (const AppError& error) {
         return kOutboxPrefix + error.description();
     }

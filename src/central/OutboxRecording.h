@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/SealLink.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -23,9 +25,9 @@ public:
 
     // Before the record write: a held copy of `test`, bound for `recordFile`.
     QString hold(const TestRecord& test, const QString& recordFile);
-    // After the record write: the copy held is released when the record was `stored`, dropped
-    // when it was not.
-    QString settle(bool stored);
+    // After the record write: the copy held is released, with the record's `seal`, when the
+    // record was `stored`, dropped when it was not.
+    QString settle(bool stored, const std::optional<SealLink>& seal = std::nullopt);
     // Settles what a stop left held, and tells of copies whose record file cannot be read now;
     // on the worker, before the first record.
     QString recover();

@@ -4,6 +4,7 @@
 #include "central/OutboxDrain.h"
 #include "central/StationHeartbeat.h"
 #include "common/AppError.h"
+#include "platform/StationKey.h"
 
 #include <memory>
 
@@ -47,6 +48,31 @@ void OutboxSender::wake() {
     changed_.notify_all();
 }
 
+void OutboxSender::confirmKeyChange() {
+    keyChangeConfirmed_ = true;
+    wake();
+}
+
+// Raises AppError when the outbox's columns or the station key cannot be had.
+std::unique_ptr<OutboxDrain> OutboxSender::makeDrain(Outbox& outbox) {
+    auto drain = std::make_unique<OutboxDrain>(settings_, outbox, OutboxDrain::kBatchRows,
+                                               timeouts_, [this] { return stopping(); });
+    if (!stationKeyPath_.isEmpty()) {
+        drain->setStationKey(StationKey(stationKeyPath_).publicKey());
+    }
+    return drain;
+}
+
+void OutboxSender::tellDrain(OutboxDrain& drain) {
+    for (const QString& description : drain.takeSetAside()) {
+        emit recordSetAside(description);
+    }
+    if (const std::optional<QString> question = drain.takeKeyDiffers()) {
+        emit stationKeyDiffers(*question);
+    }
+    emit statusChanged(drain.status());
+}
+
 bool OutboxSender::stopping() {
     const std::lock_guard lock(mutex_);
     return stop_;
@@ -69,19 +95,18 @@ void OutboxSender::run() {
             try {
                 outbox = std::make_unique<Outbox>(place_.outboxPath, place_.templatePath,
                                                   place_.password);
-                drain = std::make_unique<OutboxDrain>(settings_, *outbox, OutboxDrain::kBatchRows,
-                                                      timeouts_, [this] { return stopping(); });
+                drain = makeDrain(*outbox);
             } catch (const AppError& error) {
                 emit statusChanged({false, 0, error.description(), 0, QString()});
                 waitUntil(Clock::now() + backoff_.longest);
                 continue;
             }
         }
-        const OutboxDrain::Step step = drain->sendBatch();
-        for (const QString& description : drain->takeSetAside()) {
-            emit recordSetAside(description);
+        if (keyChangeConfirmed_.exchange(false)) {
+            drain->confirmKeyChange();
         }
-        emit statusChanged(drain->status());
+        const OutboxDrain::Step step = drain->sendBatch();
+        tellDrain(*drain);
         if (heartbeat_) {
             heartbeat_->beatIfDue(drain->status().waiting);
         }
@@ -92,9 +117,10 @@ void OutboxSender::run() {
             waitUntil(heartbeat_ ? std::min(Clock::now() + kIdleLook, heartbeat_->nextDue())
                                  : Clock::now() + kIdleLook);
         } else {
-            // Records stored during the back-off are counted, not sent, until it has passed.
+            // Records stored during the back-off are counted, not sent, until it has passed; the
+            // operator's confirmation of the station key ends it at once.
             const Clock::time_point retry = Clock::now() + delay;
-            while (Clock::now() < retry && waitUntil(retry)) {
+            while (Clock::now() < retry && waitUntil(retry) && !keyChangeConfirmed_) {
                 drain->refreshWaiting();
                 emit statusChanged(drain->status());
             }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+class Outbox;
+class OutboxDrain;
 class StationHeartbeat;
 
 // Sends the outbox to the central database on a thread of its own, so that neither the window
@@ -48,16 +50,26 @@ public:
     void setHeartbeat(std::shared_ptr<StationHeartbeat> heartbeat) {
         heartbeat_ = std::move(heartbeat);
     }
+    // Before start(): the station key's file, whose public key the sender registers on the
+    // server and keeps to (OutboxDrain::setStationKey).
+    void setStationKeyPath(QString path) { stationKeyPath_ = std::move(path); }
     // From any thread: a record was added to the outbox.
     void wake();
+    // From any thread: the operator confirmed that the server is to take this station's key.
+    void confirmKeyChange();
 
 signals:
     void statusChanged(const CentralStatus& status);
     // A record the server would not take was set aside; told once, from the sending thread.
     void recordSetAside(const QString& description);
+    // The server holds another key for this station: nothing is sent until the operator confirms
+    // (confirmKeyChange). Told once, from the sending thread.
+    void stationKeyDiffers(const QString& question);
 
 private:
     void run();
+    std::unique_ptr<OutboxDrain> makeDrain(Outbox& outbox);
+    void tellDrain(OutboxDrain& drain);
     // Waits until woken, stopped or the deadline; true unless stopped.
     bool waitUntil(std::chrono::steady_clock::time_point deadline);
     bool stopping();
@@ -72,5 +84,8 @@ private:
     bool woken_ = false;
     bool stop_ = false;
     std::shared_ptr<StationHeartbeat> heartbeat_;
+    QString stationKeyPath_;
+    // Set by the operator's confirmation, taken by the sending thread.
+    std::atomic<bool> keyChangeConfirmed_ = false;
     std::thread thread_;
 };

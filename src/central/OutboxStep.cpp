@@ -19,7 +19,7 @@ EndOfTestStep::Work OutboxStep::forTest(const FinishedTest& test) {
     return [phase = phase_, recording, tell = tell_](FinishedTest& finished) -> Outcome {
         const QString failure = phase == Phase::Hold
                                     ? recording->hold(finished.record, finished.recordFile)
-                                    : recording->settle(finished.stored);
+                                    : recording->settle(finished.stored, finished.seal);
         if (failure.isEmpty()) {
             return {};
         }

@@ -83,11 +83,55 @@ PgConnection::PgConnection(const CentralSettings& settings, PgTimeouts timeouts,
     PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
 }
 
+PgConnection::PgConnection(const ReadOnlyConnInfo& conninfo, PgTimeouts timeouts)
+    : timeouts_(timeouts) {
+    const QByteArray text = conninfo.text.toUtf8();
+    refusePassword(text);
+    const QByteArray connectTimeout = seconds(timeouts_.connect);
+    // Set after the string, so that the string cannot lift them.
+    const char* keywords[] = {"dbname",          "connect_timeout", "application_name",
+                              "client_encoding", "options",         nullptr};
+    const char* values[] = {text.constData(),
+                            connectTimeout.constData(),
+                            "tester-verify",
+                            "UTF8",
+                            "-c default_transaction_read_only=on",
+                            nullptr};
+    connect(keywords, values, 1);
+    PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+}
+
+void PgConnection::refusePassword(const QByteArray& conninfo) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.constData(), &error);
+    // libpq's own message quotes the string's words, which may be a password's.
+    if (options == nullptr) {
+        PQfreemem(error);
+        throw PgError(PgError::kConnectionFailed,
+                      QStringLiteral("the connection string is not one libpq understands "
+                                     "(\"key=value ...\" or a postgresql:// URI)"));
+    }
+    bool hasPassword = false;
+    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        if (qstrcmp(option->keyword, "password") == 0 && option->val != nullptr) {
+            hasPassword = true;
+        }
+    }
+    PQconninfoFree(options);
+    if (hasPassword) {
+        throw PgError(PgError::kConnectionFailed,
+                      QStringLiteral("the connection string holds a password; put it in the "
+                                     "password file (PGPASSFILE, ~/.pgpass) or a service file "
+                                     "instead of on the command line"));
+    }
+}
+
 // libpq's own connect_timeout holds only for its blocking connect; this one is polled, so that
 // the wait is bounded as a whole and can be ended early.
-void PgConnection::connect(const char* const* keywords, const char* const* values) {
-    // expand_dbname 0: a database name is only ever a name, never a connection string.
-    conn_ = PQconnectStartParams(keywords, values, 0);
+void PgConnection::connect(const char* const* keywords, const char* const* values,
+                           int expandDbname) {
+    // Unless asked, a database name is only ever a name, never a connection string.
+    conn_ = PQconnectStartParams(keywords, values, expandDbname);
     if (conn_ == nullptr) {
         throw PgError(PgError::kConnectionFailed, QStringLiteral("不能连接中心数据库：内存不足"));
     }

@@ -28,6 +28,14 @@ public:
     // ever pasted into a connection string. Raises PgError.
     explicit PgConnection(const CentralSettings& settings, PgTimeouts timeouts = {},
                           Interruption interrupted = {});
+    // A libpq connection string an administrator typed (keywords or a URI), for tools that only
+    // read: refused when it carries a password, which belongs in PGPASSFILE or a service file
+    // rather than on a command line every user of the machine can see; every transaction is
+    // read-only. Raises PgError.
+    struct ReadOnlyConnInfo {
+        QString text;
+    };
+    explicit PgConnection(const ReadOnlyConnInfo& conninfo, PgTimeouts timeouts = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -52,7 +60,8 @@ public:
 private:
     enum class Wait { Ready, TimedOut, Interrupted };
 
-    void connect(const char* const* keywords, const char* const* values);
+    void connect(const char* const* keywords, const char* const* values, int expandDbname = 0);
+    static void refusePassword(const QByteArray& conninfo);
     // The result of the statement sent; of a script, its first failure or its last result.
     pg_result* awaitResult();
     Wait waitForSocket(short events, std::chrono::steady_clock::time_point deadline) const;

@@ -33,6 +33,11 @@ QString PgResult::text(int row, int column) const {
     return QString::fromUtf8(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
 }
 
+std::string_view PgResult::bytes(int row, int column) const {
+    return {PQgetvalue(result_, row, column),
+            static_cast<std::size_t>(PQgetlength(result_, row, column))};
+}
+
 qint64 PgResult::affected() const {
     return QByteArray(PQcmdTuples(result_)).toLongLong();
 }
@@ -44,4 +49,12 @@ QString PgResult::name(int column) const {
 bool PgResult::isBoolean(int column) const {
     constexpr Oid kBoolean = 16;
     return PQftype(result_, column) == kBoolean;
+}
+
+bool PgResult::isInteger(int column) const {
+    constexpr Oid kBigint = 20;
+    constexpr Oid kSmallint = 21;
+    constexpr Oid kInteger = 23;
+    const Oid type = PQftype(result_, column);
+    return type == kSmallint || type == kInteger || type == kBigint;
 }

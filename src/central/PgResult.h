@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 struct pg_result;
 
@@ -19,8 +20,12 @@ public:
     bool isNull(int row, int column) const;
     // The value as the server's text form, read as UTF-8.
     QString text(int row, int column) const;
+    // The value's bytes as the server sent them (UTF-8), valid while the result lives.
+    std::string_view bytes(int row, int column) const;
     QString name(int column) const;
     bool isBoolean(int column) const;
+    // smallint, integer or bigint.
+    bool isInteger(int column) const;
     // Rows an INSERT, UPDATE or DELETE touched.
     qint64 affected() const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/SealLink.h"
 #include "records/TestRecord.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ struct FinishedTest {
     // A manual save is refused when the file's last record has this key: the same test saved
     // twice.
     std::optional<QString> repeatKey;
-    // Set on the worker by the record write: the record is in its file.
+    // Set on the worker by the record write: the record is in its file, with this seal.
     bool stored = false;
+    std::optional<SealLink> seal;
 };

@@ -89,13 +89,14 @@ std::optional<QString> RecordFileStore::lastKey() {
 }
 
 // The record and its seal are one transaction: a stop at any moment leaves both or neither.
-void RecordFileStore::WriteRecord(const TestRecord& test) {
+SealLink RecordFileStore::WriteRecord(const TestRecord& test) {
     RecordSet& record = table();
     database_.statement(QStringLiteral("BEGIN IMMEDIATE"), ErrorNumber::DatabaseWrite).step();
     try {
         RecordWriter::WriteRecord(record, test);
-        SealChain::append(database_, record.rowid(), stationKey());
+        SealLink link = SealChain::append(database_, record.rowid(), stationKey());
         database_.statement(QStringLiteral("COMMIT"), ErrorNumber::DatabaseWrite).step();
+        return link;
     } catch (...) {
         rollBack();
         throw;

@@ -18,7 +18,7 @@ public:
     void close() override;
     QString openPath() const override;
     std::optional<QString> lastKey() override;
-    void WriteRecord(const TestRecord& test) override;
+    SealLink WriteRecord(const TestRecord& test) override;
 
 private:
     static void createFromTemplate(const QString& path, const QString& templatePath);

@@ -80,6 +80,7 @@ EndOfTestStep::Work RecordSaving::forTest(const FinishedTest& test) {
             templatePath = templatePath()](FinishedTest& finished) -> Outcome {
         const Saving saving = saveOnWorker(*store, templatePath, finished);
         finished.stored = saving.result == Saved::Stored;
+        finished.seal = saving.seal;
         return [self, finished, saving] {
             if (self) {
                 self->saved(finished, saving);
@@ -113,20 +114,19 @@ RecordSaving::Saving RecordSaving::saveOnWorker(RecordStore& store, const QStrin
     const QString& path = test.recordFile;
     try {
         if (store.openPath() != path && !store.open(path, templatePath)) {
-            return {Saved::FileRefused, readOnlyText(path)};
+            return {Saved::FileRefused, readOnlyText(path), std::nullopt};
         }
     } catch (const AppError& error) {
-        return {Saved::FileRefused, error.description()};
+        return {Saved::FileRefused, error.description(), std::nullopt};
     }
     try {
         if (test.repeatKey && store.lastKey() == test.repeatKey) {
-            return {Saved::AlreadySaved, QString()};
+            return {Saved::AlreadySaved, QString(), std::nullopt};
         }
-        store.WriteRecord(test.record);
+        return {Saved::Stored, QString(), store.WriteRecord(test.record)};
     } catch (const AppError& error) {
-        return {Saved::WriteFailed, error.description()};
+        return {Saved::WriteFailed, error.description(), std::nullopt};
     }
-    return {Saved::Stored, QString()};
 }
 
 // A file taken into autosave brings the outputs that follow it up to date behind the opening,

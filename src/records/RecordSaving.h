@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "platform/OrderedJobRunner.h"
 #include "records/EndOfTestStep.h"
+#include "records/SealLink.h"
 
 #include <QDate>
 #include <QObject>
@@ -81,6 +82,7 @@ private:
     struct Saving {
         Saved result;
         QString description;
+        std::optional<SealLink> seal;
     };
 
     std::optional<QString> chooseFile();

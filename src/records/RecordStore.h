@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/SealLink.h"
+
 #include <QString>
 #include <optional>
 
@@ -21,6 +23,7 @@ public:
 
     // The `mainid` of the open table's last row; nothing for an empty table. Raises AppError.
     virtual std::optional<QString> lastKey() = 0;
-    // `WriteRecord` into the open file; the row is on disk when this returns. Raises AppError.
-    virtual void WriteRecord(const TestRecord& test) = 0;
+    // `WriteRecord` into the open file; the row is on disk when this returns, with the seal
+    // given back. Raises AppError.
+    virtual SealLink WriteRecord(const TestRecord& test) = 0;
 };

@@ -7,11 +7,18 @@
 #include "records/RecordColumns.h"
 
 #include <QByteArray>
+#include <QRandomGenerator>
 #include <algorithm>
 
 namespace {
 void run(Database& database, const QString& sql) {
     database.statement(sql, ErrorNumber::DatabaseWrite).step();
+}
+
+qint64 count(Database& database, const QString& sql) {
+    SqliteStatement find = database.statement(sql, ErrorNumber::DatabaseQuery);
+    find.step();
+    return find.columnInt64(0);
 }
 
 template <std::size_t N> bool copyBlob(std::string_view bytes, std::array<unsigned char, N>& into) {
@@ -29,6 +36,7 @@ template <std::size_t N> QByteArray blob(const std::array<unsigned char, N>& byt
 
 void SealChain::ensureTables(Database& database) {
     if (hasTables(database)) {
+        addChainColumn(database);
         return;
     }
     run(database, QStringLiteral("BEGIN IMMEDIATE"));
@@ -39,10 +47,11 @@ void SealChain::ensureTables(Database& database) {
         run(database, QStringLiteral("CREATE INDEX IF NOT EXISTS record_seal_row ON record_seal "
                                      "(record_row)"));
         run(database,
-            QStringLiteral("CREATE TABLE IF NOT EXISTS record_seal_head (only INTEGER PRIMARY KEY "
-                           "CHECK (only = 1), station_key BLOB NOT NULL, first_row INTEGER NOT "
-                           "NULL, older_rows INTEGER NOT NULL, sealed INTEGER NOT NULL, last_row "
-                           "INTEGER NOT NULL, last_seal BLOB NOT NULL, signature BLOB NOT NULL)"));
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS record_seal_head (only INTEGER PRIMARY KEY "
+                "CHECK (only = 1), station_key BLOB NOT NULL, first_row INTEGER NOT "
+                "NULL, older_rows INTEGER NOT NULL, sealed INTEGER NOT NULL, last_row "
+                "INTEGER NOT NULL, last_seal BLOB NOT NULL, signature BLOB NOT NULL, chain TEXT)"));
         run(database, QStringLiteral("COMMIT"));
     } catch (const AppError&) {
         run(database, QStringLiteral("ROLLBACK"));
@@ -50,16 +59,21 @@ void SealChain::ensureTables(Database& database) {
     }
 }
 
-bool SealChain::hasTables(Database& database) {
-    SqliteStatement find = database.statement(
-        QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                       "('record_seal', 'record_seal_head')"),
-        ErrorNumber::DatabaseQuery);
-    find.step();
-    return find.columnInt64(0) == 2;
+// Files sealed before their chains were copied to the central database lack the chain's name.
+void SealChain::addChainColumn(Database& database) {
+    if (count(database, QStringLiteral("SELECT count(*) FROM pragma_table_info('record_seal_head') "
+                                       "WHERE name = 'chain'")) == 0) {
+        run(database, QStringLiteral("ALTER TABLE record_seal_head ADD COLUMN chain TEXT"));
+    }
 }
 
-void SealChain::append(Database& database, qint64 rowid, const StationKey& key) {
+bool SealChain::hasTables(Database& database) {
+    return count(database, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = "
+                                          "'table' AND name IN ('record_seal', "
+                                          "'record_seal_head')")) == 2;
+}
+
+SealLink SealChain::append(Database& database, qint64 rowid, const StationKey& key) {
     CanonicalRow columns;
     QString mainid;
     if (!readRecord(database, rowid, columns, &mainid)) {
@@ -68,14 +82,19 @@ void SealChain::append(Database& database, qint64 rowid, const StationKey& key) 
     }
     std::optional<SealHead> head = readHead(database);
     RecordSeal::Seal previous{};
+    QString chain;
     if (head) {
         previous = head->lastSeal;
+        chain = chainOf(database);
     } else {
         head.emplace();
         head->firstRow = rowid;
         head->olderRows = countBefore(database, rowid);
     }
     const RecordSeal::Seal seal = RecordSeal::of(previous, rowid, columns.bytes());
+    if (chain.isEmpty()) {
+        chain = newChainName();
+    }
     ++head->sealed;
     // A seal row numbered past the signed head was put there by hand; the record it claimed is
     // told as unsealed, and the number belongs to this record.
@@ -89,7 +108,31 @@ void SealChain::append(Database& database, qint64 rowid, const StationKey& key) 
     head->lastSeal = seal;
     head->station = key.publicKey();
     head->signature = key.sign(head->signedBytes());
-    writeHead(database, *head);
+    writeHead(database, *head, chain);
+    return {chain, head->sealed, rowid, previous, seal, *head};
+}
+
+// A chain begun by an older program has no name yet and takes one now, kept from then on.
+QString SealChain::chainOf(Database& database) {
+    SqliteStatement named =
+        database.statement(QStringLiteral("SELECT chain FROM record_seal_head WHERE only = 1"),
+                           ErrorNumber::DatabaseQuery);
+    if (named.step() && !named.columnText(0).empty()) {
+        return QString::fromUtf8(named.columnText(0));
+    }
+    return newChainName();
+}
+
+// Random rather than taken from the records: two files may well begin with the same record (one
+// test saved into both), and their chains must still be told apart.
+QString SealChain::newChainName() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    QString name;
+    for (const quint32 word : words) {
+        name += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    }
+    return name;
 }
 
 std::optional<SealHead> SealChain::readHead(Database& database) {
@@ -133,14 +176,14 @@ bool SealChain::readRecord(Database& database, qint64 rowid, CanonicalRow& colum
     return true;
 }
 
-void SealChain::writeHead(Database& database, const SealHead& head) {
+void SealChain::writeHead(Database& database, const SealHead& head, const QString& chain) {
     SqliteStatement write = database.statement(
         QStringLiteral("INSERT OR REPLACE INTO record_seal_head (only, station_key, first_row, "
-                       "older_rows, sealed, last_row, last_seal, signature) VALUES (1, ?, ?, ?, "
-                       "?, ?, ?, ?)"),
+                       "older_rows, sealed, last_row, last_seal, signature, chain) VALUES (1, ?, "
+                       "?, ?, ?, ?, ?, ?, ?)"),
         ErrorNumber::DatabaseWrite);
     write.bindAll({blob(head.station), head.firstRow, head.olderRows, head.sealed, head.lastRow,
-                   blob(head.lastSeal), blob(head.signature)});
+                   blob(head.lastSeal), blob(head.signature), chain});
     write.step();
 }
 

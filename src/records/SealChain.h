@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/SealHead.h"
+#include "records/SealLink.h"
 
 #include <optional>
 
@@ -12,7 +13,8 @@ class CanonicalRow;
 //   record_seal       one row per sealed record, in the order they were sealed: seq (1, 2, ...),
 //                     record_row (the record's row id), mainid (as sealed, to name a record that
 //                     was removed) and seal (RecordSeal, 32 bytes)
-//   record_seal_head  one row: SealHead, with the station's signature
+//   record_seal_head  one row: SealHead, with the station's signature, and the name of the
+//                     chain (SealLink::chain) outside what is signed
 // The record writer seals each record inside the transaction that stores it.
 class SealChain {
 public:
@@ -26,9 +28,9 @@ public:
     static bool hasTables(Database& database);
 
     // Seals the record just stored at `rowid` and signs the new head with `key`. Runs inside the
-    // caller's write transaction, so the record and its seal are stored together or not at all.
-    // Raises AppError.
-    static void append(Database& database, qint64 rowid, const StationKey& key);
+    // caller's write transaction, so the record and its seal are stored together or not at all,
+    // and what it gives back is what was stored. Raises AppError.
+    static SealLink append(Database& database, qint64 rowid, const StationKey& key);
 
     // Nothing while the file holds no sealed record. Raises AppError for a head that is not
     // one (a blob of the wrong size).
@@ -39,6 +41,9 @@ public:
                            QString* mainid = nullptr);
 
 private:
-    static void writeHead(Database& database, const SealHead& head);
+    static void writeHead(Database& database, const SealHead& head, const QString& chain);
+    static QString chainOf(Database& database);
+    static QString newChainName();
+    static void addChainColumn(Database& database);
     static qint64 countBefore(Database& database, qint64 rowid);
 };

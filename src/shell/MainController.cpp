@@ -226,6 +226,13 @@ void MainController::connectSaving() {
 void MainController::connectCentral() {
     connect(&central_, &CentralLink::statusLine, window_.lblCentral(), &QLabel::setText);
     connect(&central_, &CentralLink::failed, this, &MainController::warn);
+    // Only the operator's own "yes" on this station lets the server take a new key for it.
+    connect(&central_, &CentralLink::stationKeyDiffers, this, [this](const QString& question) {
+        if (prompter_.message(kInfoTitle, question, PromptIcon::Question, PromptButtons::YesNo) ==
+            PromptAnswer::Yes) {
+            central_.confirmStationKey();
+        }
+    });
 }
 
 void MainController::connectTransfer() {

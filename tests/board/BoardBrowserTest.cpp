@@ -42,7 +42,8 @@ QString startBoard(QProcess& board, const CentralServer& server, const QTemporar
     }
     file.write(QStringLiteral("[http]\nlisten=127.0.0.1:0\n[database]\nhost=%1\nport=%2\n"
                               "database=central\nuser=board\npassword=%3\nsslmode=disable\n"
-                              "[board]\nsilent_after_seconds=%4\nstatus_every_ms=500\n")
+                              "[board]\nsilent_after_seconds=%4\nstatus_every_ms=500\n"
+                              "seal_every_ms=1000\nseal_whole_every_seconds=3\n")
                    .arg(server.settings().host, server.settings().port, kReaderPassword)
                    .arg(kSilentAfterSeconds)
                    .toUtf8());

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The quality board in headless Chromium (Selenium): floor, live update, escaping, station
-view, product search, CSV and a silent station, each checked against the database (psql) and
+view, product search, CSV, a silent station and the record seals' marks, each checked against the database (psql) and
 each view saved as a screenshot. One browser session; every wait is for a positive sign.
 
 usage: board_browser.py URL SCREENSHOT_DIR STOP_FILE SILENT_AFTER_SECONDS
@@ -143,6 +143,16 @@ try:
     assert driver.execute_script('return window.__sameLoad === true;')
     step('line2 turned grey after its heartbeat stopped')
     shot('board-floor-silent')
+
+    # 8. Each station's record seals check out on the server, the rows psql added without a seal
+    # not counting against them; a verdict changed behind a station's back shows on its tile.
+    wait.until(lambda d: '校验完整' in tile('line1')['text'] and '校验完整' in tile('line2')['text'])
+    psql("UPDATE record SET allpass = NOT allpass WHERE id = (SELECT min(id) FROM record "
+         "WHERE station = 'line2' AND seal IS NOT NULL)")
+    wait.until(lambda d: '校验失败：1 条' in tile('line2')['text'])
+    assert '校验完整' in tile('line1')['text'], tile('line1')['text']
+    step('record seals: line1 intact, line2 shows its changed record')
+    shot('board-floor-seals')
 except Exception:
     # What the board and the database held when a check failed.
     step('floor: ' + urllib.request.urlopen(url + 'api/floor', timeout=30).read().decode('utf-8'))

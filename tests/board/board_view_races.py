@@ -4,7 +4,7 @@
 The database holds a station's reads from the test side: a restrictive read policy on the record
 table makes each of the board's request connections take a shared advisory lock keyed by the
 row's station, and this script holds that lock exclusively while it arranges a race; the live
-feed's own connections are exempt. Every wait is for a positive sign.
+feed's and the seal watch's own connections are exempt. Every wait is for a positive sign.
 
 1. A station link opened directly: a test stored while the first load is held still appears.
 2. Station A, then B: A's load answering last does not draw over B.
@@ -78,9 +78,10 @@ def click_tile(station):
 for station in ('lineA', 'lineB'):
     for n in range(3):
         store_test(station, '%s-%d' % (station, n))
-# The feed's two connections are open before any page asks: they never wait.
+# The feed's two connections and the seal watch's one are open before any page asks: they never
+# wait.
 WebDriverWait(None, 60, poll_frequency=0.2).until(
-    lambda _: psql("SELECT count(*) FROM pg_stat_activity WHERE usename = 'board'") == '2')
+    lambda _: psql("SELECT count(*) FROM pg_stat_activity WHERE usename = 'board'") == '3')
 psql("""
 CREATE TABLE hold_free AS SELECT pid FROM pg_stat_activity WHERE usename = 'board';
 CREATE FUNCTION hold_gate(station text) RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER AS $$

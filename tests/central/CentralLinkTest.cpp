@@ -84,4 +84,32 @@ TEST_F(CentralLinkTest, SwitchedOffASaveLeavesNoCopyInTheOutbox) {
     EXPECT_TRUE(shown.isEmpty());
 }
 
+// The server holds another key for this station: the link asks its question once and sends
+// nothing, the record waiting in the outbox, until the operator's "yes" registers this station's
+// key beside the other.
+TEST_F(CentralLinkTest, AnotherKeyOnTheServerHoldsTheRecordsUntilTheOperatorConfirms) {
+    ASSERT_TRUE(
+        server.cluster().psqlFile(QStringLiteral(CENTRAL_SQL_FILE), QStringLiteral("central")));
+    server.query(QStringLiteral("INSERT INTO station_key (station, public_key) VALUES ('%1', "
+                                "decode(repeat('11', 32), 'hex'))")
+                     .arg(server.settings().station));
+    QStringList asked;
+    QObject::connect(&link, &CentralLink::stationKeyDiffers,
+                     [&asked](const QString& question) { asked << question; });
+    link.start(server.settings(), worker);
+    prompter.fileAnswers = {appDir.file(QStringLiteral("saved.mdb"))};
+    saving.manualSave(finishedTest(), QDate(2012, 3, 15));
+    settle();
+    ASSERT_TRUE(pumpEventsUntil([&asked] { return !asked.isEmpty(); }, 60s));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(server.query(QStringLiteral("SELECT count(*) FROM record")), QStringLiteral("0"));
+    EXPECT_EQ(SqliteReadBack::records(appDir.file(QStringLiteral("outbox.mdb"))), 1);
+
+    link.confirmStationKey();
+    ASSERT_TRUE(pumpEventsUntil([this] { return server.keys().size() == 1; }, 60s));
+    EXPECT_EQ(server.query(QStringLiteral("SELECT count(*) FROM station_key")),
+              QStringLiteral("2"));
+    EXPECT_EQ(asked.size(), 1);
+}
+
 } // namespace

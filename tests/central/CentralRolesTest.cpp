@@ -11,21 +11,13 @@
 
 namespace {
 
-const QString kSchemaFile = QStringLiteral(CENTRAL_SQL_FILE);
-
 // The factory's set-up as the README gives it: the administrator's file, two stations' roles and
 // a reader, and one record of station 2 already on the server.
 class CentralRolesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.cluster().psqlFile(kSchemaFile, QStringLiteral("central")));
-        server_.query(
-            QStringLiteral("CREATE ROLE line1 LOGIN PASSWORD 'one' IN ROLE central_station; "
-                           "CREATE ROLE line2 LOGIN PASSWORD 'two' IN ROLE central_station; "
-                           "CREATE ROLE reader LOGIN PASSWORD 'read' IN ROLE central_reader; "
-                           "INSERT INTO station_role (role_name, station) VALUES ('line1', '线1'), "
-                           "('line2', '线2'); "
-                           "INSERT INTO record (station, mainid) VALUES ('线2', 'A02')"));
+        ASSERT_TRUE(server_.setUpFactory());
+        server_.query(QStringLiteral("INSERT INTO record (station, mainid) VALUES ('线2', 'A02')"));
         ASSERT_EQ(rows(), QStringLiteral("线2|A02|f"));
     }
 
@@ -134,6 +126,62 @@ TEST_F(CentralRolesTest, ARoleMayBeGivenTheOldAndTheNewNameOfItsStation) {
     station.exec(QStringLiteral(
         "INSERT INTO record (station, mainid) VALUES ('线1', 'A01'), ('线1B', 'A04')"));
     EXPECT_EQ(rows(), QStringLiteral("线2|A02|f\n线1|A01|f\n线1B|A04|f"));
+}
+
+// A station registers a key, and writes the head of a seal chain, only under its own name, and
+// changes no other station's; the reader only reads them.
+TEST_F(CentralRolesTest, AStationRegistersOnlyItsOwnKeyAndChainHeads) {
+    server_.query(QStringLiteral(
+        "INSERT INTO station_key (station, public_key) VALUES ('线2', decode(repeat('22', 32), "
+        "'hex')); INSERT INTO seal_head (station, chain, station_key, first_row, older_rows, "
+        "sealed, last_row, last_seal, signature) VALUES ('线2', 'c2', decode(repeat('22', 32), "
+        "'hex'), 1, 0, 1, 1, '\\x00', '\\x00')"));
+    const auto keysAndHeads = [this] {
+        return server_.query(QStringLiteral(
+            "SELECT station || '|' || encode(public_key, 'hex') FROM station_key UNION ALL "
+            "SELECT station || '|' || chain || '|' || sealed FROM seal_head ORDER BY 1"));
+    };
+    const QString before = keysAndHeads();
+    const StatementCase cases[] = {
+        {"station 1 registers a key for station 2", "line1", "one",
+         "INSERT INTO station_key (station, public_key) VALUES ('线2', decode(repeat('11', 32), "
+         "'hex'))"},
+        {"station 1 replaces station 2's key", "line1", "one",
+         "UPDATE station_key SET public_key = decode(repeat('11', 32), 'hex')"},
+        {"station 1 removes station 2's key", "line1", "one", "DELETE FROM station_key"},
+        {"station 1 writes a head for station 2", "line1", "one",
+         "INSERT INTO seal_head (station, chain, station_key, first_row, older_rows, sealed, "
+         "last_row, last_seal, signature) VALUES ('线2', 'c3', '\\x11', 1, 0, 1, 1, '\\x00', "
+         "'\\x00')"},
+        {"station 1 moves station 2's head", "line1", "one", "UPDATE seal_head SET sealed = 9"},
+        {"station 1 removes station 2's head", "line1", "one", "DELETE FROM seal_head"},
+        {"the reader registers a key", "reader", "read",
+         "INSERT INTO station_key (station, public_key) VALUES ('线2', decode(repeat('11', 32), "
+         "'hex'))"},
+    };
+    for (const StatementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PgConnection connection(as(QString::fromUtf8(c.role), QString::fromUtf8(c.password)));
+        const QString sql = QString::fromUtf8(c.sql);
+        if (sql.startsWith(QLatin1String("INSERT"))) {
+            EXPECT_THROW(connection.exec(sql), PgError);
+        } else {
+            // Refused outright where the role has no such right; where it has, the policies hide
+            // every other station's row from it.
+            try {
+                EXPECT_EQ(connection.exec(sql).affected(), 0);
+            } catch (const PgError& refused) {
+                EXPECT_TRUE(refused.permissionDenied()) << refused.description().toStdString();
+            }
+        }
+        EXPECT_EQ(keysAndHeads(), before);
+    }
+    PgConnection own(as(QStringLiteral("line1"), QStringLiteral("one")));
+    own.exec(QStringLiteral("INSERT INTO station_key (station, public_key) VALUES ('线1', "
+                            "decode(repeat('11', 32), 'hex'))"));
+    EXPECT_EQ(server_.query(QStringLiteral("SELECT count(*) FROM station_key WHERE station = "
+                                           "'线1'")),
+              QStringLiteral("1"));
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST(CentralSchemaTest, ARoleThatMayCreateTablesButNotRolesMakesTheSchemaAndSend
                                           "pg_tables WHERE tablename = 'record'")),
               QStringLiteral("maker|true"));
     EXPECT_EQ(server.query(QStringLiteral("SELECT version FROM schema_version")),
-              QStringLiteral("4"));
+              QString::number(CentralSchema::kVersion));
 }
 
 // A database of the schema's first version kept one record per station and `mainid`. Brought up
@@ -112,7 +112,7 @@ TEST(CentralSchemaTest, AFirstVersionDatabaseIsUpgradedAndKeepsItsRows) {
     OutboxDrain drain(server.settings(), outbox);
     EXPECT_EQ(drain.sendBatch(), OutboxDrain::Step::Sent) << drain.status().lastError.toStdString();
     EXPECT_EQ(server.query(QStringLiteral("SELECT version FROM schema_version")),
-              QStringLiteral("4"));
+              QString::number(CentralSchema::kVersion));
     EXPECT_EQ(server.query(QStringLiteral(
                   "SELECT count(*) FROM record WHERE mainid = 'A0120120315090507P100'")),
               QStringLiteral("2"));

@@ -16,6 +16,18 @@ CentralServer::CentralServer(const QString& station) {
     settings_.sslmode = QStringLiteral("disable");
 }
 
+bool CentralServer::setUpFactory() {
+    if (!cluster_.psqlFile(QStringLiteral(CENTRAL_SQL_FILE), kDatabase)) {
+        return false;
+    }
+    query(QStringLiteral("CREATE ROLE line1 LOGIN PASSWORD 'one' IN ROLE central_station; "
+                         "CREATE ROLE line2 LOGIN PASSWORD 'two' IN ROLE central_station; "
+                         "CREATE ROLE reader LOGIN PASSWORD 'read' IN ROLE central_reader; "
+                         "INSERT INTO station_role (role_name, station) VALUES ('line1', '线1'), "
+                         "('line2', '线2')"));
+    return true;
+}
+
 QString CentralServer::query(const QString& sql) const {
     return cluster_.psql(sql, kDatabase);
 }

@@ -1,5 +1,7 @@
 #include "central/OutboxDrain.h"
 #include "CentralServer.h"
+#include "OlderOutbox.h"
+#include "OutboxEmptying.h"
 #include "TestFixtures.h"
 #include "central/CentralSchema.h"
 #include "central/CentralWriter.h"
@@ -93,24 +95,12 @@ public:
         ASSERT_TRUE(store.open(recordFile(), templatePath()));
         for (const TestRecord& snapshot : tests) {
             ASSERT_EQ(recording.hold(snapshot, recordFile()), QString());
-            store.WriteRecord(snapshot);
-            ASSERT_EQ(recording.settle(true), QString());
+            const SealLink seal = store.WriteRecord(snapshot);
+            ASSERT_EQ(recording.settle(true, seal), QString());
         }
     }
 
-    // Sends until the outbox is empty; false when a step fails.
-    bool drainAll() {
-        for (;;) {
-            switch (drain_->sendBatch()) {
-            case OutboxDrain::Step::Sent:
-                continue;
-            case OutboxDrain::Step::Empty:
-                return true;
-            case OutboxDrain::Step::Failed:
-                return false;
-            }
-        }
-    }
+    bool drainAll() { return OutboxEmptying::drainAll(*drain_); }
 
     QStringList expectedKeys(int count) const {
         QStringList keys;
@@ -347,14 +337,14 @@ TEST(CentralKeyTest, TwoRecordsWithOneMainIdAreBothKeptAndARepeatAddsNothing) {
     EXPECT_EQ(station.server().query(counted.arg(mainIdOf(1))), twoRecords);
 }
 
-// An outbox of an older program lacks the digest and station columns: it gains them when opened,
+// An outbox of an older program lacks the digest, station and seal columns: it gains them when
+// opened,
 // and its waiting rows go under the station now set, each with its record's digest.
 TEST(CentralKeyTest, AnOlderOutboxGainsItsColumnsAndItsRowsAreSentWithTheirDigests) {
     Station station;
     station.storeTests({numberedTest(1), otherTestOfTheSameSecond(1)});
     station.restart();
-    sqlite(station.outboxPath(), QStringLiteral("ALTER TABLE record DROP COLUMN outbox_station; "
-                                                "ALTER TABLE record DROP COLUMN outbox_digest"));
+    ASSERT_TRUE(OlderOutbox::cutAfter(station.outboxPath(), QStringLiteral("outbox_recordfile")));
     ASSERT_EQ(sqlite(station.outboxPath(),
                      QStringLiteral("SELECT count(*) FROM pragma_table_info('record')")),
               QStringLiteral("68"));

@@ -115,6 +115,11 @@ TEST(CommandLine, AnUnusableCommandLineGetsAShortErrorAndStatus2) {
          {QStringLiteral("--key"), QStringLiteral("abc"), QStringLiteral("a.mdb")},
          "--key"},
         {"tester-verify", {QStringLiteral("a.mdb"), QStringLiteral("b.mdb")}, "b.mdb"},
+        {"tester-verify", {QStringLiteral("--central")}, "--central"},
+        {"tester-verify",
+         {QStringLiteral("--central"), QStringLiteral("dbname=central"), QStringLiteral("a.mdb")},
+         "--central"},
+        {"tester-verify", {QStringLiteral("--station"), QStringLiteral("线1")}, "--station"},
     };
     for (const Case& c : cases) {
         const QString context = QLatin1String(c.program) + u' ' + c.arguments.join(u' ');

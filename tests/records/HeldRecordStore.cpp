@@ -19,7 +19,7 @@ std::optional<QString> HeldRecordStore::lastKey() {
     return real_.lastKey();
 }
 
-void HeldRecordStore::WriteRecord(const TestRecord& test) {
+SealLink HeldRecordStore::WriteRecord(const TestRecord& test) {
     gate.pass();
-    real_.WriteRecord(test);
+    return real_.WriteRecord(test);
 }

@@ -21,7 +21,7 @@ std::optional<QString> OperatorRecordStore::lastKey() {
     return real_.lastKey();
 }
 
-void OperatorRecordStore::WriteRecord(const TestRecord& test) {
+SealLink OperatorRecordStore::WriteRecord(const TestRecord& test) {
     WithoutPermissionOverride asOperator;
-    real_.WriteRecord(test);
+    return real_.WriteRecord(test);
 }

@@ -11,7 +11,7 @@ public:
     void close() override;
     QString openPath() const override;
     std::optional<QString> lastKey() override;
-    void WriteRecord(const TestRecord& test) override;
+    SealLink WriteRecord(const TestRecord& test) override;
 
 private:
     RecordFileStore real_;

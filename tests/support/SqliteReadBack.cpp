@@ -25,3 +25,10 @@ qsizetype SqliteReadBack::records(const QString& path) {
     sqlite3_close(db);
     return rows;
 }
+
+bool SqliteReadBack::edit(const QString& path, const QString& sql) {
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path, sql});
+    return shell.waitForFinished(30000) && shell.exitStatus() == QProcess::NormalExit &&
+           shell.exitCode() == 0;
+}

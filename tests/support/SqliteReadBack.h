@@ -11,4 +11,7 @@ public:
     static QStringList lines(const QString& path, const QString& sql);
     // Rows of table `record`, or -1 when the file cannot be read.
     static qsizetype records(const QString& path);
+    // Runs `sql` on the file through the shell, stopping at its first error, as anyone with the
+    // file could change it behind the program's back; false when it did not run whole.
+    static bool edit(const QString& path, const QString& sql);
 };

@@ -5,6 +5,7 @@
 #include "board/ConnectionPool.h"
 #include "board/EventHub.h"
 #include "board/LiveFeed.h"
+#include "board/SealWatch.h"
 #include "common/AppError.h"
 #include "common/BuildVersion.h"
 #include "platform/PasswordVerifier.h"
@@ -64,8 +65,12 @@ int main(int argc, char** argv) {
         const BoardConfig config = BoardConfig::load(configPath);
         EventHub hub;
         ConnectionPool pool(config.database, kPoolConnections);
+        // Made before the feed that reads its marks, so that it outlives the feed's thread.
+        SealWatch seals(config.database, {std::chrono::milliseconds(config.sealEveryMs),
+                                          std::chrono::seconds(config.sealWholeEverySeconds)});
         LiveFeed feed(config.database, hub, std::chrono::milliseconds(config.statusEveryMs),
                       config.silentAfterSeconds);
+        feed.setSealMarks([&seals] { return seals.marks(); });
         BoardServer server(config, pool, hub);
         const int port = server.bind();
         if (port < 0) {
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
                                   .arg(config.listenPort));
         }
         feed.start();
+        seals.start();
         std::thread waiter([&] {
             int signal = 0;
             sigwait(&stopSignals, &signal);

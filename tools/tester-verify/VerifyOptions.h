@@ -19,4 +19,8 @@ public:
     QString file;
     // Nothing: the key the file names.
     std::optional<StationKey::PublicKey> key;
+    // The central database's connection string, to check the chains it holds instead of a file.
+    QString central;
+    // With `central`: only this station; empty: every station.
+    QString station;
 };

@@ -1,8 +1,11 @@
 // tester-verify: checks the seal chain of a record file written by the tester program.
 
+#include "CentralVerifyReport.h"
 #include "VerifyOptions.h"
 #include "VerifyReport.h"
 
+#include "central/CentralSealCheck.h"
+#include "central/PgConnection.h"
 #include "common/AppError.h"
 #include "common/BuildVersion.h"
 #include "common/CommandLine.h"
@@ -16,6 +19,19 @@
 namespace {
 void printError(const QString& message) {
     std::fprintf(stderr, "tester-verify: %s\n", message.toLocal8Bit().constData());
+}
+
+int verifyCentral(const VerifyOptions& options) {
+    try {
+        PgConnection connection(PgConnection::ReadOnlyConnInfo{options.central});
+        const std::vector<CentralSealCheck::Station> stations =
+            CentralSealCheck::run(connection, options.station);
+        std::fputs(CentralVerifyReport::text(stations).toLocal8Bit().constData(), stdout);
+        return CentralVerifyReport::intact(stations) ? 0 : 1;
+    } catch (const AppError& error) {
+        printError(QStringLiteral("central: ") + error.description());
+        return 2;
+    }
 }
 } // namespace
 
@@ -35,6 +51,9 @@ int main(int argc, char** argv) {
         std::fputs(BuildVersion::line(QStringLiteral("tester-verify")).toLocal8Bit().constData(),
                    stdout);
         return 0;
+    }
+    if (!options.central.isEmpty()) {
+        return verifyCentral(options);
     }
     try {
         Database database;

@@ -6,6 +6,7 @@
   const live = document.getElementById('live');
   let floor = null;          // { silentAfter, tiles: Map station -> tile }
   let beats = new Map();     // station -> heartbeat
+  let seals = new Map();     // station -> {text, intact}: how its record seals check
   let silentAfter = 60;
   let current = { kind: 'floor' };   // the view drawn
   let stationTests = null;   // tbody of the station view
@@ -63,6 +64,9 @@
     if (tile.lastFailure) row('最近不合格', el('span', { class: 'product' }, product(tile.lastFailure)), ' ', el('span', { class: 'fail' }, tile.lastFailure.failed || '不合格'));
     if (beat && beat.waiting) row('待发送', String(beat.waiting));
     if (beat && beat.line) row('测试仪', beat.line);
+    const seal = seals.get(tile.station);
+    row('记录校验', el('span', { class: 'seal ' + (!seal ? 'none' : seal.intact ? 'pass' : 'fail') },
+                      seal ? seal.text : '无校验'));
     node.append(dl);
     return node;
   }
@@ -209,6 +213,7 @@
   function onStatus(event) {
     silentAfter = event.silentAfter;
     beats = new Map(event.stations.map((b) => [b.station, b]));
+    seals = new Map(Object.entries(event.seals || {}));
     if (floor) for (const b of event.stations) if (!floor.tiles.has(b.station)) floor.tiles.set(b.station, { station: b.station, tests: 0, failed: 0, products: 0, firstPass: 0, failStreak: 0 });
     if (current.kind === 'floor') renderTiles();
   }
