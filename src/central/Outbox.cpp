@@ -11,10 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <limits>
 
 namespace {
 const QString kTable = QStringLiteral("record");
 constexpr int kRecordColumns = Outbox::kHeldColumn;
+// Records caught up in one commit, so that the sender is never kept waiting long.
+constexpr int kCatchUpChunk = 500;
 
 struct OutboxColumn {
     const char* name;
@@ -45,6 +48,7 @@ Outbox::Outbox(const QString& path, const QString& templatePath, const QString& 
     }
     database_.open(path, password);
     addOutboxColumns(database_);
+    createMarks(database_);
 }
 
 // Made under a name of its own and renamed, so that a stop halfway never leaves an outbox without
@@ -125,8 +129,49 @@ qint64 Outbox::hold(const TestRecord& test, const QString& recordFile, const QSt
     return id;
 }
 
+// A copy whose record file cannot be read now is released alone; the mark stays, and the next
+// catch-up finds the copy still in the outbox.
 void Outbox::release(qint64 id) {
-    execute(QStringLiteral("UPDATE record SET outbox_held = ? WHERE rowid = ?"), {Released, id});
+    SqliteStatement find(database_.handle(),
+                         QStringLiteral("SELECT outbox_recordfile, mainid, outbox_digest, "
+                                        "outbox_station FROM record WHERE rowid = ?"),
+                         ErrorNumber::DatabaseQuery);
+    find.bind(1, id);
+    if (!find.step()) {
+        return;
+    }
+    const HeldCopy copy{find.column(0).toString(), find.column(1).toString(),
+                        find.column(2).toString(), find.column(3).toString()};
+    const std::optional<qint64> rowId = storedRowId(copy);
+    releaseStored(id, copy, rowId.value_or(0));
+}
+
+// The copies the mark skipped are queued in the same commit that releases this one and moves the
+// mark past it, so the sender never sees the mark behind a copy it may already have taken.
+void Outbox::releaseStored(qint64 id, const HeldCopy& copy, qint64 rowId) {
+    const auto setReleased = [this, id] {
+        execute(QStringLiteral("UPDATE record SET outbox_held = ? WHERE rowid = ?"),
+                {Released, id});
+    };
+    if (rowId <= 0) {
+        setReleased();
+        return;
+    }
+    Database file;
+    file.open(copy.recordFile, password_, Database::Access::ReadOnly);
+    inTransaction([&] {
+        const std::optional<Mark> mark = markOf(copy.recordFile);
+        if (mark && mark->rowId >= rowId) {
+            setReleased();
+            return;
+        }
+        if (mark && stillNames(file, *mark)) {
+            queueMissing(file, copy.recordFile, copy.station, mark->rowId, rowId,
+                         std::numeric_limits<int>::max());
+        }
+        setReleased();
+        setMark(copy.recordFile, {rowId, digestAt(file, rowId).value_or(copy.digest)});
+    });
 }
 
 void Outbox::drop(qint64 id) {
@@ -138,32 +183,26 @@ void Outbox::setAside(qint64 id) {
 }
 
 int Outbox::recover() {
-    struct Held {
-        qint64 id;
-        QString mainId;
-        QString recordFile;
-        QString digest;
-    };
-    std::vector<Held> held;
+    std::vector<std::pair<qint64, HeldCopy>> held;
     {
         SqliteStatement find(database_.handle(),
-                             QStringLiteral("SELECT rowid, mainid, outbox_recordfile, "
-                                            "outbox_digest FROM record WHERE outbox_held = ? "
-                                            "ORDER BY rowid"),
+                             QStringLiteral("SELECT rowid, outbox_recordfile, mainid, "
+                                            "outbox_digest, outbox_station FROM record "
+                                            "WHERE outbox_held = ? ORDER BY rowid"),
                              ErrorNumber::DatabaseQuery);
         find.bind(1, HeldBack);
         while (find.step()) {
-            held.push_back({find.columnInt64(0), find.column(1).toString(),
-                            find.column(2).toString(), find.column(3).toString()});
+            held.push_back({find.columnInt64(0),
+                            {find.column(1).toString(), find.column(2).toString(),
+                             find.column(3).toString(), find.column(4).toString()}});
         }
     }
     int unreadable = 0;
-    for (const Held& row : held) {
-        if (row.recordFile.isEmpty()) {
-            drop(row.id);
-        } else if (const std::optional<bool> stored =
-                       isStored(row.recordFile, row.mainId, row.digest)) {
-            *stored ? release(row.id) : drop(row.id);
+    for (const auto& [id, copy] : held) {
+        if (copy.recordFile.isEmpty()) {
+            drop(id);
+        } else if (const std::optional<qint64> rowId = storedRowId(copy)) {
+            *rowId > 0 ? releaseStored(id, copy, *rowId) : drop(id);
         } else {
             ++unreadable;
         }
@@ -171,30 +210,175 @@ int Outbox::recover() {
     return unreadable;
 }
 
-// The record is looked for by its digest anywhere in the file, since its `mainid` may repeat and
-// later records may follow it; a row of an older program without a digest goes by its `mainid`.
-// Nothing when the record file cannot be read now, or is not there (a drive not mounted, whose
-// mount point may well exist): the row stays held and is settled at a later start, since dropping
-// it could lose a record that was stored.
-std::optional<bool> Outbox::isStored(const QString& recordFile, const QString& mainId,
-                                     const QString& digest) const {
+// The record is looked for by its digest anywhere in the file, newest first, since its `mainid`
+// may repeat and later records may follow it; a row of an older program without a digest goes by
+// its `mainid`. Nothing when the record file cannot be read now, or is not there (a drive not
+// mounted, whose mount point may well exist): the row stays held and is settled at a later start,
+// since dropping it could lose a record that was stored.
+std::optional<qint64> Outbox::storedRowId(const HeldCopy& copy) const {
     try {
         Database file;
-        file.open(recordFile, password_, Database::Access::ReadOnly);
+        file.open(copy.recordFile, password_, Database::Access::ReadOnly);
         const TableColumns columns(file.handle(), kTable);
-        SqliteStatement same(file.handle(), QStringLiteral("SELECT * FROM record WHERE mainid = ?"),
+        SqliteStatement same(file.handle(),
+                             QStringLiteral("SELECT rowid, * FROM record WHERE mainid = ? "
+                                            "ORDER BY rowid DESC"),
                              ErrorNumber::DatabaseQuery);
-        same.bind(1, mainId);
+        same.bind(1, copy.mainId);
         while (same.step()) {
-            QVector<QVariant> values = columns.readRow(same, 0);
+            QVector<QVariant> values = columns.readRow(same, 1);
             values.resize(kRecordColumns);
-            if (digest.isEmpty() || RecordDigest::of(values) == digest) {
-                return true;
+            if (copy.digest.isEmpty() || RecordDigest::of(values) == copy.digest) {
+                return same.columnInt64(0);
             }
         }
-        return false;
+        return 0;
     } catch (const AppError&) {
         return std::nullopt;
+    }
+}
+
+Outbox::CaughtUp Outbox::catchUp(const QString& recordFile, const QString& station) {
+    Database file;
+    file.open(recordFile, password_, Database::Access::ReadOnly);
+    CaughtUp caughtUp;
+    for (bool more = true; more;) {
+        inTransaction([&] {
+            const std::optional<Mark> mark = markOf(recordFile);
+            if (!mark || !stillNames(file, *mark)) {
+                caughtUp.restarted = mark.has_value();
+                setMark(recordFile, lastRecord(file));
+                more = false;
+                return;
+            }
+            const auto [last, queued] =
+                queueMissing(file, recordFile, station, mark->rowId,
+                             std::numeric_limits<qint64>::max(), kCatchUpChunk);
+            caughtUp.queued += queued;
+            if (last) {
+                setMark(recordFile, *last);
+            }
+            more = last.has_value();
+        });
+    }
+    return caughtUp;
+}
+
+void Outbox::forgetRecordFiles() {
+    execute(QStringLiteral("DELETE FROM outboxmark"));
+}
+
+void Outbox::createMarks(Database& database) {
+    SqliteStatement create(database.handle(),
+                           QStringLiteral("CREATE TABLE IF NOT EXISTS outboxmark ("
+                                          "recordfile TEXT PRIMARY KEY, "
+                                          "lastrowid INTEGER NOT NULL, "
+                                          "lastdigest TEXT NOT NULL)"),
+                           ErrorNumber::DatabaseWrite);
+    create.step();
+}
+
+std::optional<Outbox::Mark> Outbox::markOf(const QString& recordFile) {
+    SqliteStatement mark(database_.handle(),
+                         QStringLiteral("SELECT lastrowid, lastdigest FROM outboxmark "
+                                        "WHERE recordfile = ?"),
+                         ErrorNumber::DatabaseQuery);
+    mark.bind(1, recordFile);
+    if (!mark.step()) {
+        return std::nullopt;
+    }
+    return Mark{mark.columnInt64(0), mark.column(1).toString()};
+}
+
+void Outbox::setMark(const QString& recordFile, const Mark& mark) {
+    execute(QStringLiteral("INSERT OR REPLACE INTO outboxmark (recordfile, lastrowid, lastdigest) "
+                           "VALUES (?, ?, ?)"),
+            {recordFile, mark.rowId, mark.digest});
+}
+
+// A file that held no record when it was first followed has nothing to be replaced by.
+bool Outbox::stillNames(Database& file, const Mark& mark) {
+    return mark.rowId == 0 || digestAt(file, mark.rowId) == mark.digest;
+}
+
+std::optional<QString> Outbox::digestAt(Database& file, qint64 rowId) {
+    const TableColumns columns(file.handle(), kTable);
+    SqliteStatement row(file.handle(), QStringLiteral("SELECT * FROM record WHERE rowid = ?"),
+                        ErrorNumber::DatabaseQuery);
+    row.bind(1, rowId);
+    if (!row.step()) {
+        return std::nullopt;
+    }
+    QVector<QVariant> values = columns.readRow(row, 0);
+    values.resize(kRecordColumns);
+    return RecordDigest::of(values);
+}
+
+Outbox::Mark Outbox::lastRecord(Database& file) {
+    const TableColumns columns(file.handle(), kTable);
+    SqliteStatement last(file.handle(),
+                         QStringLiteral("SELECT rowid, * FROM record ORDER BY rowid DESC LIMIT 1"),
+                         ErrorNumber::DatabaseQuery);
+    if (!last.step()) {
+        return {};
+    }
+    QVector<QVariant> values = columns.readRow(last, 1);
+    values.resize(kRecordColumns);
+    return {last.columnInt64(0), RecordDigest::of(values)};
+}
+
+std::pair<std::optional<Outbox::Mark>, int>
+Outbox::queueMissing(Database& file, const QString& recordFile, const QString& station,
+                     qint64 after, qint64 before, int limit) {
+    const TableColumns fileColumns(file.handle(), kTable);
+    const TableColumns outboxColumns(database_.handle(), kTable);
+    QStringList names;
+    for (int i = 0; i < kRecordColumns; ++i) {
+        names.append(outboxColumns.quotedName(i));
+    }
+    const QString insert =
+        QStringLiteral("INSERT INTO record (%1, outbox_held, outbox_recordfile, outbox_digest, "
+                       "outbox_station) VALUES (%2?, ?, ?, ?)")
+            .arg(names.join(QLatin1String(", ")), QStringLiteral("?, ").repeated(kRecordColumns));
+    SqliteStatement rows(file.handle(),
+                         QStringLiteral("SELECT rowid, * FROM record WHERE rowid > ? AND "
+                                        "rowid < ? ORDER BY rowid LIMIT ?"),
+                         ErrorNumber::DatabaseQuery);
+    rows.bindAll({after, before, limit});
+    std::optional<Mark> last;
+    int queued = 0;
+    while (rows.step()) {
+        QVector<QVariant> values = fileColumns.readRow(rows, 1);
+        values.resize(kRecordColumns);
+        last = Mark{rows.columnInt64(0), RecordDigest::of(values)};
+        if (holdsCopy(recordFile, last->digest)) {
+            continue;
+        }
+        QVariantList bound(values.begin(), values.end());
+        bound << Released << recordFile << last->digest << station;
+        execute(insert, bound);
+        ++queued;
+    }
+    return {last, queued};
+}
+
+bool Outbox::holdsCopy(const QString& recordFile, const QString& digest) {
+    SqliteStatement copy(database_.handle(),
+                         QStringLiteral("SELECT 1 FROM record WHERE outbox_recordfile = ? AND "
+                                        "outbox_digest = ? LIMIT 1"),
+                         ErrorNumber::DatabaseQuery);
+    copy.bindAll({recordFile, digest});
+    return copy.step();
+}
+
+void Outbox::inTransaction(const std::function<void()>& work) {
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        work();
+        execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        execute(QStringLiteral("ROLLBACK"));
+        throw;
     }
 }
 
