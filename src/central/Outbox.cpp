@@ -264,7 +264,23 @@ Outbox::CaughtUp Outbox::catchUp(const QString& recordFile, const QString& stati
     return caughtUp;
 }
 
-void Outbox::forgetRecordFiles() {
+void Outbox::forgetRecordFiles(const QString& station) {
+    QStringList followed;
+    {
+        SqliteStatement files(database_.handle(),
+                              QStringLiteral("SELECT recordfile FROM outboxmark"),
+                              ErrorNumber::DatabaseQuery);
+        while (files.step()) {
+            followed.append(files.column(0).toString());
+        }
+    }
+    for (const QString& recordFile : followed) {
+        try {
+            catchUp(recordFile, station);
+        } catch (const AppError&) {
+            // Not readable now (a share not mounted): nothing of it can be queued.
+        }
+    }
     execute(QStringLiteral("DELETE FROM outboxmark"));
 }
 

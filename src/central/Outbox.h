@@ -59,9 +59,10 @@ public:
     // outbox does not hold is queued once, stamped with `station`. A file not followed yet starts
     // at its last record: what it held before belongs to no outbox. Raises AppError.
     CaughtUp catchUp(const QString& recordFile, const QString& station);
-    // Sending was switched off: no record file is followed any more, so that switching it on
-    // again sends nothing stored meanwhile.
-    void forgetRecordFiles();
+    // Sending was switched off: each record file followed is caught up with a last time (stamped
+    // with `station`) and followed no more, so that switching sending on again sends nothing
+    // stored meanwhile. A file that cannot be read now is let go all the same. Raises AppError.
+    void forgetRecordFiles(const QString& station);
 
     // Released rows not yet removed nor set aside.
     qint64 waiting();

@@ -95,7 +95,7 @@ QString OutboxRecording::catchUp(const QString& recordFile) {
 
 QString OutboxRecording::forgetRecordFiles() {
     try {
-        outbox().forgetRecordFiles();
+        outbox().forgetRecordFiles(station_);
     } catch (const AppError& error) {
         return kOutboxPrefix + error.description();
     }

@@ -33,7 +33,8 @@ public:
     QString recover();
     // Queues the records of `recordFile` whose copy could not be written; on the worker.
     QString catchUp(const QString& recordFile);
-    // Sending is switched off: the outbox follows no record file until it is switched on again.
+    // Sending is switched off: the records whose copy is missing are queued a last time, and the
+    // outbox follows no record file until sending is switched on again.
     QString forgetRecordFiles();
 
 private:

@@ -208,3 +208,306 @@ INSTANTIATE_TEST_SUITE_P(Ways, OutboxCatchUpTest, ::testing::ValuesIn(kWays),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// What can happen to a station's outbox, as the model sees it.
+enum class Event {
+    StoreWithCopy,
+    StoreWithoutCopy,
+    StoreWhileOff,
+    CatchUp,
+    Send,
+    Restart,
+    SwitchOff,
+    SwitchOn,
+};
+
+// The reference: when each event may happen, what it stores, and whether afterwards every
+// record due to the server is in the outbox or sent.
+struct EventRule {
+    Event event;
+    const char* name;
+    bool whenOn;
+    bool whenOff;
+    // The record stored is one the server should get.
+    bool storesDue;
+    // The record stored has no copy until the next catch-up.
+    bool storesMissing;
+    bool catchesUp;
+};
+
+const EventRule kRules[] = {
+    // event                    name                whenOn whenOff due    missing catchesUp
+    {Event::StoreWithCopy, "StoreWithCopy", true, false, true, false, true},
+    {Event::StoreWithoutCopy, "StoreWithoutCopy", true, false, true, true, false},
+    {Event::StoreWhileOff, "StoreWhileOff", false, true, false, false, false},
+    {Event::CatchUp, "CatchUp", true, false, false, false, true},
+    {Event::Send, "Send", true, false, false, false, false},
+    {Event::Restart, "Restart", true, true, false, false, true},
+    {Event::SwitchOff, "SwitchOff", true, false, false, false, true},
+    {Event::SwitchOn, "SwitchOn", false, true, false, false, true},
+};
+
+const EventRule& ruleOf(Event event) {
+    return *std::find_if(std::begin(kRules), std::end(kRules),
+                         [event](const EventRule& rule) { return rule.event == event; });
+}
+
+// One station driven through events: its record file, its outbox written by the outbox
+// recording as the end-of-test worker writes it, and a sender draining to the server. Records
+// are numbered in the order stored; the outbox is read through the sqlite3 C API after each.
+class ModelStation {
+public:
+    ModelStation(const CentralServer& server, const QString& templatePath, CentralSettings settings)
+        : server_(server), templatePath_(templatePath), settings_(std::move(settings)) {
+        store_.open(recordFile(), templatePath_);
+    }
+
+    // Runs `events`, passing over those the state does not allow; gives the events run, and the
+    // first broken invariant.
+    std::pair<std::vector<Event>, std::optional<std::string>>
+    run(const std::vector<Event>& events) {
+        std::vector<Event> ran;
+        for (const Event event : events) {
+            const EventRule& rule = ruleOf(event);
+            if (!(on_ ? rule.whenOn : rule.whenOff)) {
+                continue;
+            }
+            ran.push_back(event);
+            if (std::optional<std::string> broken = apply(rule)) {
+                return {ran, broken};
+            }
+        }
+        return {ran, finish()};
+    }
+
+private:
+    QString recordFile() const { return dir_.filePath(QStringLiteral("auto.mdb")); }
+    QString outboxPath() const { return dir_.filePath(QStringLiteral("outbox.mdb")); }
+
+    std::optional<std::string> apply(const EventRule& rule) {
+        if (std::optional<std::string> failed = perform(rule)) {
+            return std::string(rule.name) + ": " + *failed;
+        }
+        if (rule.catchesUp) {
+            missing_.clear();
+        }
+        return check();
+    }
+
+    std::optional<std::string> perform(const EventRule& rule) {
+        QString failure;
+        if (rule.storesDue || rule.event == Event::StoreWhileOff) {
+            const int number = ++stored_;
+            numbers_[mainIdOf(number)] = number;
+            (rule.storesDue ? due_ : history_).insert(number);
+            if (rule.storesMissing) {
+                missing_.insert(number);
+            }
+            if (rule.event == Event::StoreWithCopy) {
+                failure = recording_->hold(numbered(number), recordFile());
+            }
+            store_.WriteRecord(numbered(number));
+            if (recording_ && failure.isEmpty()) {
+                failure = recording_->settle(true);
+            }
+        }
+        switch (rule.event) {
+        case Event::CatchUp:
+            failure = recording_->catchUp(recordFile());
+            break;
+        case Event::Send:
+            if (drain_->sendBatch() == OutboxDrain::Step::Failed) {
+                failure = drain_->status().lastError;
+            }
+            break;
+        case Event::Restart:
+            store_.close();
+            store_.open(recordFile(), templatePath_);
+            if (on_) {
+                failure = startSending();
+            }
+            break;
+        case Event::SwitchOff:
+            failure = recording_->forgetRecordFiles();
+            recording_.reset();
+            drain_.reset();
+            senderOutbox_.reset();
+            on_ = false;
+            break;
+        case Event::SwitchOn:
+            failure = startSending();
+            break;
+        default:
+            break;
+        }
+        return failure.isEmpty() ? std::nullopt : std::optional(failure.toStdString());
+    }
+
+    // As the link starts: what a stop left held is settled, then the file in use caught up with.
+    QString startSending() {
+        on_ = true;
+        everOn_ = true;
+        drain_.reset();
+        senderOutbox_ =
+            std::make_unique<Outbox>(outboxPath(), templatePath_, Defaults::databasePassword());
+        drain_ = std::make_unique<OutboxDrain>(settings_, *senderOutbox_, 3);
+        recording_ = std::make_unique<OutboxRecording>(
+            outboxPath(), templatePath_, Defaults::databasePassword(), settings_.station, [] {});
+        return recording_->recover() + recording_->catchUp(recordFile());
+    }
+
+    std::optional<std::string> check() {
+        if (!everOn_) {
+            return std::nullopt;
+        }
+        const std::optional<std::multiset<QString>> copies = copiesIn(outboxPath());
+        if (!copies) {
+            return "the outbox cannot be read";
+        }
+        std::set<int> inOutbox;
+        for (const QString& mainId : *copies) {
+            const int number = numbers_.at(mainId);
+            if (copies->count(mainId) > 1) {
+                return "record " + std::to_string(number) + " is in the outbox twice";
+            }
+            if (gone_.contains(number)) {
+                return "record " + std::to_string(number) + " was queued again after it was sent";
+            }
+            if (history_.contains(number)) {
+                return "record " + std::to_string(number) + ", stored while off, was queued";
+            }
+            inOutbox.insert(number);
+        }
+        for (const int number : seen_) {
+            if (!inOutbox.contains(number)) {
+                gone_.insert(number);
+            }
+        }
+        seen_.insert(inOutbox.begin(), inOutbox.end());
+        for (const int number : due_) {
+            if (!missing_.contains(number) && !inOutbox.contains(number) &&
+                !gone_.contains(number)) {
+                return "record " + std::to_string(number) + " is neither in the outbox nor sent";
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Sending on to the end, the server holds exactly the records due, each once.
+    std::optional<std::string> finish() {
+        if (!on_) {
+            if (std::optional<std::string> broken = apply(ruleOf(Event::SwitchOn))) {
+                return broken;
+            }
+        }
+        if (std::optional<std::string> broken = apply(ruleOf(Event::CatchUp))) {
+            return broken;
+        }
+        for (OutboxDrain::Step step = OutboxDrain::Step::Sent; step != OutboxDrain::Step::Empty;) {
+            step = drain_->sendBatch();
+            if (step == OutboxDrain::Step::Failed) {
+                return "sending at the end: " + drain_->status().lastError.toStdString();
+            }
+            if (std::optional<std::string> broken = check()) {
+                return broken;
+            }
+        }
+        QStringList expected;
+        for (const int number : due_) {
+            expected.append(settings_.station + QLatin1Char('|') + mainIdOf(number));
+        }
+        expected.sort();
+        QStringList sent;
+        for (const QString& key : server_.keys()) {
+            if (key.startsWith(settings_.station + QLatin1Char('|'))) {
+                sent.append(key);
+            }
+        }
+        if (sent != expected) {
+            return "the server holds " + sent.join(' ').toStdString() + " instead of " +
+                   expected.join(' ').toStdString();
+        }
+        return std::nullopt;
+    }
+
+    const CentralServer& server_;
+    QTemporaryDir dir_;
+    QString templatePath_;
+    CentralSettings settings_;
+    RecordFileStore store_;
+    std::unique_ptr<OutboxRecording> recording_;
+    std::unique_ptr<Outbox> senderOutbox_;
+    std::unique_ptr<OutboxDrain> drain_;
+    bool on_ = false;
+    bool everOn_ = false;
+    int stored_ = 0;
+    std::map<QString, int> numbers_;
+    std::set<int> due_;
+    std::set<int> history_;
+    std::set<int> missing_;
+    std::set<int> seen_;
+    std::set<int> gone_;
+};
+
+std::string namesOf(const std::vector<Event>& events) {
+    std::string names;
+    for (const Event event : events) {
+        names += std::string(ruleOf(event).name) + ' ';
+    }
+    return names;
+}
+
+class OutboxCatchUpModelTest : public ::testing::Test {
+protected:
+    // A station of its own on the shared server for each run, so that runs never meet.
+    std::pair<std::vector<Event>, std::optional<std::string>>
+    runFresh(const std::vector<Event>& events) {
+        CentralSettings settings = server.settings();
+        settings.station = QStringLiteral("模型%1").arg(++runs);
+        ModelStation station(server, appDir.file(QStringLiteral("record.mdb")), settings);
+        return station.run(events);
+    }
+
+    // The shortest failing sequence found by leaving out one event at a time.
+    std::vector<Event> shrink(std::vector<Event> events) {
+        for (size_t i = 0; i < events.size();) {
+            std::vector<Event> shorter = events;
+            shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(i));
+            const auto [ran, broken] = runFresh(shorter);
+            if (broken) {
+                events = ran;
+            } else {
+                ++i;
+            }
+        }
+        return events;
+    }
+
+    ShippedAppDir appDir;
+    CentralServer server;
+    int runs = 0;
+};
+
+// Long seeded sequences of stores with and without a copy, catch-ups, sends, restarts and
+// switches: no record is ever queued twice nor after it was sent, none stored while sending was
+// off is queued, and every record due is in the outbox or sent once it has been caught up with.
+TEST_F(OutboxCatchUpModelTest, NoRecordIsSentTwiceAndNoneDueIsLeftBehind) {
+    constexpr int kSeeds = 12;
+    constexpr int kEvents = 40;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        QRandomGenerator random(static_cast<quint32>(seed));
+        std::vector<Event> events;
+        for (int i = 0; i < kEvents; ++i) {
+            events.push_back(kRules[random.bounded(int(std::size(kRules)))].event);
+        }
+        const auto [ran, broken] = runFresh(events);
+        if (broken) {
+            FAIL() << "seed " << seed << ": " << *broken
+                   << "\nshortest sequence: " << namesOf(shrink(ran));
+        }
+    }
+}
+
+} // namespace
