@@ -392,6 +392,8 @@ void frmParaCheck::showPass(const QString& what, qint64 total) {
     pass_->setWindowTitle(windowTitle());
     pass_->setAutoClose(false);
     pass_->setAutoReset(false);
+    // At its start, so that the wait before it shows counts from now.
+    pass_->setValue(0);
     pass_->setMinimumDuration(kPassShownAfterMs);
     connect(pass_, &QProgressDialog::canceled, query_, &RecordQuery::cancelPass);
     showState();

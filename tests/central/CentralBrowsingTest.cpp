@@ -2,6 +2,7 @@
 #include "CentralTable.h"
 #include "PythonCsv.h"
 #include "TestFixtures.h"
+#include "central/CentralFoundRecords.h"
 #include "central/CentralRecordSource.h"
 #include "central/Outbox.h"
 #include "central/OutboxDrain.h"
@@ -31,8 +32,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kStation = QStringLiteral("三号线");
-// One more than a page of records, so that the last needs a second page from the server.
-constexpr int kRecords = 52;
+// The records after the first page need a second page from the server.
+constexpr int kPage = CentralFoundRecords::kPageRecords;
+constexpr int kRecords = kPage + 2;
 
 // The query window browsing one station's records on a real server, which a test can keep
 // waiting by holding a lock on the table.
@@ -66,6 +68,13 @@ protected:
         holder.run(QStringLiteral("BEGIN; LOCK TABLE record IN ACCESS EXCLUSIVE MODE"));
     }
     void releaseTheTable() { holder.run(QStringLiteral("ROLLBACK")); }
+    // Backends waiting for the lock held.
+    int readersHeld() const {
+        return server
+            .query(QStringLiteral(
+                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"))
+            .toInt();
+    }
 
     ShippedAppDir appDir;
     CentralServer server;
@@ -80,7 +89,7 @@ protected:
 // The window keeps answering while a step waits for a record the server holds back: stepping
 // is off and the position says the record is being read; the record is shown when it comes.
 TEST_F(CentralBrowsingTest, AStepWaitsForItsRecordOffTheWindowThread) {
-    for (int position = 2; position < kRecords; ++position) {
+    for (int position = 2; position <= kPage; ++position) {
         window.CmdNext()->click();
         ASSERT_TRUE(shows(QStringLiteral("第%1条").arg(position)));
     }
@@ -89,14 +98,16 @@ TEST_F(CentralBrowsingTest, AStepWaitsForItsRecordOffTheWindowThread) {
     EXPECT_EQ(window.lbl(7)->text(), QStringLiteral("读取中…"));
     EXPECT_FALSE(window.CmdNext()->isEnabled());
     EXPECT_FALSE(window.CmdPrevious()->isEnabled());
-    EXPECT_EQ(window.lbl(4)->text(), QStringLiteral("P%1").arg(kRecords - 1));
+    EXPECT_EQ(window.lbl(4)->text(), QStringLiteral("P%1").arg(kPage));
+    // The read is under way and held on the server while the window goes on.
+    EXPECT_TRUE(pumpEventsUntil([this] { return readersHeld() == 1; }, 30s));
     bool answered = false;
     QTimer::singleShot(0, &window, [&answered] { answered = true; });
     EXPECT_TRUE(pumpEventsUntil([&] { return answered; }, 10s));
     EXPECT_EQ(window.lbl(7)->text(), QStringLiteral("读取中…"));
     releaseTheTable();
-    ASSERT_TRUE(shows(QStringLiteral("第%1条").arg(kRecords)));
-    EXPECT_EQ(window.lbl(4)->text(), QStringLiteral("P%1").arg(kRecords));
+    ASSERT_TRUE(shows(QStringLiteral("第%1条").arg(kPage + 1)));
+    EXPECT_EQ(window.lbl(4)->text(), QStringLiteral("P%1").arg(kPage + 1));
     EXPECT_TRUE(window.CmdPrevious()->isEnabled());
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
