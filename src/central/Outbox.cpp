@@ -132,18 +132,27 @@ qint64 Outbox::hold(const TestRecord& test, const QString& recordFile, const QSt
 // A copy whose record file cannot be read now is released alone; the mark stays, and the next
 // catch-up finds the copy still in the outbox.
 void Outbox::release(qint64 id) {
-    SqliteStatement find(database_.handle(),
-                         QStringLiteral("SELECT outbox_recordfile, mainid, outbox_digest, "
-                                        "outbox_station FROM record WHERE rowid = ?"),
-                         ErrorNumber::DatabaseQuery);
-    find.bind(1, id);
-    if (!find.step()) {
-        return;
+    for (const auto& [held, copy] : copiesWhere(QStringLiteral("rowid = ?"), id)) {
+        releaseStored(held, copy, storedRowId(copy).value_or(0));
     }
-    const HeldCopy copy{find.column(0).toString(), find.column(1).toString(),
-                        find.column(2).toString(), find.column(3).toString()};
-    const std::optional<qint64> rowId = storedRowId(copy);
-    releaseStored(id, copy, rowId.value_or(0));
+}
+
+// `condition` is this class's own SQL text; its one value is bound.
+std::vector<std::pair<qint64, Outbox::HeldCopy>> Outbox::copiesWhere(const QString& condition,
+                                                                     const QVariant& value) {
+    SqliteStatement find(database_.handle(),
+                         QStringLiteral("SELECT rowid, outbox_recordfile, mainid, outbox_digest, "
+                                        "outbox_station FROM record WHERE %1 ORDER BY rowid")
+                             .arg(condition),
+                         ErrorNumber::DatabaseQuery);
+    find.bind(1, value);
+    std::vector<std::pair<qint64, HeldCopy>> copies;
+    while (find.step()) {
+        copies.push_back({find.columnInt64(0),
+                          {find.column(1).toString(), find.column(2).toString(),
+                           find.column(3).toString(), find.column(4).toString()}});
+    }
+    return copies;
 }
 
 // The copies the mark skipped are queued in the same commit that releases this one and moves the
@@ -183,20 +192,8 @@ void Outbox::setAside(qint64 id) {
 }
 
 int Outbox::recover() {
-    std::vector<std::pair<qint64, HeldCopy>> held;
-    {
-        SqliteStatement find(database_.handle(),
-                             QStringLiteral("SELECT rowid, outbox_recordfile, mainid, "
-                                            "outbox_digest, outbox_station FROM record "
-                                            "WHERE outbox_held = ? ORDER BY rowid"),
-                             ErrorNumber::DatabaseQuery);
-        find.bind(1, HeldBack);
-        while (find.step()) {
-            held.push_back({find.columnInt64(0),
-                            {find.column(1).toString(), find.column(2).toString(),
-                             find.column(3).toString(), find.column(4).toString()}});
-        }
-    }
+    const std::vector<std::pair<qint64, HeldCopy>> held =
+        copiesWhere(QStringLiteral("outbox_held = ?"), HeldBack);
     int unreadable = 0;
     for (const auto& [id, copy] : held) {
         if (copy.recordFile.isEmpty()) {
@@ -216,6 +213,9 @@ int Outbox::recover() {
 // mounted, whose mount point may well exist): the row stays held and is settled at a later start,
 // since dropping it could lose a record that was stored.
 std::optional<qint64> Outbox::storedRowId(const HeldCopy& copy) const {
+    if (copy.recordFile.isEmpty()) {
+        return std::nullopt;
+    }
     try {
         Database file;
         file.open(copy.recordFile, password_, Database::Access::ReadOnly);

@@ -95,6 +95,9 @@ private:
     // The rowid of the copy's record in its file, 0 when the file does not hold it; nothing when
     // the file cannot be read now.
     std::optional<qint64> storedRowId(const HeldCopy& copy) const;
+    // The rows that meet `condition`, by rowid, oldest first.
+    std::vector<std::pair<qint64, HeldCopy>> copiesWhere(const QString& condition,
+                                                         const QVariant& value);
     void releaseStored(qint64 id, const HeldCopy& copy, qint64 rowId);
     std::optional<Mark> markOf(const QString& recordFile);
     void setMark(const QString& recordFile, const Mark& mark);

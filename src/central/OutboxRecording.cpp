@@ -29,8 +29,8 @@ QString OutboxRecording::hold(const TestRecord& test, const QString& recordFile)
     try {
         held_ = outbox().hold(test, recordFile, station_);
     } catch (const AppError& error) {
-        return QStringLiteral("测试记录没有放入中心数据库发件箱：%1 记录已存入记录文件，"
-                              "发件箱恢复后从记录文件补发。")
+        return QStringLiteral("测试记录没有放入中心数据库发件箱：%1 记录存入记录文件后，"
+                              "发件箱恢复时从记录文件补发。")
             .arg(error.description());
     }
     return {};

@@ -63,8 +63,11 @@ RecordQuery::RecordQuery(std::unique_ptr<RecordSource> source, Prompter& prompte
     connect(&passWatch_, &QFutureWatcherBase::finished, this, &RecordQuery::passFinished);
 }
 
-// A lookup or a pass still under way keeps its own share of what it reads and ends unheard.
-RecordQuery::~RecordQuery() = default;
+// A lookup or a pass still under way keeps its own share of what it reads and ends unheard; a
+// pass is told to stop, so that an export nobody will hear of leaves no file.
+RecordQuery::~RecordQuery() {
+    cancelPass();
+}
 
 void RecordQuery::cmdOpen() {
     const std::optional<QString> chosen = prompter_.openFileName(

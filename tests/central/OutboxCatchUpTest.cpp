@@ -56,6 +56,15 @@ std::optional<std::multiset<QString>> copiesIn(const QString& outboxPath) {
     return copies;
 }
 
+// "station|mainid" of every row on the server; none before a station has made its table, which
+// the sender does at its first contact.
+QStringList keysOn(const CentralServer& server) {
+    const QString tables =
+        server.query(QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                    "WHERE table_name = 'record'"));
+    return tables == QStringLiteral("1") ? server.keys() : QStringList();
+}
+
 // Another program holds the outbox's write lock, so that no copy can be written meanwhile.
 class OutboxLock {
 public:
@@ -174,7 +183,7 @@ const CatchUpWay kWays[] = {
 TEST_P(OutboxCatchUpTest, ARecordWhoseCopyFailedIsSentOnceAndNoOtherAgain) {
     startProgram();
     endTest(1);
-    ASSERT_TRUE(pumpEventsUntil([this] { return server.keys() == keysOf({1}); }, 60s));
+    ASSERT_TRUE(pumpEventsUntil([this] { return keysOn(server) == keysOf({1}); }, 60s));
     ASSERT_TRUE(pumpEventsUntil(
         [this] { return copiesIn(outboxPath()) == std::multiset<QString>{}; }, 60s));
     {
@@ -201,7 +210,8 @@ TEST_P(OutboxCatchUpTest, ARecordWhoseCopyFailedIsSentOnceAndNoOtherAgain) {
         [this] { return copiesIn(outboxPath()) == std::multiset<QString>{}; }, 120s));
     QList<int> all{1};
     all.append(due);
-    EXPECT_EQ(server.keys(), keysOf(all));
+    EXPECT_TRUE(pumpEventsUntil([&] { return keysOn(server) == keysOf(all); }, 60s))
+        << keysOn(server).join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, OutboxCatchUpTest, ::testing::ValuesIn(kWays),
@@ -420,7 +430,7 @@ private:
         }
         expected.sort();
         QStringList sent;
-        for (const QString& key : server_.keys()) {
+        for (const QString& key : keysOn(server_)) {
             if (key.startsWith(settings_.station + QLatin1Char('|'))) {
                 sent.append(key);
             }
@@ -509,5 +519,84 @@ TEST_F(OutboxCatchUpModelTest, NoRecordIsSentTwiceAndNoneDueIsLeftBehind) {
         }
     }
 }
+
+} // namespace
+
+namespace {
+
+// What another program may do to a record file the outbox follows.
+struct FileChange {
+    const char* name;
+    void (*apply)(const QString& recordFile, const QString& templatePath);
+};
+
+void replaceByAnotherFile(const QString& recordFile, const QString& templatePath) {
+    ASSERT_TRUE(QFile::remove(recordFile));
+    RecordFileStore other;
+    ASSERT_TRUE(other.open(recordFile, templatePath));
+    for (int number = 100; number <= 102; ++number) {
+        other.WriteRecord(numbered(number));
+    }
+}
+
+void deleteTheLastRecord(const QString& recordFile, const QString&) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(recordFile).constData(), &db, SQLITE_OPEN_READWRITE,
+                              nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM record WHERE rowid = (SELECT max(rowid) FROM record)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+const FileChange kChanges[] = {
+    {"ReplacedByAnotherFile", replaceByAnotherFile},
+    {"ItsLastRecordDeleted", deleteTheLastRecord},
+};
+
+class OutboxFileChangeTest : public ::testing::TestWithParam<FileChange> {};
+
+// The mark no longer names a record of the file: the operator is told, nothing the file held is
+// queued, and records stored from then on are followed as before, a missing copy included.
+TEST_P(OutboxFileChangeTest, TheOutboxStartsAgainAtTheFilesEnd) {
+    ShippedAppDir appDir;
+    const QString templatePath = appDir.file(QStringLiteral("record.mdb"));
+    const QString outboxPath = appDir.file(QStringLiteral("outbox.mdb"));
+    const QString recordFile = appDir.file(QStringLiteral("auto.mdb"));
+    OutboxRecording recording(outboxPath, templatePath, Defaults::databasePassword(),
+                              QStringLiteral("线1"), [] {});
+    const auto storeWithCopy = [&](RecordFileStore& store, int number) {
+        ASSERT_EQ(recording.hold(numbered(number), recordFile), QString());
+        store.WriteRecord(numbered(number));
+        ASSERT_EQ(recording.settle(true), QString());
+    };
+    {
+        RecordFileStore store;
+        ASSERT_TRUE(store.open(recordFile, templatePath));
+        ASSERT_EQ(recording.catchUp(recordFile), QString());
+        for (int number = 1; number <= 3; ++number) {
+            storeWithCopy(store, number);
+        }
+    }
+    GetParam().apply(recordFile, templatePath);
+
+    EXPECT_TRUE(recording.catchUp(recordFile).contains(QStringLiteral("已被替换或删改")));
+    {
+        RecordFileStore store;
+        ASSERT_TRUE(store.open(recordFile, templatePath));
+        storeWithCopy(store, 4);
+        store.WriteRecord(numbered(5));
+    }
+    EXPECT_EQ(recording.catchUp(recordFile), QString());
+    std::multiset<QString> expected;
+    for (int number = 1; number <= 5; ++number) {
+        expected.insert(mainIdOf(number));
+    }
+    EXPECT_EQ(copiesIn(outboxPath), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OutboxFileChangeTest, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
