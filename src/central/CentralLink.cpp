@@ -11,19 +11,6 @@
 namespace {
 const QString kOutboxName = QStringLiteral("outbox.mdb");
 const QString kTemplateName = QStringLiteral("record.mdb");
-
-// Tells the failures among `results` on the window thread; empty results are successes.
-OrderedJobRunner::Outcome telling(const OutboxStep::Teller& tell, QStringList results) {
-    results.removeAll(QString());
-    if (results.isEmpty()) {
-        return {};
-    }
-    return [tell, results] {
-        for (const QString& failure : results) {
-            tell(failure);
-        }
-    };
-}
 } // namespace
 
 CentralLink::CentralLink(QString appDir, QString databasePassword, QObject* parent)
@@ -105,7 +92,7 @@ void CentralLink::settleAndCatchUp(OrderedJobRunner& worker) {
                 [recording = recording_, followed = holdStep_.followedFile(),
                  tell = teller()]() -> OrderedJobRunner::Outcome {
                     const QString recovered = recording->recover();
-                    return telling(
+                    return OutboxStep::telling(
                         tell,
                         {recovered, followed.isEmpty() ? QString() : recording->catchUp(followed)});
                 });
@@ -117,7 +104,7 @@ void CentralLink::forgetRecordFiles(const std::shared_ptr<OutboxRecording>& reco
                                     OrderedJobRunner& worker) {
     worker.post(QStringLiteral("中心数据库发件箱"),
                 [recording, tell = teller()]() -> OrderedJobRunner::Outcome {
-                    return telling(tell, {recording->forgetRecordFiles()});
+                    return OutboxStep::telling(tell, {recording->forgetRecordFiles()});
                 });
 }
 

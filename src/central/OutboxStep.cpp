@@ -10,14 +10,17 @@ QString OutboxStep::stepName() const {
     return QStringLiteral("中心数据库发件箱");
 }
 
-namespace {
-EndOfTestStep::Outcome toldWhenFailed(const OutboxStep::Teller& tell, const QString& failure) {
-    if (failure.isEmpty()) {
+EndOfTestStep::Outcome OutboxStep::telling(const Teller& tell, QStringList results) {
+    results.removeAll(QString());
+    if (results.isEmpty()) {
         return {};
     }
-    return [tell, failure] { tell(failure); };
+    return [tell, results] {
+        for (const QString& failure : results) {
+            tell(failure);
+        }
+    };
 }
-} // namespace
 
 // A test bound for no record file is stored nowhere, so the outbox has nothing to send of it.
 EndOfTestStep::Work OutboxStep::forTest(const FinishedTest& test) {
@@ -26,9 +29,9 @@ EndOfTestStep::Work OutboxStep::forTest(const FinishedTest& test) {
         return {};
     }
     return [phase = phase_, recording, tell = tell_](FinishedTest& finished) -> Outcome {
-        return toldWhenFailed(tell, phase == Phase::Hold
-                                        ? recording->hold(finished.record, finished.recordFile)
-                                        : recording->settle(finished.stored));
+        return telling(tell,
+                       {phase == Phase::Hold ? recording->hold(finished.record, finished.recordFile)
+                                             : recording->settle(finished.stored)});
     };
 }
 
@@ -42,6 +45,6 @@ EndOfTestStep::CatchUp OutboxStep::forCatchUp(const QString& recordFile) {
         return {};
     }
     return [recording, recordFile, tell = tell_] {
-        return toldWhenFailed(tell, recording->catchUp(recordFile));
+        return telling(tell, {recording->catchUp(recordFile)});
     };
 }

@@ -2,6 +2,8 @@
 
 #include "records/EndOfTestStep.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -19,6 +21,9 @@ public:
     using Teller = std::function<void(const QString&)>;
 
     OutboxStep(Phase phase, Recording recording, Teller tell);
+
+    // Tells the failures among `results` on the window thread; an empty result is a success.
+    static Outcome telling(const Teller& tell, QStringList results);
 
     QString stepName() const override;
     Work forTest(const FinishedTest& test) override;
