@@ -69,6 +69,7 @@ void Outbox::create(const QString& path, const QString& templatePath, const QStr
                            QStringLiteral("记录模板的记录表不是 %1 列。").arg(kRecordColumns));
         }
         addOutboxColumns(database);
+        createMarks(database);
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -284,14 +285,26 @@ void Outbox::forgetRecordFiles(const QString& station) {
     execute(QStringLiteral("DELETE FROM outboxmark"));
 }
 
+// In one write transaction taken at once, as the outbox's columns are: two threads opening an
+// outbox without the table at the same moment must not refuse each other.
 void Outbox::createMarks(Database& database) {
-    SqliteStatement create(database.handle(),
-                           QStringLiteral("CREATE TABLE IF NOT EXISTS outboxmark ("
-                                          "recordfile TEXT PRIMARY KEY, "
-                                          "lastrowid INTEGER NOT NULL, "
-                                          "lastdigest TEXT NOT NULL)"),
-                           ErrorNumber::DatabaseWrite);
-    create.step();
+    const auto run = [&database](const QString& sql) {
+        SqliteStatement statement(database.handle(), sql, ErrorNumber::DatabaseWrite);
+        return statement.step();
+    };
+    if (run(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND "
+                           "name = 'outboxmark'"))) {
+        return;
+    }
+    run(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        run(QStringLiteral("CREATE TABLE IF NOT EXISTS outboxmark (recordfile TEXT PRIMARY KEY, "
+                           "lastrowid INTEGER NOT NULL, lastdigest TEXT NOT NULL)"));
+        run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        run(QStringLiteral("ROLLBACK"));
+        throw;
+    }
 }
 
 std::optional<Outbox::Mark> Outbox::markOf(const QString& recordFile) {
