@@ -53,9 +53,12 @@ void CentralLink::start(const CentralSettings& settings, OrderedJobRunner& worke
     settings_ = settings;
     retireSender();
     heartbeat_.reset();
-    recording_.reset();
+    const std::shared_ptr<OutboxRecording> previous = std::exchange(recording_, nullptr);
     const quint64 number = ++senderNumber_;
     if (!settings.enabled) {
+        if (previous) {
+            forgetRecordFiles(previous, worker);
+        }
         emit statusLine(QString());
         return;
     }
@@ -64,14 +67,7 @@ void CentralLink::start(const CentralSettings& settings, OrderedJobRunner& worke
     recording_ =
         std::make_shared<OutboxRecording>(outboxPath, templatePath, databasePassword_,
                                           settings.station.trimmed(), [this] { wakeSender(); });
-    worker.post(QStringLiteral("中心数据库发件箱"),
-                [recording = recording_, tell = teller()]() -> OrderedJobRunner::Outcome {
-                    const QString failure = recording->recover();
-                    if (failure.isEmpty()) {
-                        return {};
-                    }
-                    return [tell, failure] { tell(failure); };
-                });
+    settleAndCatchUp(worker);
     auto sender = std::make_unique<OutboxSender>(
         settings, OutboxSender::Place{outboxPath, templatePath, databasePassword_},
         OutboxSender::Backoff{});
@@ -96,6 +92,29 @@ void CentralLink::start(const CentralSettings& settings, OrderedJobRunner& worke
     const std::lock_guard lock(senderMutex_);
     sender_ = std::move(sender);
     sender_->start();
+}
+
+// What a stop left held is settled before the record file in use is caught up with, so that a
+// copy settled there is not queued a second time from the file.
+void CentralLink::settleAndCatchUp(OrderedJobRunner& worker) {
+    worker.post(QStringLiteral("中心数据库发件箱"),
+                [recording = recording_, followed = holdStep_.followedFile(),
+                 tell = teller()]() -> OrderedJobRunner::Outcome {
+                    const QString recovered = recording->recover();
+                    return OutboxStep::telling(
+                        tell,
+                        {recovered, followed.isEmpty() ? QString() : recording->catchUp(followed)});
+                });
+}
+
+// The outbox that was in use stops following its record files behind the work already handed to
+// it.
+void CentralLink::forgetRecordFiles(const std::shared_ptr<OutboxRecording>& recording,
+                                    OrderedJobRunner& worker) {
+    worker.post(QStringLiteral("中心数据库发件箱"),
+                [recording, tell = teller()]() -> OrderedJobRunner::Outcome {
+                    return OutboxStep::telling(tell, {recording->forgetRecordFiles()});
+                });
 }
 
 void CentralLink::setLineState(const QString& state) {

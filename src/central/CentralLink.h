@@ -29,8 +29,9 @@ public:
     ~CentralLink() override;
 
     // With sending on, every record stored from now on also fills the outbox, what a stop left
-    // held is settled first on `worker`, and the sender starts; with it off, records are stored
-    // alone and the sender stops.
+    // held is settled first on `worker` and the record file in use caught up with, and the sender
+    // starts; with it off, records are stored alone, the outbox follows no record file any more
+    // (switching it on again does not send what was stored meanwhile), and the sender stops.
     void start(const CentralSettings& settings, OrderedJobRunner& worker);
     // The outbox's steps of the end-of-test pipeline: before the record write and after it.
     EndOfTestStep& holdStep() { return holdStep_; }
@@ -52,6 +53,9 @@ signals:
     void stationKeyDiffers(const QString& question);
 
 private:
+    void settleAndCatchUp(OrderedJobRunner& worker);
+    void forgetRecordFiles(const std::shared_ptr<OutboxRecording>& recording,
+                           OrderedJobRunner& worker);
     void wakeSender();
     void retireSender();
     OutboxStep::Teller teller();

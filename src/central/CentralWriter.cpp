@@ -136,16 +136,19 @@ std::vector<QByteArray> CentralWriter::sealArrays(const OutboxBatch& batch) {
             }
             continue;
         }
+        // A record whose head came later goes without one; a later record brings it.
+        const bool head = seal->signsItself();
+        const QByteArray none = QByteArrayLiteral("NULL");
         const QByteArray values[] = {
             element(seal->chain),
             QByteArray::number(seal->seq),
             QByteArray::number(seal->row),
             bytea(seal->previous),
             bytea(seal->seal),
-            bytea(seal->head.station),
-            QByteArray::number(seal->head.firstRow),
-            QByteArray::number(seal->head.olderRows),
-            bytea(seal->head.signature),
+            head ? bytea(seal->head.station) : none,
+            head ? QByteArray::number(seal->head.firstRow) : none,
+            head ? QByteArray::number(seal->head.olderRows) : none,
+            head ? bytea(seal->head.signature) : none,
         };
         for (std::size_t i = 0; i < arrays.size(); ++i) {
             arrays[i].push_back(values[i]);

@@ -6,6 +6,7 @@
 #include "platform/TableColumns.h"
 #include "records/RecordDigest.h"
 #include "records/RecordWriter.h"
+#include "records/SealChain.h"
 #include "records/TestRecord.h"
 
 #include <QFile>
@@ -13,10 +14,13 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 const QString kTable = QStringLiteral("record");
 constexpr int kRecordColumns = Outbox::kHeldColumn;
+// Records caught up in one commit, so that the sender is never kept waiting long.
+constexpr int kCatchUpChunk = 500;
 
 struct OutboxColumn {
     const char* name;
@@ -40,6 +44,7 @@ const OutboxColumn kOutboxColumns[] = {
 };
 // The seal's columns from kSealChainColumn on, in the order above.
 enum SealColumn { Chain, Seq, Row, Previous, Seal, Key, FirstRow, OlderRows, Signature };
+constexpr int kSealColumns = Signature + 1;
 
 template <std::size_t N> QByteArray blob(const std::array<unsigned char, N>& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(N));
@@ -71,6 +76,7 @@ Outbox::Outbox(const QString& path, const QString& templatePath, const QString& 
     }
     database_.open(path, password);
     addOutboxColumns(database_);
+    createMarks(database_);
 }
 
 // Made under a name of its own and renamed, so that a stop halfway never leaves an outbox without
@@ -91,6 +97,7 @@ void Outbox::create(const QString& path, const QString& templatePath, const QStr
                            QStringLiteral("记录模板的记录表不是 %1 列。").arg(kRecordColumns));
         }
         addOutboxColumns(database);
+        createMarks(database);
     } catch (...) {
         QFile::remove(partial);
         throw;
@@ -150,24 +157,97 @@ qint64 Outbox::hold(const TestRecord& test, const QString& recordFile, const QSt
     return id;
 }
 
-// The seal goes into the row with its release, so that a row is never sent without the seal its
-// record was stored with.
+// A copy whose record file cannot be read now is released alone; the mark stays, and the next
+// catch-up finds the copy still in the outbox. The seal names the record's row in its file.
 void Outbox::release(qint64 id, const std::optional<SealLink>& seal) {
-    if (!seal) {
-        execute(QStringLiteral("UPDATE record SET outbox_held = ? WHERE rowid = ?"),
-                {Released, id});
+    for (const auto& [held, copy] : copiesWhere(QStringLiteral("rowid = ?"), id)) {
+        releaseStored(held, copy, seal ? seal->row : storedRowId(copy).value_or(0), seal);
+    }
+}
+
+// `condition` is this class's own SQL text; its one value is bound.
+std::vector<std::pair<qint64, Outbox::HeldCopy>> Outbox::copiesWhere(const QString& condition,
+                                                                     const QVariant& value) {
+    SqliteStatement find = database_.statement(
+        QStringLiteral("SELECT rowid, outbox_recordfile, mainid, outbox_digest, "
+                       "outbox_station FROM record WHERE %1 ORDER BY rowid")
+            .arg(condition),
+        ErrorNumber::DatabaseQuery);
+    find.bind(1, value);
+    std::vector<std::pair<qint64, HeldCopy>> copies;
+    while (find.step()) {
+        copies.push_back({find.columnInt64(0),
+                          {find.column(1).toString(), find.column(2).toString(),
+                           find.column(3).toString(), find.column(4).toString()}});
+    }
+    return copies;
+}
+
+// The copies the mark skipped are queued in the same commit that releases this one and moves the
+// mark past it, so the sender never sees the mark behind a copy it may already have taken.
+// A copy settled at a later start missed the seal its store gave back and reads it from the file.
+void Outbox::releaseStored(qint64 id, const HeldCopy& copy, qint64 rowId,
+                           std::optional<SealLink> seal) {
+    const auto setReleased = [this, id, &seal] { releaseSealed(id, seal); };
+    if (rowId <= 0) {
+        setReleased();
         return;
     }
+    Database file;
+    try {
+        file.open(copy.recordFile, password_, Database::Access::ReadOnly);
+    } catch (const AppError&) {
+        setReleased();
+        return;
+    }
+    if (!seal) {
+        seal = SealChain::linkOf(file, rowId);
+    }
+    inTransaction([&] {
+        const std::optional<Mark> mark = markOf(copy.recordFile);
+        if (mark && mark->rowId >= rowId) {
+            setReleased();
+            return;
+        }
+        if (mark && stillNames(file, *mark)) {
+            queueMissing(file, copy.recordFile, copy.station, mark->rowId, rowId,
+                         std::numeric_limits<int>::max());
+        }
+        setReleased();
+        setMark(copy.recordFile, {rowId, digestAt(file, rowId).value_or(copy.digest)});
+    });
+}
+
+// The seal goes into the row with its release, so that a row is never sent without the seal its
+// record was stored with.
+void Outbox::releaseSealed(qint64 id, const std::optional<SealLink>& seal) {
+    QVariantList values{Released};
+    values << sealValues(seal) << id;
     execute(QStringLiteral("UPDATE record SET outbox_held = ?, outbox_seal_chain = ?, "
                            "outbox_seal_seq = ?, outbox_seal_row = ?, outbox_seal_previous = ?, "
                            "outbox_seal = ?, outbox_seal_key = ?, outbox_seal_first_row = ?, "
                            "outbox_seal_older_rows = ?, outbox_seal_signature = ? WHERE rowid = ?"),
-            {Released, seal->chain, seal->seq, seal->row, blob(seal->previous), blob(seal->seal),
-             blob(seal->head.station), seal->head.firstRow, seal->head.olderRows,
-             blob(seal->head.signature), id});
+            values);
 }
 
-// Nothing for a row without a seal, or one whose seal is not whole.
+// In the order of the seal's columns; all NULL without a seal, and the head's NULL when the head
+// signs a later record (a link read back from the file), which that record brings.
+QVariantList Outbox::sealValues(const std::optional<SealLink>& seal) {
+    if (!seal) {
+        return QVariantList(kSealColumns);
+    }
+    QVariantList values{seal->chain, seal->seq, seal->row, blob(seal->previous), blob(seal->seal)};
+    if (seal->signsItself()) {
+        values << blob(seal->head.station) << seal->head.firstRow << seal->head.olderRows
+               << blob(seal->head.signature);
+    } else {
+        values << QVariant() << QVariant() << QVariant() << QVariant();
+    }
+    return values;
+}
+
+// Nothing for a row without a seal, or one whose seal is not whole; a seal without its head
+// gives a link whose head signs nothing of it.
 std::optional<SealLink> Outbox::sealOf(const QVector<QVariant>& values) {
     const auto at = [&values](SealColumn column) {
         return values.value(Outbox::kSealChainColumn + column);
@@ -175,17 +255,18 @@ std::optional<SealLink> Outbox::sealOf(const QVector<QVariant>& values) {
     SealLink link;
     link.chain = at(Chain).toString();
     if (link.chain.isEmpty() || !copyBlob(at(Previous), link.previous) ||
-        !copyBlob(at(Seal), link.seal) || !copyBlob(at(Key), link.head.station) ||
-        !copyBlob(at(Signature), link.head.signature)) {
+        !copyBlob(at(Seal), link.seal)) {
         return std::nullopt;
     }
     link.seq = at(Seq).toLongLong();
     link.row = at(Row).toLongLong();
-    link.head.firstRow = at(FirstRow).toLongLong();
-    link.head.olderRows = at(OlderRows).toLongLong();
-    link.head.sealed = link.seq;
-    link.head.lastRow = link.row;
-    link.head.lastSeal = link.seal;
+    if (copyBlob(at(Key), link.head.station) && copyBlob(at(Signature), link.head.signature)) {
+        link.head.firstRow = at(FirstRow).toLongLong();
+        link.head.olderRows = at(OlderRows).toLongLong();
+        link.head.sealed = link.seq;
+        link.head.lastRow = link.row;
+        link.head.lastSeal = link.seal;
+    }
     return link;
 }
 
@@ -198,32 +279,14 @@ void Outbox::setAside(qint64 id) {
 }
 
 int Outbox::recover() {
-    struct Held {
-        qint64 id;
-        QString mainId;
-        QString recordFile;
-        QString digest;
-    };
-    std::vector<Held> held;
-    {
-        SqliteStatement find =
-            database_.statement(QStringLiteral("SELECT rowid, mainid, outbox_recordfile, "
-                                               "outbox_digest FROM record WHERE outbox_held = ? "
-                                               "ORDER BY rowid"),
-                                ErrorNumber::DatabaseQuery);
-        find.bind(1, HeldBack);
-        while (find.step()) {
-            held.push_back({find.columnInt64(0), find.column(1).toString(),
-                            find.column(2).toString(), find.column(3).toString()});
-        }
-    }
+    const std::vector<std::pair<qint64, HeldCopy>> held =
+        copiesWhere(QStringLiteral("outbox_held = ?"), HeldBack);
     int unreadable = 0;
-    for (const Held& row : held) {
-        if (row.recordFile.isEmpty()) {
-            drop(row.id);
-        } else if (const std::optional<bool> stored =
-                       isStored(row.recordFile, row.mainId, row.digest)) {
-            *stored ? release(row.id) : drop(row.id);
+    for (const auto& [id, copy] : held) {
+        if (copy.recordFile.isEmpty()) {
+            drop(id);
+        } else if (const std::optional<qint64> rowId = storedRowId(copy)) {
+            *rowId > 0 ? releaseStored(id, copy, *rowId, std::nullopt) : drop(id);
         } else {
             ++unreadable;
         }
@@ -231,30 +294,208 @@ int Outbox::recover() {
     return unreadable;
 }
 
-// The record is looked for by its digest anywhere in the file, since its `mainid` may repeat and
-// later records may follow it; a row of an older program without a digest goes by its `mainid`.
-// Nothing when the record file cannot be read now, or is not there (a drive not mounted, whose
-// mount point may well exist): the row stays held and is settled at a later start, since dropping
-// it could lose a record that was stored.
-std::optional<bool> Outbox::isStored(const QString& recordFile, const QString& mainId,
-                                     const QString& digest) const {
+// The record is looked for by its digest anywhere in the file, newest first, since its `mainid`
+// may repeat and later records may follow it; a row of an older program without a digest goes by
+// its `mainid`. Nothing when the record file cannot be read now, or is not there (a drive not
+// mounted, whose mount point may well exist): the row stays held and is settled at a later start,
+// since dropping it could lose a record that was stored.
+std::optional<qint64> Outbox::storedRowId(const HeldCopy& copy) const {
+    if (copy.recordFile.isEmpty()) {
+        return std::nullopt;
+    }
     try {
         Database file;
-        file.open(recordFile, password_, Database::Access::ReadOnly);
+        file.open(copy.recordFile, password_, Database::Access::ReadOnly);
         const TableColumns columns = file.columns(kTable);
-        SqliteStatement same = file.statement(
-            QStringLiteral("SELECT * FROM record WHERE mainid = ?"), ErrorNumber::DatabaseQuery);
-        same.bind(1, mainId);
+        SqliteStatement same =
+            file.statement(QStringLiteral("SELECT rowid, * FROM record WHERE mainid = ? "
+                                          "ORDER BY rowid DESC"),
+                           ErrorNumber::DatabaseQuery);
+        same.bind(1, copy.mainId);
         while (same.step()) {
-            QVector<QVariant> values = columns.readRow(same, 0);
+            QVector<QVariant> values = columns.readRow(same, 1);
             values.resize(kRecordColumns);
-            if (digest.isEmpty() || RecordDigest::of(values) == digest) {
-                return true;
+            if (copy.digest.isEmpty() || RecordDigest::of(values) == copy.digest) {
+                return same.columnInt64(0);
             }
         }
-        return false;
+        return 0;
     } catch (const AppError&) {
         return std::nullopt;
+    }
+}
+
+Outbox::CaughtUp Outbox::catchUp(const QString& recordFile, const QString& station) {
+    Database file;
+    file.open(recordFile, password_, Database::Access::ReadOnly);
+    CaughtUp caughtUp;
+    for (bool more = true; more;) {
+        inTransaction([&] {
+            const std::optional<Mark> mark = markOf(recordFile);
+            if (!mark || !stillNames(file, *mark)) {
+                caughtUp.restarted = mark.has_value();
+                setMark(recordFile, lastRecord(file));
+                more = false;
+                return;
+            }
+            const auto [last, queued] =
+                queueMissing(file, recordFile, station, mark->rowId,
+                             std::numeric_limits<qint64>::max(), kCatchUpChunk);
+            caughtUp.queued += queued;
+            if (last) {
+                setMark(recordFile, *last);
+            }
+            more = last.has_value();
+        });
+    }
+    return caughtUp;
+}
+
+void Outbox::forgetRecordFiles(const QString& station) {
+    QStringList followed;
+    {
+        SqliteStatement files = database_.statement(
+            QStringLiteral("SELECT recordfile FROM outboxmark"), ErrorNumber::DatabaseQuery);
+        while (files.step()) {
+            followed.append(files.column(0).toString());
+        }
+    }
+    for (const QString& recordFile : followed) {
+        try {
+            catchUp(recordFile, station);
+        } catch (const AppError&) {
+            // Not readable now (a share not mounted): nothing of it can be queued.
+        }
+    }
+    execute(QStringLiteral("DELETE FROM outboxmark"));
+}
+
+// In one write transaction taken at once, as the outbox's columns are: two threads opening an
+// outbox without the table at the same moment must not refuse each other.
+void Outbox::createMarks(Database& database) {
+    const auto run = [&database](const QString& sql) {
+        SqliteStatement statement = database.statement(sql, ErrorNumber::DatabaseWrite);
+        return statement.step();
+    };
+    if (run(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND "
+                           "name = 'outboxmark'"))) {
+        return;
+    }
+    run(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        run(QStringLiteral("CREATE TABLE IF NOT EXISTS outboxmark (recordfile TEXT PRIMARY KEY, "
+                           "lastrowid INTEGER NOT NULL, lastdigest TEXT NOT NULL)"));
+        run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        run(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+std::optional<Outbox::Mark> Outbox::markOf(const QString& recordFile) {
+    SqliteStatement mark =
+        database_.statement(QStringLiteral("SELECT lastrowid, lastdigest FROM outboxmark "
+                                           "WHERE recordfile = ?"),
+                            ErrorNumber::DatabaseQuery);
+    mark.bind(1, recordFile);
+    if (!mark.step()) {
+        return std::nullopt;
+    }
+    return Mark{mark.columnInt64(0), mark.column(1).toString()};
+}
+
+void Outbox::setMark(const QString& recordFile, const Mark& mark) {
+    execute(QStringLiteral("INSERT OR REPLACE INTO outboxmark (recordfile, lastrowid, lastdigest) "
+                           "VALUES (?, ?, ?)"),
+            {recordFile, mark.rowId, mark.digest});
+}
+
+// A file that held no record when it was first followed has nothing to be replaced by.
+bool Outbox::stillNames(Database& file, const Mark& mark) {
+    return mark.rowId == 0 || digestAt(file, mark.rowId) == mark.digest;
+}
+
+std::optional<QString> Outbox::digestAt(Database& file, qint64 rowId) {
+    const TableColumns columns = file.columns(kTable);
+    SqliteStatement row = file.statement(QStringLiteral("SELECT * FROM record WHERE rowid = ?"),
+                                         ErrorNumber::DatabaseQuery);
+    row.bind(1, rowId);
+    if (!row.step()) {
+        return std::nullopt;
+    }
+    QVector<QVariant> values = columns.readRow(row, 0);
+    values.resize(kRecordColumns);
+    return RecordDigest::of(values);
+}
+
+Outbox::Mark Outbox::lastRecord(Database& file) {
+    const TableColumns columns = file.columns(kTable);
+    SqliteStatement last =
+        file.statement(QStringLiteral("SELECT rowid, * FROM record ORDER BY rowid DESC LIMIT 1"),
+                       ErrorNumber::DatabaseQuery);
+    if (!last.step()) {
+        return {};
+    }
+    QVector<QVariant> values = columns.readRow(last, 1);
+    values.resize(kRecordColumns);
+    return {last.columnInt64(0), RecordDigest::of(values)};
+}
+
+std::pair<std::optional<Outbox::Mark>, int>
+Outbox::queueMissing(Database& file, const QString& recordFile, const QString& station,
+                     qint64 after, qint64 before, int limit) {
+    const TableColumns fileColumns = file.columns(kTable);
+    const TableColumns outboxColumns = database_.columns(kTable);
+    QStringList names;
+    for (int i = 0; i < kRecordColumns; ++i) {
+        names.append(outboxColumns.quotedName(i));
+    }
+    for (const OutboxColumn& column : kOutboxColumns) {
+        names.append(QLatin1String(column.name));
+    }
+    const QString insert =
+        QStringLiteral("INSERT INTO record (%1) VALUES (?%2)")
+            .arg(names.join(QLatin1String(", ")), QStringLiteral(", ?").repeated(names.size() - 1));
+    SqliteStatement rows =
+        file.statement(QStringLiteral("SELECT rowid, * FROM record WHERE rowid > ? AND "
+                                      "rowid < ? ORDER BY rowid LIMIT ?"),
+                       ErrorNumber::DatabaseQuery);
+    rows.bindAll({after, before, limit});
+    std::optional<Mark> last;
+    int queued = 0;
+    while (rows.step()) {
+        QVector<QVariant> values = fileColumns.readRow(rows, 1);
+        values.resize(kRecordColumns);
+        last = Mark{rows.columnInt64(0), RecordDigest::of(values)};
+        if (holdsCopy(recordFile, last->digest)) {
+            continue;
+        }
+        QVariantList bound(values.begin(), values.end());
+        bound << Released << recordFile << last->digest << station
+              << sealValues(SealChain::linkOf(file, last->rowId));
+        execute(insert, bound);
+        ++queued;
+    }
+    return {last, queued};
+}
+
+bool Outbox::holdsCopy(const QString& recordFile, const QString& digest) {
+    SqliteStatement copy =
+        database_.statement(QStringLiteral("SELECT 1 FROM record WHERE outbox_recordfile = ? AND "
+                                           "outbox_digest = ? LIMIT 1"),
+                            ErrorNumber::DatabaseQuery);
+    copy.bindAll({recordFile, digest});
+    return copy.step();
+}
+
+void Outbox::inTransaction(const std::function<void()>& work) {
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        work();
+        execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        execute(QStringLiteral("ROLLBACK"));
+        throw;
     }
 }
 

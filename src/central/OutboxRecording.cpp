@@ -3,6 +3,8 @@
 #include "central/Outbox.h"
 #include "common/AppError.h"
 
+#include <QFileInfo>
+
 namespace {
 const QString kOutboxPrefix = QStringLiteral("中心数据库发件箱：");
 } // namespace
@@ -27,7 +29,9 @@ QString OutboxRecording::hold(const TestRecord& test, const QString& recordFile)
     try {
         held_ = outbox().hold(test, recordFile, station_);
     } catch (const AppError& error) {
-        return QStringLiteral("测试记录没有放入中心数据库发件箱：") + error.description();
+        return QStringLiteral("测试记录没有放入中心数据库发件箱：%1 记录存入记录文件后，"
+                              "发件箱恢复时从记录文件补发。")
+            .arg(error.description());
     }
     return {};
 }
@@ -58,6 +62,40 @@ QString OutboxRecording::recover() {
                                                   "暂不发送，下次启动时再核对。")
                                        .arg(unreadable);
         }
+    } catch (const AppError& error) {
+        return kOutboxPrefix + error.description();
+    }
+    return {};
+}
+
+// A record file that is not there (a share not mounted yet) has nothing to catch up with; its own
+// opening tells the operator, and the next copy released for it catches up. The sender is woken
+// only when there is something new for it.
+QString OutboxRecording::catchUp(const QString& recordFile) {
+    if (!QFileInfo::exists(recordFile)) {
+        return {};
+    }
+    Outbox::CaughtUp caughtUp;
+    try {
+        caughtUp = outbox().catchUp(recordFile, station_);
+    } catch (const AppError& error) {
+        return kOutboxPrefix + QStringLiteral("没有从记录文件“%1”补入记录：%2")
+                                   .arg(recordFile, error.description());
+    }
+    if (caughtUp.queued > 0) {
+        released_();
+    }
+    if (caughtUp.restarted) {
+        return kOutboxPrefix + QStringLiteral("记录文件“%1”已被替换或删改，其中已有的记录不再补发，"
+                                              "从现在起存入的记录照常发送。")
+                                   .arg(recordFile);
+    }
+    return {};
+}
+
+QString OutboxRecording::forgetRecordFiles() {
+    try {
+        outbox().forgetRecordFiles(station_);
     } catch (const AppError& error) {
         return kOutboxPrefix + error.description();
     }

@@ -10,6 +10,18 @@ QString OutboxStep::stepName() const {
     return QStringLiteral("中心数据库发件箱");
 }
 
+EndOfTestStep::Outcome OutboxStep::telling(const Teller& tell, QStringList results) {
+    results.removeAll(QString());
+    if (results.isEmpty()) {
+        return {};
+    }
+    return [tell, results] {
+        for (const QString& failure : results) {
+            tell(failure);
+        }
+    };
+}
+
 // A test bound for no record file is stored nowhere, so the outbox has nothing to send of it.
 EndOfTestStep::Work OutboxStep::forTest(const FinishedTest& test) {
     std::shared_ptr<OutboxRecording> recording = recording_();
@@ -17,12 +29,22 @@ EndOfTestStep::Work OutboxStep::forTest(const FinishedTest& test) {
         return {};
     }
     return [phase = phase_, recording, tell = tell_](FinishedTest& finished) -> Outcome {
-        const QString failure = phase == Phase::Hold
-                                    ? recording->hold(finished.record, finished.recordFile)
-                                    : recording->settle(finished.stored, finished.seal);
-        if (failure.isEmpty()) {
-            return {};
-        }
-        return [tell, failure] { tell(failure); };
+        return telling(tell,
+                       {phase == Phase::Hold ? recording->hold(finished.record, finished.recordFile)
+                                             : recording->settle(finished.stored, finished.seal)});
+    };
+}
+
+EndOfTestStep::CatchUp OutboxStep::forCatchUp(const QString& recordFile) {
+    if (phase_ != Phase::Hold) {
+        return {};
+    }
+    followed_ = recordFile;
+    std::shared_ptr<OutboxRecording> recording = recording_();
+    if (!recording || recordFile.isEmpty()) {
+        return {};
+    }
+    return [recording, recordFile, tell = tell_] {
+        return telling(tell, {recording->catchUp(recordFile)});
     };
 }

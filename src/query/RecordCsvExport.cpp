@@ -16,7 +16,8 @@ QString text(const QVariant& value) {
 }
 } // namespace
 
-qint64 RecordCsvExport::write(FoundRecords& found, QIODevice& out) {
+qint64 RecordCsvExport::write(FoundRecords& found, QIODevice& out,
+                              const std::function<bool(qint64 written)>& goOn) {
     const QStringList names = found.columnNames();
     CsvWriter csv(out);
     for (const QString& name : names) {
@@ -24,6 +25,9 @@ qint64 RecordCsvExport::write(FoundRecords& found, QIODevice& out) {
     }
     csv.endRow();
     for (qint64 position = 0; position < found.count(); ++position) {
+        if (goOn && !goOn(position)) {
+            return position;
+        }
         for (const QVariant& value : found.values(position)) {
             csv.field(text(value));
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 
 class FoundRecords;
 class QIODevice;
@@ -10,7 +11,9 @@ class QIODevice;
 // record at a time passes through memory.
 class RecordCsvExport {
 public:
-    // Gives the number of records written. Raises AppError when a record cannot be read or the
-    // writing fails.
-    static qint64 write(FoundRecords& found, QIODevice& out);
+    // Gives the number of records written. Before each record `goOn` is told how many are
+    // written; when it answers false the export stops there, short of the records found. Raises
+    // AppError when a record cannot be read or the writing fails.
+    static qint64 write(FoundRecords& found, QIODevice& out,
+                        const std::function<bool(qint64 written)>& goOn = {});
 };

@@ -17,8 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -30,6 +33,8 @@ constexpr int kWidth = 9600;
 constexpr int kHeight = 7200;
 constexpr int kRowTop = 4260;
 constexpr int kRowStep = 375;
+// A pass that ends sooner than this shows no progress window.
+constexpr int kPassShownAfterMs = 500;
 // The form the date boxes take; the query also reads the forms the record display shows.
 const QString kDatePlaceholder = QStringLiteral("20261214");
 
@@ -281,7 +286,15 @@ void frmParaCheck::connectControls() {
     connect(cmdPrintCurrent_, &QPushButton::clicked, this,
             [this] { emit printCurrentRequested(query_->browser().current()); });
     connect(cmdPrint_, &QPushButton::clicked, this, &frmParaCheck::printAll);
+    connect(query_, &RecordQuery::readForPrinting, this, &frmParaCheck::printAllRequested);
     connect(query_, &RecordQuery::changed, this, &frmParaCheck::showState);
+    connect(query_, &RecordQuery::passStarted, this, &frmParaCheck::showPass);
+    connect(query_, &RecordQuery::passProgress, this, [this](qint64 done) {
+        if (pass_) {
+            pass_->setValue(static_cast<int>(std::min<qint64>(done, pass_->maximum())));
+        }
+    });
+    connect(query_, &RecordQuery::passEnded, this, [this] { delete pass_.data(); });
     connect(query_, &RecordQuery::busyPointer, this, [](bool busy) {
         if (busy) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -364,9 +377,25 @@ void frmParaCheck::previous() {
 }
 
 // Printing reads the records by position and leaves the browser where it was; the display is
-// shown again all the same, from the browser's own record.
+// shown again all the same, from the browser's own record. Records of a server are read whole
+// first, and printed when they have come.
 void frmParaCheck::printAll() {
-    emit printAllRequested(query_->browser().found());
+    query_->printAll();
+    showState();
+}
+
+// Not modal: the window goes on answering, and the buttons wait while the pass runs.
+void frmParaCheck::showPass(const QString& what, qint64 total) {
+    pass_ = new QProgressDialog(what, QStringLiteral("取消"), 0,
+                                static_cast<int>(std::min<qint64>(total, INT_MAX)), this);
+    pass_->setObjectName(QStringLiteral("passProgress"));
+    pass_->setWindowTitle(windowTitle());
+    pass_->setAutoClose(false);
+    pass_->setAutoReset(false);
+    // At its start, so that the wait before it shows counts from now.
+    pass_->setValue(0);
+    pass_->setMinimumDuration(kPassShownAfterMs);
+    connect(pass_, &QProgressDialog::canceled, query_, &RecordQuery::cancelPass);
     showState();
 }
 
@@ -393,26 +422,30 @@ QueryForm frmParaCheck::form() const {
     return form;
 }
 
+// While a lookup, a step or a pass is under way off the window thread, what would start another
+// waits.
 void frmParaCheck::showState() {
+    const bool idle = !query_->busy();
     txtRoad_->setText(query_->path());
     lbl_[6]->setText(query_->countMessage());
-    Command2_->setEnabled(query_->fileOpened());
-    cmdPrint_->setEnabled(query_->fileOpened());
-    cmdExportCsv_->setEnabled(query_->fileOpened());
+    Command2_->setEnabled(idle && query_->fileOpened());
+    cmdPrint_->setEnabled(idle && query_->fileOpened());
+    cmdExportCsv_->setEnabled(idle && query_->fileOpened());
     cmdHistory_->setEnabled(query_->browser().current().has_value());
     cmdPrintCurrent_->setEnabled(query_->browser().current().has_value());
     const RecordBrowser& browser = query_->browser();
-    CmdNext_->setEnabled(browser.nextEnabled());
-    CmdPrevious_->setEnabled(browser.previousEnabled());
+    CmdNext_->setEnabled(idle && browser.nextEnabled());
+    CmdPrevious_->setEnabled(idle && browser.previousEnabled());
     showCurrentRecord();
 }
 
+// The record shown stays until the one a step waits for has come.
 void frmParaCheck::showCurrentRecord() {
     const RecordBrowser& browser = query_->browser();
     for (int i = 1; i <= 4; ++i) {
         lbl1(i)->setText(browser.current() ? kCaptions[i] : QString());
     }
-    lbl_[7]->setText(browser.positionText());
+    lbl_[7]->setText(query_->stepping() ? QStringLiteral("读取中…") : browser.positionText());
     ReflashDisplay();
 }
 

@@ -4,6 +4,7 @@
 #include "query/RecordDisplay.h"
 #include "records/TestRecord.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -15,6 +16,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 struct AppState;
 class Prompter;
@@ -95,6 +97,7 @@ private:
     void next();
     void previous();
     void printAll();
+    void showPass(const QString& what, qint64 total);
     QueryForm form() const;
     void showState();
     void showCurrentRecord();
@@ -122,6 +125,8 @@ private:
     QLabel* lblSeal_ = nullptr;
     std::array<std::array<QLabel*, kSlotCount>, RecordDisplay::kRowLabels> rows_{};
     QComboBox* cboSource_ = nullptr;
+    // The progress of the pass under way, with its cancel button.
+    QPointer<QProgressDialog> pass_;
     // The source not in use while the other is chosen.
     std::shared_ptr<RecordSource> otherSource_;
     bool centralChosen_ = false;

@@ -112,13 +112,43 @@ SealLink SealChain::append(Database& database, qint64 rowid, const StationKey& k
     return {chain, head->sealed, rowid, previous, seal, *head};
 }
 
-// A chain begun by an older program has no name yet and takes one now, kept from then on.
-QString SealChain::chainOf(Database& database) {
+std::optional<SealLink> SealChain::linkOf(Database& database, qint64 rowid) {
+    const std::optional<SealHead> head = readHead(database);
+    if (!head) {
+        return std::nullopt;
+    }
+    const QString chain = namedChain(database);
+    // A seal numbered past the signed head was put there by hand and seals nothing.
+    SqliteStatement read = database.statement(
+        QStringLiteral("SELECT sealed.seq, sealed.seal, before.seal FROM record_seal AS sealed "
+                       "LEFT JOIN record_seal AS before ON before.seq = sealed.seq - 1 "
+                       "WHERE sealed.record_row = ? AND sealed.seq <= ? ORDER BY sealed.seq "
+                       "DESC LIMIT 1"),
+        ErrorNumber::DatabaseQuery);
+    read.bindAll({rowid, head->sealed});
+    if (chain.isEmpty() || !read.step()) {
+        return std::nullopt;
+    }
+    SealLink link{chain, read.columnInt64(0), rowid, {}, {}, *head};
+    const bool first = link.seq == 1;
+    if (!copyBlob(read.columnStored(1).bytes, link.seal) ||
+        (!first && !copyBlob(read.columnStored(2).bytes, link.previous))) {
+        throw AppError(ErrorNumber::NotADatabase, QStringLiteral("记录文件的校验已损坏。"));
+    }
+    return link;
+}
+
+QString SealChain::namedChain(Database& database) {
     SqliteStatement named =
         database.statement(QStringLiteral("SELECT chain FROM record_seal_head WHERE only = 1"),
                            ErrorNumber::DatabaseQuery);
-    if (named.step() && !named.columnText(0).empty()) {
-        return QString::fromUtf8(named.columnText(0));
+    return named.step() ? QString::fromUtf8(named.columnText(0)) : QString();
+}
+
+// A chain begun by an older program has no name yet and takes one now, kept from then on.
+QString SealChain::chainOf(Database& database) {
+    if (const QString named = namedChain(database); !named.isEmpty()) {
+        return named;
     }
     return newChainName();
 }

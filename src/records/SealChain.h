@@ -32,6 +32,12 @@ public:
     // and what it gives back is what was stored. Raises AppError.
     static SealLink append(Database& database, qint64 rowid, const StationKey& key);
 
+    // The seal of the record at `rowid` as the file holds it now, for a copy of the record that
+    // missed the link its store gave back (a stop before the copy was settled, a copy that could
+    // not be written): its head is the file's newest, which signs it as well. Nothing when that
+    // record was never sealed. Raises AppError.
+    static std::optional<SealLink> linkOf(Database& database, qint64 rowid);
+
     // Nothing while the file holds no sealed record. Raises AppError for a head that is not
     // one (a blob of the wrong size).
     static std::optional<SealHead> readHead(Database& database);
@@ -43,6 +49,7 @@ public:
 private:
     static void writeHead(Database& database, const SealHead& head, const QString& chain);
     static QString chainOf(Database& database);
+    static QString namedChain(Database& database);
     static QString newChainName();
     static void addChainColumn(Database& database);
     static qint64 countBefore(Database& database, qint64 rowid);

@@ -17,6 +17,13 @@ struct SealLink {
     qint64 row = 0;
     RecordSeal::Seal previous{};
     RecordSeal::Seal seal{};
-    // Its `sealed`, `lastRow` and `lastSeal` are this record's seq, row and seal.
+    // The head signed right after this record when the link comes from its store; a link read
+    // back later carries the file's newest head, which signs a later record.
     SealHead head;
+
+    // Whether `head` is the one the station signed right after this record, so that it can be
+    // checked together with it.
+    bool signsItself() const {
+        return head.sealed == seq && head.lastRow == row && head.lastSeal == seal;
+    }
 };

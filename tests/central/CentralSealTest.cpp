@@ -88,6 +88,24 @@ public:
         }
     }
 
+    // Test `n` stored as a stop between the record write and the release leaves it: its copy
+    // held, without the seal its store gave back.
+    void storeAndStop(int n) {
+        OutboxRecording recording(outboxPath(), templatePath(), Defaults::databasePassword(),
+                                  settings_.station, [] {});
+        RecordFileStore store(keyPath_);
+        ASSERT_TRUE(store.open(recordFile(), templatePath()));
+        ASSERT_EQ(recording.hold(numberedTest(n), recordFile()), QString());
+        store.WriteRecord(numberedTest(n));
+    }
+
+    // Test `n` stored while its outbox copy could not be written at all.
+    void storeWithoutCopy(int n) {
+        RecordFileStore store(keyPath_);
+        ASSERT_TRUE(store.open(recordFile(), templatePath()));
+        store.WriteRecord(numberedTest(n));
+    }
+
     bool drainAll() { return OutboxEmptying::drainAll(*drain_); }
 
 private:
@@ -180,6 +198,31 @@ TEST_F(CentralSealTest, RecordsArriveWithTheirSealsAndTheServersChainsVerify) {
     const Checked onlyTwo = verifyCentral({QStringLiteral("--station"), QStringLiteral("线2")});
     EXPECT_EQ(onlyTwo.exitCode, 0);
     EXPECT_FALSE(onlyTwo.out.contains(QStringLiteral("线1")));
+}
+
+// A copy that missed the seal its store gave back, settled at the next start or caught up from
+// the record file, reads its seal from the file, so the server's chain holds every record.
+TEST_F(CentralSealTest, CopiesSettledLaterOrCaughtUpCarryTheirSealsFromTheRecordFile) {
+    SealedStation one(as(QStringLiteral("line1"), QStringLiteral("one"), QStringLiteral("线1")),
+                      keyPath(QStringLiteral("one")));
+    one.store(1, 1);
+    one.storeAndStop(2);
+    one.storeWithoutCopy(3);
+    one.store(4, 1);
+    one.restart();
+    OutboxRecording(one.outboxPath(), one.templatePath(), Defaults::databasePassword(),
+                    QStringLiteral("线1"), [] {})
+        .recover();
+    ASSERT_TRUE(one.drainAll()) << one.drain().status().lastError.toStdString();
+
+    EXPECT_EQ(server_.query(QStringLiteral("SELECT string_agg(seal_seq::text, ',' ORDER BY "
+                                           "seal_seq) FROM record WHERE seal IS NOT NULL")),
+              QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(server_.query(QStringLiteral("SELECT sealed FROM seal_head")), QStringLiteral("4"));
+    const Checked checked = verifyCentral();
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString() << checked.err.toStdString();
+    EXPECT_TRUE(checked.out.contains(QStringLiteral(": intact: 4 records sealed")))
+        << checked.out.toStdString();
 }
 
 struct Tampering {

@@ -5,6 +5,7 @@
 #include "platform/SqliteStatement.h"
 #include "records/CanonicalRow.h"
 #include "records/RecordFileStore.h"
+#include "records/SealChain.h"
 #include "records/SealCheck.h"
 #include "settings/Defaults.h"
 #include "support/ShippedAppDir.h"
@@ -126,4 +127,34 @@ TEST_F(SealedStore, EachShownRecordIsMarkedByWhetherItsSealHolds) {
     Database database;
     database.open(older, Defaults::databasePassword(), Database::Access::ReadOnly);
     EXPECT_EQ(SealCheck::markOf(database, 1), SealCheck::Mark::Unsealed);
+}
+
+// A copy of a record that missed the link its store gave back reads the same link from the file
+// later, signed by the file's newest head; a record stored before sealing began has none.
+TEST_F(SealedStore, ARecordsLinkReadBackLaterIsTheOneItsStoreGave) {
+    const QString older = appDir.recordFileWith(QStringLiteral("older.mdb"), {{}});
+    RecordFileStore olderStore{keys.filePath(QStringLiteral("station.key"))};
+    ASSERT_TRUE(olderStore.open(older, appDir.file(QStringLiteral("record.mdb"))));
+    const SealLink first =
+        olderStore.WriteRecord(atClock(finishedTest(), QStringLiteral("09:00:01")));
+    const SealLink second =
+        olderStore.WriteRecord(atClock(finishedTest(), QStringLiteral("09:00:02")));
+    const SealLink third =
+        olderStore.WriteRecord(atClock(finishedTest(), QStringLiteral("09:00:03")));
+    olderStore.close();
+
+    Database database;
+    database.open(older, Defaults::databasePassword(), Database::Access::ReadOnly);
+    EXPECT_FALSE(SealChain::linkOf(database, 1)) << "stored before sealing began";
+    for (const SealLink& stored : {first, second, third}) {
+        const std::optional<SealLink> read = SealChain::linkOf(database, stored.row);
+        ASSERT_TRUE(read) << stored.row;
+        EXPECT_EQ(read->chain, stored.chain);
+        EXPECT_EQ(read->seq, stored.seq);
+        EXPECT_EQ(read->previous, stored.previous);
+        EXPECT_EQ(read->seal, stored.seal);
+        EXPECT_EQ(read->head.signedBytes(), third.head.signedBytes());
+        EXPECT_EQ(read->head.signature, third.head.signature);
+    }
+    EXPECT_EQ(second.previous, first.seal);
 }
