@@ -59,6 +59,16 @@ template <std::size_t N> bool copyBlob(const QVariant& value, std::array<unsigne
     return true;
 }
 
+// A record's seal as its file holds it now; a damaged seal is left out, so the copy still goes
+// and the server shows the gap, which tester-verify names in the file.
+std::optional<SealLink> sealInFile(Database& file, qint64 rowId) {
+    try {
+        return SealChain::linkOf(file, rowId);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
+
 bool hasColumn(const TableColumns& columns, const QString& name) {
     for (int i = 0; i < columns.count(); ++i) {
         if (columns.name(i).compare(name, Qt::CaseInsensitive) == 0) {
@@ -201,7 +211,7 @@ void Outbox::releaseStored(qint64 id, const HeldCopy& copy, qint64 rowId,
         return;
     }
     if (!seal) {
-        seal = SealChain::linkOf(file, rowId);
+        seal = sealInFile(file, rowId);
     }
     inTransaction([&] {
         const std::optional<Mark> mark = markOf(copy.recordFile);
@@ -472,7 +482,7 @@ Outbox::queueMissing(Database& file, const QString& recordFile, const QString& s
         }
         QVariantList bound(values.begin(), values.end());
         bound << Released << recordFile << last->digest << station
-              << sealValues(SealChain::linkOf(file, last->rowId));
+              << sealValues(sealInFile(file, last->rowId));
         execute(insert, bound);
         ++queued;
     }
