@@ -131,7 +131,10 @@ TEST(PendingQueueWithServer, ABatchLeavesTheQueueOnlyOnceTheServerHasIt) {
     ASSERT_TRUE(rig.sendEnded());
     ASSERT_EQ(server.fileNames().filter(QRegularExpression(QStringLiteral("\\.dat$"))),
               QStringList{QStringLiteral("A0120120315P0001.dat")});
-    EXPECT_EQ(rig.rows(), 25);
+    // The server may stop between renaming the first file and saying so: that batch then stays
+    // queued, in doubt, until the next send asks the server (see the cut-short tests below).
+    const int left = rig.rows();
+    EXPECT_TRUE(left == 25 || left == 45) << left;
     ASSERT_EQ(rig.prompter.shown.size(), 1);
     EXPECT_TRUE(rig.prompter.shown[0].text == kUnreachable ||
                 rig.prompter.shown[0].text == kSendFailed)
