@@ -69,6 +69,14 @@ std::optional<SealLink> sealInFile(Database& file, qint64 rowId) {
     }
 }
 
+// A file's record at the row `statement` stands on, its columns from `first`: the 66 the record
+// table has, whatever the file adds after them.
+QVector<QVariant> recordValues(const TableColumns& columns, SqliteStatement& statement, int first) {
+    QVector<QVariant> values = columns.readRow(statement, first);
+    values.resize(kRecordColumns);
+    return values;
+}
+
 bool hasColumn(const TableColumns& columns, const QString& name) {
     for (int i = 0; i < columns.count(); ++i) {
         if (columns.name(i).compare(name, Qt::CaseInsensitive) == 0) {
@@ -323,8 +331,7 @@ std::optional<qint64> Outbox::storedRowId(const HeldCopy& copy) const {
                            ErrorNumber::DatabaseQuery);
         same.bind(1, copy.mainId);
         while (same.step()) {
-            QVector<QVariant> values = columns.readRow(same, 1);
-            values.resize(kRecordColumns);
+            const QVector<QVariant> values = recordValues(columns, same, 1);
             if (copy.digest.isEmpty() || RecordDigest::of(values) == copy.digest) {
                 return same.columnInt64(0);
             }
@@ -433,9 +440,7 @@ std::optional<QString> Outbox::digestAt(Database& file, qint64 rowId) {
     if (!row.step()) {
         return std::nullopt;
     }
-    QVector<QVariant> values = columns.readRow(row, 0);
-    values.resize(kRecordColumns);
-    return RecordDigest::of(values);
+    return RecordDigest::of(recordValues(columns, row, 0));
 }
 
 Outbox::Mark Outbox::lastRecord(Database& file) {
@@ -446,9 +451,7 @@ Outbox::Mark Outbox::lastRecord(Database& file) {
     if (!last.step()) {
         return {};
     }
-    QVector<QVariant> values = columns.readRow(last, 1);
-    values.resize(kRecordColumns);
-    return {last.columnInt64(0), RecordDigest::of(values)};
+    return {last.columnInt64(0), RecordDigest::of(recordValues(columns, last, 1))};
 }
 
 std::pair<std::optional<Outbox::Mark>, int>
@@ -474,8 +477,7 @@ Outbox::queueMissing(Database& file, const QString& recordFile, const QString& s
     std::optional<Mark> last;
     int queued = 0;
     while (rows.step()) {
-        QVector<QVariant> values = fileColumns.readRow(rows, 1);
-        values.resize(kRecordColumns);
+        const QVector<QVariant> values = recordValues(fileColumns, rows, 1);
         last = Mark{rows.columnInt64(0), RecordDigest::of(values)};
         if (holdsCopy(recordFile, last->digest)) {
             continue;
